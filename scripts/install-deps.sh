@@ -1,0 +1,24 @@
+#!/bin/sh
+# Installs every Debian 12 package the program, its tests and benchmarks need.
+# Safe to run again: apt-get skips what is already installed.
+set -eu
+PACKAGES="build-essential cmake pkg-config git clang-format
+qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-tools-dev-tools qt6-l10n-tools libqt6svg6 qt6-qpa-plugins
+libavformat-dev libavcodec-dev libavfilter-dev libswresample-dev libavutil-dev ffmpeg
+portaudio19-dev libpulse-dev
+libx11-dev libxcb1-dev libxcb-keysyms1-dev libgl-dev
+libgtest-dev libgmock-dev googletest libbenchmark-dev
+pulseaudio pulseaudio-utils libasound2-plugins alsa-utils xvfb xdotool trayer x11-utils xauth
+fonts-noto-cjk sox dbus dbus-x11 time"
+SUDO=""
+if [ "$(id -u)" != "0" ]; then SUDO="sudo"; fi
+missing=""
+for p in $PACKAGES; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing="$missing $p"
+  fi
+done
+if [ -n "$missing" ]; then
+  $SUDO apt-get update
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends $missing
+fi

@@ -1,0 +1,90 @@
+#!/bin/bash
+# Runs a command inside a private test environment and tears it down afterwards:
+#   - a private PulseAudio server (user mode, no hardware) with two null sinks:
+#     "speakers" (default sink; its monitor is the system sound) and "micsink"
+#     (its monitor is the default source, i.e. the microphone);
+#   - ALSA's default device routed to that server, so PortAudio reaches it;
+#   - Xvfb on a free display, a session D-Bus and a tray host (trayer);
+#   - temporary HOME, XDG_DATA_HOME, XDG_CONFIG_HOME, XDG_RUNTIME_DIR;
+#   - a 4 MiB tmpfs at $SONAVERK_TEST_TMPFS when mounting is allowed (root).
+# Usage: scripts/test-env.sh <command> [args...]
+set -u
+ROOT="$(mktemp -d /tmp/sonaverk-env.XXXXXX)"
+export HOME="$ROOT/home" XDG_DATA_HOME="$ROOT/data" XDG_CONFIG_HOME="$ROOT/config"
+export XDG_RUNTIME_DIR="$ROOT/runtime" XDG_MUSIC_DIR="$ROOT/music"
+mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" "$XDG_MUSIC_DIR" "$ROOT/pulse"
+chmod 700 "$XDG_RUNTIME_DIR"
+PIDS=()
+MOUNTED=""
+
+cleanup() {
+  for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${PIDS[@]}"; do wait "$pid" 2>/dev/null; done
+  if [ -n "$MOUNTED" ]; then umount "$MOUNTED" 2>/dev/null; fi
+  rm -rf "$ROOT"
+}
+trap cleanup EXIT INT TERM
+
+# --- PulseAudio -------------------------------------------------------------
+cat > "$ROOT/pulse/default.pa" <<PA
+load-module module-native-protocol-unix auth-anonymous=1 socket=$ROOT/pulse/native
+load-module module-null-sink sink_name=speakers sink_properties=device.description=speakers
+load-module module-null-sink sink_name=micsink sink_properties=device.description=micsink
+set-default-sink speakers
+set-default-source micsink.monitor
+PA
+cat > "$ROOT/pulse/daemon.conf" <<PA
+exit-idle-time = -1
+flat-volumes = no
+PA
+export PULSE_SERVER="unix:$ROOT/pulse/native"
+export PULSE_RUNTIME_PATH="$ROOT/pulse" PULSE_STATE_PATH="$ROOT/pulse"
+pulseaudio -n --daemonize=no --use-pid-file=no --exit-idle-time=-1 --disallow-exit=yes \
+  --disallow-module-loading=no --log-target=file:"$ROOT/pulse/log" \
+  --system=no -F "$ROOT/pulse/default.pa" >/dev/null 2>&1 &
+PIDS+=($!)
+for _ in $(seq 1 100); do
+  if pactl info >/dev/null 2>&1; then break; fi
+  sleep 0.1
+done
+if ! pactl info >/dev/null 2>&1; then
+  echo "test-env: PulseAudio did not start" >&2
+  cat "$ROOT/pulse/log" >&2 2>/dev/null
+  exit 1
+fi
+
+# ALSA "default" goes to the sound server, for PortAudio.
+cat > "$HOME/.asoundrc" <<ALSA
+pcm.!default { type pulse }
+ctl.!default { type pulse }
+ALSA
+
+# --- X display, session bus, tray host ---------------------------------------
+exec 5>"$ROOT/display"
+Xvfb -displayfd 5 -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+PIDS+=($!)
+for _ in $(seq 1 100); do
+  if [ -s "$ROOT/display" ]; then break; fi
+  sleep 0.1
+done
+exec 5>&-
+export DISPLAY=":$(head -n1 "$ROOT/display")"
+if command -v dbus-daemon >/dev/null; then
+  eval "$(dbus-launch --sh-syntax 2>/dev/null)" && PIDS+=("$DBUS_SESSION_BUS_PID")
+fi
+if command -v trayer >/dev/null; then
+  trayer --edge top --align right --widthtype pixel --width 100 >/dev/null 2>&1 &
+  PIDS+=($!)
+fi
+
+# --- a small filesystem for the full-disk tests -----------------------------
+mkdir -p "$ROOT/tmpfs"
+if [ "$(id -u)" = "0" ] && mount -t tmpfs -o size=4m tmpfs "$ROOT/tmpfs" 2>/dev/null; then
+  MOUNTED="$ROOT/tmpfs"
+  export SONAVERK_TEST_TMPFS="$ROOT/tmpfs"
+fi
+export SONAVERK_TEST_ROOT="$ROOT"
+
+"$@"
+rc=$?
+exit $rc
