@@ -1,0 +1,37 @@
+#pragma once
+// Finds the devices of a recording: the microphone through PortAudio, and the system sound,
+// which is a PortAudio input named as the default output's loopback where the library lists
+// one (Windows' WASAPI host API), and otherwise the monitor source of the PulseAudio
+// server's default sink. No server, or a server without a default sink, means no system
+// sound. Thread: the controlling thread; PortAudio must be initialised (PaLibrary).
+#include "engine/PulseContext.h"
+
+#include <optional>
+
+struct DiscoveredDevices {
+    // The host API's default input (the microphone when only the microphone is recorded).
+    int wasapiInputDevice = -1;
+    // The chosen input device, or the default input (the microphone when recording both).
+    int inputDevice = -1;
+    // The default output device.
+    int outputDevice = -1;
+    // A PortAudio input named as the default output's loopback, when the library lists one.
+    int loopbackDevice = -1;
+    // Otherwise the monitor of the sound server's default sink.
+    std::optional<PulseSourceInfo> monitor;
+
+    bool HasLoopback() const { return loopbackDevice >= 0 || monitor.has_value(); }
+};
+
+class DeviceDiscovery {
+public:
+    // How long the sound server may take to answer each question.
+    static constexpr int kServerTimeoutMs = 3000;
+
+    // `chosenInputDevice`: the settings' microphone, -1 for the default input.
+    static DiscoveredDevices Discover(int chosenInputDevice);
+    // The monitor of the default sink's server, asked over its own short connection.
+    static std::optional<PulseSourceInfo> DefaultSinkMonitor(int timeoutMs);
+    // True when PortAudio knows `device` and it has input channels.
+    static bool IsInputDevice(int device);
+};

@@ -1,0 +1,66 @@
+#include "engine/PaCaptureStream.h"
+
+PaError PaCaptureStream::Open(int device, int channels, double sampleRate,
+                              unsigned long framesPerBuffer, DeliverFn deliver, void* user) {
+    Close();
+    const PaDeviceInfo* info = device >= 0 ? Pa_GetDeviceInfo(device) : nullptr;
+    if (!info) {
+        return paInvalidDevice;
+    }
+    deliver_ = deliver;
+    user_ = user;
+    lost_.store(false, std::memory_order_release);
+    stopRequested_.store(true, std::memory_order_release);
+    PaStreamParameters input{};
+    input.device = device;
+    input.channelCount = channels;
+    input.sampleFormat = paInt16;
+    input.suggestedLatency = info->defaultLowInputLatency;
+    input.hostApiSpecificStreamInfo = nullptr;
+    const PaError result =
+        stream_.Open(&input, nullptr, sampleRate, framesPerBuffer, paNoFlag, OnBuffer, this);
+    if (result == paNoError) {
+        stream_.SetFinishedCallback(OnFinished);
+    }
+    return result;
+}
+
+void PaCaptureStream::Start() {
+    if (!stream_.IsOpen()) {
+        return;
+    }
+    stopRequested_.store(false, std::memory_order_release);
+    if (stream_.Start() != paNoError) {
+        lost_.store(true, std::memory_order_release);
+    }
+}
+
+void PaCaptureStream::Stop() {
+    if (!stream_.IsOpen()) {
+        return;
+    }
+    stopRequested_.store(true, std::memory_order_release);
+    stream_.Stop();
+}
+
+void PaCaptureStream::Close() {
+    stopRequested_.store(true, std::memory_order_release);
+    stream_.Close();
+}
+
+int PaCaptureStream::OnBuffer(const void* input, void*, unsigned long frames,
+                              const PaStreamCallbackTimeInfo*, PaStreamCallbackFlags,
+                              void* userData) {
+    auto* self = static_cast<PaCaptureStream*>(userData);
+    if (input && self->deliver_) {
+        self->deliver_(self->user_, static_cast<const int16_t*>(input), frames);
+    }
+    return paContinue;
+}
+
+void PaCaptureStream::OnFinished(void* userData) {
+    auto* self = static_cast<PaCaptureStream*>(userData);
+    if (!self->stopRequested_.load(std::memory_order_acquire)) {
+        self->lost_.store(true, std::memory_order_release);
+    }
+}

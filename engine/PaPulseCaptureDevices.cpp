@@ -1,0 +1,137 @@
+#include "engine/PaPulseCaptureDevices.h"
+
+#include "engine/CaptureContext.h"
+
+#include <algorithm>
+
+PaPulseCaptureDevices::~PaPulseCaptureDevices() {
+    Close();
+}
+
+FoundDevices PaPulseCaptureDevices::Discover(int inputDevice) {
+    Close();
+    library_.emplace();
+    FoundDevices found;
+    if (library_->Ok()) {
+        devices_ = DeviceDiscovery::Discover(inputDevice);
+    } else {
+        // Without PortAudio there is no microphone, but the sound server may still be there.
+        devices_ = DiscoveredDevices{};
+        devices_.monitor = DeviceDiscovery::DefaultSinkMonitor(DeviceDiscovery::kServerTimeoutMs);
+    }
+    const bool paReady = library_->Ok();
+    found.microphone = paReady && DeviceDiscovery::IsInputDevice(devices_.wasapiInputDevice) &&
+                       DeviceDiscovery::IsInputDevice(devices_.inputDevice);
+    found.loopback = devices_.monitor.has_value() ||
+                     (paReady && DeviceDiscovery::IsInputDevice(devices_.loopbackDevice));
+    return found;
+}
+
+bool PaPulseCaptureDevices::OpenPortAudio(PaCaptureStream& stream, int device, int maxChannels,
+                                          PaCaptureStream::DeliverFn deliver, int& channels,
+                                          int& rate) {
+    if (!library_ || !library_->Ok() || !DeviceDiscovery::IsInputDevice(device)) {
+        return false;
+    }
+    const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
+    channels = std::min(info->maxInputChannels, maxChannels);
+    rate = static_cast<int>(info->defaultSampleRate);
+    return stream.Open(device, channels, info->defaultSampleRate, kFramesPerBuffer, deliver,
+                       this) == paNoError;
+}
+
+bool PaPulseCaptureDevices::Open(RecordSource source, CaptureContext& context) {
+    CloseStreams();
+    context_ = &context;
+
+    // Stream A: the microphone alone, or the system sound.
+    bool openedA = false;
+    if (source == RecordSource::Microphone) {
+        openedA = OpenPortAudio(paA_, devices_.wasapiInputDevice, kMaxMicrophoneChannels, DeliverA,
+                                channelsA_, rateA_);
+    } else if (devices_.loopbackDevice >= 0) {
+        const PaDeviceInfo* info =
+            library_ && library_->Ok() ? Pa_GetDeviceInfo(devices_.loopbackDevice) : nullptr;
+        openedA = info && OpenPortAudio(paA_, devices_.loopbackDevice, info->maxInputChannels,
+                                        DeliverA, channelsA_, rateA_);
+    } else if (devices_.monitor) {
+        channelsA_ = devices_.monitor->channels;
+        rateA_ = devices_.monitor->sampleRate;
+        openedA = monitorA_.Open(*devices_.monitor, kFramesPerBuffer, DeliverA, this);
+    }
+    if (!openedA || !context.PrepareInput(CaptureInput::A, channelsA_, rateA_)) {
+        CloseStreams();
+        return false;
+    }
+    context.channelsA.store(channelsA_);
+
+    // Stream B: the microphone when recording both. It is read as an input only: the
+    // sound server's monitor runs by itself, so no output is needed to keep it going, and
+    // an output stream would end the microphone along with the output device.
+    if (source == RecordSource::Both) {
+        if (!OpenPortAudio(micB_, devices_.inputDevice, kMaxMicrophoneChannels, DeliverB,
+                           channelsB_, rateB_) ||
+            !context.PrepareInput(CaptureInput::B, channelsB_, rateB_)) {
+            CloseStreams();
+            return false;
+        }
+        context.channelsB.store(channelsB_);
+    }
+
+    standIn_.Configure(0, rateA_, channelsA_, kFramesPerBuffer, DeliverA, this,
+                       [this] { return IsStreamALost(); });
+    if (micB_.IsOpen()) {
+        standIn_.Configure(1, rateB_, channelsB_, kFramesPerBuffer, DeliverB, this,
+                           [this] { return micB_.IsLost(); });
+    }
+    standIn_.Launch();
+    return true;
+}
+
+void PaPulseCaptureDevices::Start() {
+    if (paA_.IsOpen()) {
+        paA_.Start();
+    }
+    if (monitorA_.IsOpen()) {
+        monitorA_.Start();
+    }
+    if (micB_.IsOpen()) {
+        micB_.Start();
+    }
+    standIn_.Start();
+}
+
+void PaPulseCaptureDevices::Stop() {
+    standIn_.Stop();
+    paA_.Stop();
+    monitorA_.Stop();
+    micB_.Stop();
+}
+
+void PaPulseCaptureDevices::Close() {
+    CloseStreams();
+    library_.reset();
+}
+
+void PaPulseCaptureDevices::CloseStreams() {
+    standIn_.Shutdown();
+    paA_.Close();
+    monitorA_.Close();
+    micB_.Close();
+    channelsA_ = rateA_ = channelsB_ = rateB_ = 0;
+    context_ = nullptr;
+}
+
+bool PaPulseCaptureDevices::IsStreamALost() const {
+    return paA_.IsOpen() ? paA_.IsLost() : monitorA_.IsLost();
+}
+
+void PaPulseCaptureDevices::DeliverA(void* user, const int16_t* samples, unsigned long frames) {
+    auto* self = static_cast<PaPulseCaptureDevices*>(user);
+    OnCaptureA(*self->context_, samples, static_cast<int>(frames), self->channelsA_, self->rateA_);
+}
+
+void PaPulseCaptureDevices::DeliverB(void* user, const int16_t* samples, unsigned long frames) {
+    auto* self = static_cast<PaPulseCaptureDevices*>(user);
+    OnCaptureB(*self->context_, samples, static_cast<int>(frames), self->channelsB_, self->rateB_);
+}

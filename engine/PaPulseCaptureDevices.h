@@ -1,0 +1,75 @@
+#pragma once
+// The real capture devices of a recording: the microphone through PortAudio, the system
+// sound from the monitor of the PulseAudio server's default sink (or from a PortAudio input
+// named as the default output's loopback, where the library lists one). Every captured
+// buffer goes to OnCaptureA / OnCaptureB of the recording's CaptureContext.
+//
+// A stream whose device or server goes away in the middle of a recording is replaced by
+// silence at its own pace (PaStandIn), so the other source is still recorded, the clock
+// keeps going and Stop finishes the file with everything captured.
+//
+// Threads: Record serialises every operation (see ICaptureDevices). The callbacks run on
+// PortAudio's callback thread, the PulseAudio loop's thread and the stand-in's thread; none
+// of them allocates or waits on anything but a FIFO's lock.
+#include "engine/DeviceDiscovery.h"
+#include "engine/ICaptureDevices.h"
+#include "engine/PaCaptureStream.h"
+#include "engine/PaLibrary.h"
+#include "engine/PaStandIn.h"
+#include "engine/PulseMonitorCapture.h"
+
+#include <cstdint>
+#include <optional>
+
+class PaPulseCaptureDevices : public ICaptureDevices {
+public:
+    // Frames per captured buffer, for every stream.
+    static constexpr unsigned long kFramesPerBuffer = 480;
+    // A microphone is read with at most this many channels: the sound server's ALSA devices
+    // report their plugin's limit (32), not the microphone's channels.
+    static constexpr int kMaxMicrophoneChannels = 2;
+
+    PaPulseCaptureDevices() = default;
+    ~PaPulseCaptureDevices() override;
+    PaPulseCaptureDevices(const PaPulseCaptureDevices&) = delete;
+    PaPulseCaptureDevices& operator=(const PaPulseCaptureDevices&) = delete;
+
+    FoundDevices Discover(int inputDevice) override;
+    bool Open(RecordSource source, CaptureContext& context) override;
+    void Start() override;
+    void Stop() override;
+    void Close() override;
+
+    // What the last Discover found.
+    const DiscoveredDevices& Devices() const { return devices_; }
+    // Whether the open stream A (B) was lost, and is being stood in for.
+    bool IsStreamALost() const;
+    bool IsStreamBLost() const { return micB_.IsLost(); }
+    // The format stream A / B was opened with.
+    int ChannelsA() const { return channelsA_; }
+    int SampleRateA() const { return rateA_; }
+    int ChannelsB() const { return channelsB_; }
+    int SampleRateB() const { return rateB_; }
+
+private:
+    static void DeliverA(void* user, const int16_t* samples, unsigned long frames);
+    static void DeliverB(void* user, const int16_t* samples, unsigned long frames);
+    // Opens `device` as a PortAudio capture; fills channels and rate. False on failure.
+    bool OpenPortAudio(PaCaptureStream& stream, int device, int maxChannels,
+                       PaCaptureStream::DeliverFn deliver, int& channels, int& rate);
+    void CloseStreams();
+
+    std::optional<PaLibrary> library_;
+    DiscoveredDevices devices_;
+    CaptureContext* context_ = nullptr;
+    // Stream A is either a PortAudio stream or the PulseAudio monitor.
+    PaCaptureStream paA_;
+    PulseMonitorCapture monitorA_;
+    PaCaptureStream micB_;
+    int channelsA_ = 0;
+    int rateA_ = 0;
+    int channelsB_ = 0;
+    int rateB_ = 0;
+    // Declared last: its thread ends before the streams and the context go.
+    PaStandIn standIn_;
+};

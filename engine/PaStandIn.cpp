@@ -1,0 +1,106 @@
+#include "engine/PaStandIn.h"
+
+namespace {
+constexpr std::chrono::milliseconds kPeriod{10};
+}
+
+PaStandIn::~PaStandIn() {
+    Shutdown();
+}
+
+void PaStandIn::Configure(int lane, int sampleRate, int channels, unsigned long framesPerBuffer,
+                          DeliverFn deliver, void* user, std::function<bool()> isLost) {
+    if (lane < 0 || lane >= kLanes || sampleRate <= 0 || channels <= 0 || framesPerBuffer == 0) {
+        return;
+    }
+    std::lock_guard<std::mutex> guard(lock_);
+    Lane& target = lanes_[lane];
+    target.configured = true;
+    target.sampleRate = sampleRate;
+    target.framesPerBuffer = framesPerBuffer;
+    target.deliver = deliver;
+    target.user = user;
+    target.isLost = std::move(isLost);
+    target.silence.assign(framesPerBuffer * static_cast<size_t>(channels), 0);
+    target.standingIn = false;
+}
+
+void PaStandIn::Launch() {
+    if (thread_.joinable()) {
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        quit_ = false;
+        running_ = false;
+    }
+    thread_ = std::thread([this] { Run(); });
+}
+
+void PaStandIn::Start() {
+    std::lock_guard<std::mutex> guard(lock_);
+    running_ = true;
+    // A stream still lost after a pause is stood in for from now on, not for the pause.
+    for (Lane& lane : lanes_) {
+        lane.standingIn = false;
+    }
+}
+
+void PaStandIn::Stop() {
+    std::lock_guard<std::mutex> guard(lock_);
+    running_ = false;
+}
+
+void PaStandIn::Shutdown() {
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        quit_ = true;
+        running_ = false;
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+    std::lock_guard<std::mutex> guard(lock_);
+    for (Lane& lane : lanes_) {
+        lane = Lane{};
+    }
+}
+
+void PaStandIn::Run() {
+    std::unique_lock<std::mutex> guard(lock_);
+    while (!quit_) {
+        wake_.wait_for(guard, kPeriod, [this] { return quit_; });
+        if (quit_ || !running_) {
+            continue;
+        }
+        const Clock::time_point now = Clock::now();
+        for (Lane& lane : lanes_) {
+            if (lane.configured) {
+                FeedLocked(lane, now);
+            }
+        }
+    }
+}
+
+void PaStandIn::FeedLocked(Lane& lane, Clock::time_point now) {
+    if (!lane.isLost || !lane.isLost()) {
+        lane.standingIn = false;
+        return;
+    }
+    if (!lane.standingIn) {
+        lane.standingIn = true;
+        lane.since = now;
+        lane.framesDelivered = 0;
+        return;
+    }
+    const auto elapsedUs =
+        std::chrono::duration_cast<std::chrono::microseconds>(now - lane.since).count();
+    const long long due = elapsedUs * lane.sampleRate / 1000000;
+    while (due - lane.framesDelivered >= static_cast<long long>(lane.framesPerBuffer)) {
+        if (lane.deliver) {
+            lane.deliver(lane.user, lane.silence.data(), lane.framesPerBuffer);
+        }
+        lane.framesDelivered += static_cast<long long>(lane.framesPerBuffer);
+    }
+}

@@ -1,0 +1,62 @@
+#pragma once
+// Stands in for capture streams lost in the middle of a recording (their device or the
+// sound server went away): while capture runs, it hands each lost stream's delivery function
+// silence at that stream's own pace, so the other source goes on being recorded and the
+// recording's clock keeps time. A stream that has not been lost is left alone.
+// Thread: its own thread delivers; Configure/Launch/Start/Stop/Shutdown on the controlling
+// thread (Start/Stop also on the engine's worker).
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class PaStandIn {
+public:
+    static constexpr int kLanes = 2;
+    using DeliverFn = void (*)(void* user, const int16_t* samples, unsigned long frames);
+
+    PaStandIn() = default;
+    ~PaStandIn();
+    PaStandIn(const PaStandIn&) = delete;
+    PaStandIn& operator=(const PaStandIn&) = delete;
+
+    // Describes the stream of `lane` (0 or 1), before Launch. `isLost` tells whether the
+    // stream was lost; `deliver` takes silence in its place.
+    void Configure(int lane, int sampleRate, int channels, unsigned long framesPerBuffer,
+                   DeliverFn deliver, void* user, std::function<bool()> isLost);
+    // Starts the thread, not yet delivering.
+    void Launch();
+    // Delivering allowed (capture runs).
+    void Start();
+    // When it returns, nothing is being or will be delivered until the next Start.
+    void Stop();
+    // Ends the thread and forgets the lanes.
+    void Shutdown();
+
+private:
+    using Clock = std::chrono::steady_clock;
+    struct Lane {
+        bool configured = false;
+        int sampleRate = 0;
+        unsigned long framesPerBuffer = 0;
+        DeliverFn deliver = nullptr;
+        void* user = nullptr;
+        std::function<bool()> isLost;
+        std::vector<int16_t> silence;
+        bool standingIn = false;
+        Clock::time_point since;
+        long long framesDelivered = 0;
+    };
+    void Run();
+    void FeedLocked(Lane& lane, Clock::time_point now);
+
+    std::mutex lock_; // held while delivering
+    std::condition_variable wake_;
+    Lane lanes_[kLanes];
+    bool running_ = false;
+    bool quit_ = false;
+    std::thread thread_;
+};

@@ -1,0 +1,171 @@
+#include "engine/PulseCaptureStream.h"
+
+#include <pulse/operation.h>
+
+#include <algorithm>
+#include <cstring>
+
+void PulseCaptureStream::StreamDeleter::operator()(pa_stream* stream) const {
+    pa_stream_set_state_callback(stream, nullptr, nullptr);
+    pa_stream_set_read_callback(stream, nullptr, nullptr);
+    if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) {
+        pa_stream_disconnect(stream);
+    }
+    pa_stream_unref(stream);
+}
+
+PulseCaptureStream::PulseCaptureStream(PulseContext& context) : context_(context) {}
+
+PulseCaptureStream::~PulseCaptureStream() {
+    Close();
+}
+
+void PulseCaptureStream::Close() {
+    if (stream_) {
+        PulseLock lock(context_.Loop());
+        delivering_ = false;
+        stream_.reset();
+    }
+}
+
+void PulseCaptureStream::OnStateChanged(pa_stream* stream, void* userdata) {
+    auto* self = static_cast<PulseCaptureStream*>(userdata);
+    const pa_stream_state_t state = pa_stream_get_state(stream);
+    if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) {
+        self->lost_.store(true, std::memory_order_release);
+    }
+    self->context_.Loop().Signal();
+}
+
+bool PulseCaptureStream::Open(const PulseSourceInfo& source, unsigned long framesPerBuffer,
+                              DeliverFn deliver, void* user, int timeoutMs) {
+    Close();
+    if (!context_.Get() || source.sampleRate <= 0 || source.channels <= 0 ||
+        source.channels > static_cast<int>(PA_CHANNELS_MAX) || framesPerBuffer == 0) {
+        return false;
+    }
+    deliver_ = deliver;
+    user_ = user;
+    sampleRate_ = source.sampleRate;
+    channels_ = source.channels;
+    framesPerBuffer_ = framesPerBuffer;
+    frameBytes_ = sizeof(int16_t) * static_cast<size_t>(channels_);
+    buffer_.assign(framesPerBuffer_ * static_cast<size_t>(channels_), 0);
+    bufferedBytes_ = 0;
+    lost_.store(false, std::memory_order_release);
+
+    PulseLock lock(context_.Loop());
+    if (pa_context_get_state(context_.Get()) != PA_CONTEXT_READY) {
+        return false;
+    }
+    pa_sample_spec spec{};
+    spec.format = PA_SAMPLE_S16NE;
+    spec.rate = static_cast<uint32_t>(sampleRate_);
+    spec.channels = static_cast<uint8_t>(channels_);
+    pa_channel_map map{};
+    pa_channel_map_init_extend(&map, spec.channels, PA_CHANNEL_MAP_DEFAULT);
+    stream_.reset(pa_stream_new(context_.Get(), "Sonaverk system sound", &spec, &map));
+    if (!stream_) {
+        return false;
+    }
+    pa_stream_set_state_callback(stream_.get(), OnStateChanged, this);
+    pa_stream_set_read_callback(stream_.get(), OnReadable, this);
+
+    // One fragment per delivered buffer keeps the delay from the device to us short.
+    pa_buffer_attr attr{};
+    attr.maxlength = static_cast<uint32_t>(-1);
+    attr.fragsize = static_cast<uint32_t>(framesPerBuffer_ * frameBytes_);
+    attr.tlength = attr.prebuf = attr.minreq = static_cast<uint32_t>(-1);
+    const auto flags =
+        static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY);
+    if (pa_stream_connect_record(stream_.get(), source.name.c_str(), &attr, flags) < 0) {
+        stream_.reset();
+        return false;
+    }
+    context_.Loop().WaitUntil(
+        [&] { return pa_stream_get_state(stream_.get()) != PA_STREAM_CREATING; }, timeoutMs);
+    if (pa_stream_get_state(stream_.get()) != PA_STREAM_READY) {
+        stream_.reset();
+        return false;
+    }
+    return true;
+}
+
+void PulseCaptureStream::OnOperationDone(pa_stream*, int, void* userdata) {
+    static_cast<PulseMainloop*>(userdata)->Signal();
+}
+
+bool PulseCaptureStream::Cork(bool corked, int timeoutMs) {
+    // Callers hold the lock.
+    if (!stream_ || pa_stream_get_state(stream_.get()) != PA_STREAM_READY) {
+        return false;
+    }
+    pa_operation* operation =
+        pa_stream_cork(stream_.get(), corked ? 1 : 0, OnOperationDone, &context_.Loop());
+    if (!operation) {
+        return false;
+    }
+    const bool done = context_.Loop().WaitUntil(
+        [&] { return pa_operation_get_state(operation) != PA_OPERATION_RUNNING; }, timeoutMs);
+    if (!done) {
+        pa_operation_cancel(operation);
+    }
+    pa_operation_unref(operation);
+    return done;
+}
+
+bool PulseCaptureStream::Start(int timeoutMs) {
+    PulseLock lock(context_.Loop());
+    if (!stream_) {
+        return false;
+    }
+    delivering_ = true;
+    return Cork(false, timeoutMs);
+}
+
+bool PulseCaptureStream::Stop(int timeoutMs) {
+    PulseLock lock(context_.Loop());
+    // The read callback runs under this lock, so once it is ours nothing is being
+    // delivered, and with the flag down nothing will be until the next Start.
+    delivering_ = false;
+    return stream_ ? Cork(true, timeoutMs) : true;
+}
+
+void PulseCaptureStream::OnReadable(pa_stream* stream, size_t, void* userdata) {
+    auto* self = static_cast<PulseCaptureStream*>(userdata);
+    while (pa_stream_readable_size(stream) > 0) {
+        const void* data = nullptr;
+        size_t bytes = 0;
+        if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0) {
+            return;
+        }
+        if (self->delivering_) {
+            // A hole (no data but a length) stands for lost audio: it becomes silence, so
+            // the time line stays whole.
+            self->Consume(static_cast<const uint8_t*>(data), bytes);
+        }
+        pa_stream_drop(stream);
+    }
+}
+
+void PulseCaptureStream::Consume(const uint8_t* data, size_t bytes) {
+    auto* buffer = reinterpret_cast<uint8_t*>(buffer_.data());
+    const size_t bufferBytes = framesPerBuffer_ * frameBytes_;
+    while (bytes > 0) {
+        const size_t take = std::min(bytes, bufferBytes - bufferedBytes_);
+        if (data) {
+            std::memcpy(buffer + bufferedBytes_, data, take);
+            data += take;
+        } else {
+            std::memset(buffer + bufferedBytes_, 0, take);
+        }
+        bufferedBytes_ += take;
+        bytes -= take;
+        if (bufferedBytes_ == bufferBytes) {
+            bufferedBytes_ = 0;
+            if (deliver_) {
+                deliver_(user_, buffer_.data(), framesPerBuffer_);
+            }
+        }
+    }
+}

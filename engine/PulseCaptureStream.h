@@ -1,0 +1,63 @@
+#pragma once
+// Owns one libpulse record stream on a PulseContext (which must outlive it) and hands the
+// captured audio on in buffers of a fixed number of frames of interleaved signed 16-bit
+// samples, the way a PortAudio callback receives them.
+// Thread: Open/Start/Stop/Close on the controlling thread; the delivery function runs on
+// the loop's thread and must neither allocate nor wait on anything but its own short locks.
+#include "engine/PulseContext.h"
+
+#include <pulse/stream.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class PulseCaptureStream {
+public:
+    // `frames` frames of `channels` interleaved samples.
+    using DeliverFn = void (*)(void* user, const int16_t* samples, unsigned long frames);
+
+    explicit PulseCaptureStream(PulseContext& context);
+    ~PulseCaptureStream();
+    PulseCaptureStream(const PulseCaptureStream&) = delete;
+    PulseCaptureStream& operator=(const PulseCaptureStream&) = delete;
+
+    // Connects a corked record stream to `source` at the source's rate and channel count.
+    // False when the server refused or did not answer within the timeout.
+    bool Open(const PulseSourceInfo& source, unsigned long framesPerBuffer, DeliverFn deliver,
+              void* user, int timeoutMs);
+    // Uncorks: buffers start to arrive.
+    bool Start(int timeoutMs);
+    // Corks; when it returns no buffer is being or will be delivered until the next Start.
+    bool Stop(int timeoutMs);
+    void Close();
+
+    // True once the stream failed or was killed (its source or the server went away).
+    bool IsLost() const { return lost_.load(std::memory_order_acquire); }
+    int SampleRate() const { return sampleRate_; }
+    int Channels() const { return channels_; }
+
+private:
+    struct StreamDeleter {
+        void operator()(pa_stream* stream) const;
+    };
+    static void OnStateChanged(pa_stream* stream, void* userdata);
+    static void OnReadable(pa_stream* stream, size_t nbytes, void* userdata);
+    static void OnOperationDone(pa_stream* stream, int success, void* userdata);
+    bool Cork(bool corked, int timeoutMs);
+    void Consume(const uint8_t* data, size_t bytes);
+
+    PulseContext& context_;
+    std::unique_ptr<pa_stream, StreamDeleter> stream_;
+    DeliverFn deliver_ = nullptr;
+    void* user_ = nullptr;
+    int sampleRate_ = 0;
+    int channels_ = 0;
+    size_t frameBytes_ = 0;
+    unsigned long framesPerBuffer_ = 0;
+    std::vector<int16_t> buffer_; // one delivery; allocated by Open
+    size_t bufferedBytes_ = 0;
+    bool delivering_ = false; // guarded by the loop's lock
+    std::atomic<bool> lost_{false};
+};

@@ -1,0 +1,138 @@
+#include "engine/PulseContext.h"
+
+#include <pulse/introspect.h>
+#include <pulse/operation.h>
+
+namespace {
+
+bool IsFinalState(pa_context_state_t state) {
+    return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
+}
+
+// Runs one introspection operation to its end (or the deadline) with the loop locked.
+// A late reply after a timeout lands in the cancelled operation and is dropped.
+template <class Done>
+bool Complete(PulseMainloop& loop, pa_operation* operation, Done done, int timeoutMs) {
+    if (!operation) {
+        return false;
+    }
+    const bool finished = loop.WaitUntil(
+        [&] { return done() || pa_operation_get_state(operation) != PA_OPERATION_RUNNING; },
+        timeoutMs);
+    if (pa_operation_get_state(operation) == PA_OPERATION_RUNNING) {
+        pa_operation_cancel(operation);
+    }
+    pa_operation_unref(operation);
+    return finished && done();
+}
+
+struct SinkQuery {
+    PulseMainloop* loop = nullptr;
+    bool serverDone = false;
+    std::string defaultSink;
+    bool sinkDone = false;
+    bool sinkFound = false;
+    PulseSourceInfo monitor;
+};
+
+void OnServerInfo(pa_context*, const pa_server_info* info, void* userdata) {
+    auto* query = static_cast<SinkQuery*>(userdata);
+    if (info && info->default_sink_name) {
+        query->defaultSink = info->default_sink_name;
+    }
+    query->serverDone = true;
+    query->loop->Signal();
+}
+
+void OnSinkInfo(pa_context*, const pa_sink_info* info, int eol, void* userdata) {
+    auto* query = static_cast<SinkQuery*>(userdata);
+    if (eol != 0 || !info) {
+        query->sinkDone = true;
+        query->loop->Signal();
+        return;
+    }
+    if (info->monitor_source_name && info->monitor_source_name[0] != '\0') {
+        query->sinkFound = true;
+        query->monitor.name = info->monitor_source_name;
+        query->monitor.sampleRate = static_cast<int>(info->sample_spec.rate);
+        query->monitor.channels = info->sample_spec.channels;
+    }
+}
+
+} // namespace
+
+void PulseContext::ContextDeleter::operator()(pa_context* context) const {
+    pa_context_set_state_callback(context, nullptr, nullptr);
+    pa_context_disconnect(context);
+    pa_context_unref(context);
+}
+
+PulseContext::PulseContext(PulseMainloop& loop) : loop_(loop) {
+    if (!loop_.Ok()) {
+        return;
+    }
+    PulseLock lock(loop_);
+    context_.reset(pa_context_new(loop_.Api(), "Sonaverk"));
+    if (context_) {
+        pa_context_set_state_callback(context_.get(), OnStateChanged, &loop_);
+    }
+}
+
+PulseContext::~PulseContext() {
+    if (context_) {
+        PulseLock lock(loop_);
+        context_.reset();
+    }
+}
+
+void PulseContext::OnStateChanged(pa_context*, void* userdata) {
+    static_cast<PulseMainloop*>(userdata)->Signal();
+}
+
+bool PulseContext::Connect(int timeoutMs) {
+    if (!context_) {
+        return false;
+    }
+    PulseLock lock(loop_);
+    if (pa_context_get_state(context_.get()) == PA_CONTEXT_UNCONNECTED &&
+        pa_context_connect(context_.get(), nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+        return false;
+    }
+    loop_.WaitUntil([&] { return IsFinalState(pa_context_get_state(context_.get())); }, timeoutMs);
+    return pa_context_get_state(context_.get()) == PA_CONTEXT_READY;
+}
+
+bool PulseContext::IsConnected() const {
+    if (!context_) {
+        return false;
+    }
+    PulseLock lock(loop_);
+    return pa_context_get_state(context_.get()) == PA_CONTEXT_READY;
+}
+
+std::optional<PulseSourceInfo> PulseContext::DefaultSinkMonitor(int timeoutMs) {
+    if (!context_) {
+        return std::nullopt;
+    }
+    PulseLock lock(loop_);
+    if (pa_context_get_state(context_.get()) != PA_CONTEXT_READY) {
+        return std::nullopt;
+    }
+    SinkQuery query;
+    query.loop = &loop_;
+    if (!Complete(
+            loop_, pa_context_get_server_info(context_.get(), OnServerInfo, &query),
+            [&] { return query.serverDone; }, timeoutMs) ||
+        query.defaultSink.empty()) {
+        return std::nullopt;
+    }
+    if (!Complete(
+            loop_,
+            pa_context_get_sink_info_by_name(context_.get(), query.defaultSink.c_str(), OnSinkInfo,
+                                             &query),
+            [&] { return query.sinkDone; }, timeoutMs) ||
+        !query.sinkFound || query.monitor.sampleRate <= 0 || query.monitor.channels <= 0) {
+        return std::nullopt;
+    }
+    return query.monitor;
+}

@@ -1,0 +1,47 @@
+#pragma once
+// Owns one connection (pa_context) to the PulseAudio server on a PulseMainloop, which must
+// outlive it. Answers the few questions the recorder asks the server.
+// Thread: the controlling thread; every call takes the loop's lock itself.
+#include "engine/PulseMainloop.h"
+
+#include <pulse/context.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+// A capture source as the server describes it.
+struct PulseSourceInfo {
+    std::string name; // e.g. "speakers.monitor"
+    int sampleRate = 0;
+    int channels = 0;
+};
+
+class PulseContext {
+public:
+    explicit PulseContext(PulseMainloop& loop);
+    ~PulseContext();
+    PulseContext(const PulseContext&) = delete;
+    PulseContext& operator=(const PulseContext&) = delete;
+
+    // Connects to the default server (PULSE_SERVER or the session's); no autospawn.
+    // False when there is no server or it did not answer within the timeout.
+    bool Connect(int timeoutMs);
+    // The monitor source of the server's default sink; nothing when there is no server,
+    // no default sink, or the sink has no monitor.
+    std::optional<PulseSourceInfo> DefaultSinkMonitor(int timeoutMs);
+    // True while connected; false once the server went away or refused us.
+    bool IsConnected() const;
+
+    pa_context* Get() const { return context_.get(); }
+    PulseMainloop& Loop() const { return loop_; }
+
+private:
+    struct ContextDeleter {
+        void operator()(pa_context* context) const;
+    };
+    static void OnStateChanged(pa_context* context, void* userdata);
+
+    PulseMainloop& loop_;
+    std::unique_ptr<pa_context, ContextDeleter> context_;
+};
