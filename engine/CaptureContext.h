@@ -1,0 +1,83 @@
+#pragma once
+// The record shared by the engine, the capture callbacks and the engine's worker: the state
+// word, the clock of encoded audio, the two FIFOs feeding the mixer (each with its own lock),
+// the per-source gains and level meters, and the two capture converters.
+//
+// Mixer input "in0" (fifoIn0) carries stream A: the system sound, or the microphone when only
+// the microphone is recorded. Mixer input "in1" (fifoIn1) carries stream B, the microphone,
+// when both are recorded; with one source it receives as many samples of silence as in0.
+#include "engine/CaptureConverter.h"
+#include "engine/RecordState.h"
+#include "engine/RecordTypes.h"
+#include "engine/SampleFifo.h"
+
+#include <atomic>
+#include <cstdint>
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+}
+
+enum class CaptureInput { A, B };
+
+class CaptureContext {
+public:
+    // Initial FIFO room, in frames (they grow when needed).
+    static constexpr int kFifoFrames = 1048576;
+    // Gain of a slider at its middle position: unity, in 1/256 units.
+    static constexpr int32_t kUnityGain = 255;
+
+    CaptureContext() = default;
+    CaptureContext(const CaptureContext&) = delete;
+    CaptureContext& operator=(const CaptureContext&) = delete;
+
+    // Allocates both FIFOs and both conversion frames for the encoder's rate and layout
+    // (once per recording, on the controlling thread, before any stream exists).
+    bool PrepareBuffers(const AVChannelLayout& encoderLayout, int encoderRate);
+    // Builds the converter of a stream from its channel count and rate (called by the device
+    // side while opening the stream).
+    bool PrepareInput(CaptureInput input, int channels, int sampleRate);
+    // Frees FIFOs, converters and frames. No stream may be running.
+    void ReleaseBuffers();
+
+    // Seconds of audio encoded since the capture started, over all split files.
+    std::atomic<double> totalSeconds{0.0};
+    // Channel counts of stream A and stream B.
+    std::atomic<int32_t> channelsA{0};
+    std::atomic<int32_t> channelsB{0};
+    SampleFifo fifoIn1; // mixer input "in1"
+    SampleFifo fifoIn0; // mixer input "in0"
+    std::atomic<RecordState> state{RecordState::Idle};
+    std::atomic<RecordSource> source{RecordSource::SystemSound};
+    // Gains in 1/256 units; may change while recording (read by the callbacks, no lock).
+    std::atomic<int32_t> micGain{kUnityGain};
+    std::atomic<int32_t> systemGain{kUnityGain};
+    // Level meters: the largest absolute sample (0..32767, after the gain) of the latest
+    // buffer captured from the microphone and from the system sound. Read by the UI's timer.
+    std::atomic<int32_t> micPeak{0};
+    std::atomic<int32_t> systemPeak{0};
+    CaptureConverter converterA;
+    CaptureConverter converterB;
+};
+
+// A slider position (1..100) as a gain in 1/256 units: trunc(position / 50 x 255); 1 gives
+// 5, 50 gives 255, 100 gives 510.
+int32_t GainForSlider(int position);
+
+// Multiplies each sample by gain / 256 with rounding, saturating at -32768 and 32767.
+void ApplyGain(int16_t* samples, long count, int32_t gain);
+
+// The capture callbacks' work for one captured buffer of `frames` frames of `channels`
+// interleaved signed 16-bit samples at `sampleRate` Hz. They apply the gain, convert to the
+// encoder's format and append to the FIFOs, and never wait for anything but a FIFO's lock.
+// If the buffer's format differs from the one the stream was prepared with, the converter is
+// rebuilt (the only case in which they allocate).
+//
+// Stream A: gain micGain when the source is Microphone, systemGain otherwise; appends to
+// fifoIn0, and, when the source is not Both, as many frames of silence to fifoIn1.
+void OnCaptureA(CaptureContext& context, const int16_t* samples, int frames, int channels,
+                int sampleRate);
+// Stream B (the microphone when recording both): gain micGain; appends to fifoIn1.
+// A full-duplex device stream fills its own output buffer with silence.
+void OnCaptureB(CaptureContext& context, const int16_t* samples, int frames, int channels,
+                int sampleRate);

@@ -1,0 +1,73 @@
+#include "engine/PcmCaptureInput.h"
+
+#include "engine/CaptureContext.h"
+
+PcmCaptureInput::PcmCaptureInput(int channels, int sampleRate)
+    : channels_(channels), sampleRate_(sampleRate) {}
+
+void PcmCaptureInput::SetDevicesPresent(bool microphone, bool loopback) {
+    std::lock_guard<std::mutex> guard(lock_);
+    microphonePresent_ = microphone;
+    loopbackPresent_ = loopback;
+}
+
+void PcmCaptureInput::SetOpenFails(bool fails) {
+    std::lock_guard<std::mutex> guard(lock_);
+    openFails_ = fails;
+}
+
+bool PcmCaptureInput::PushA(const int16_t* samples, int frames, int channels, int sampleRate) {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (context_ == nullptr || !running_.load()) {
+        return false;
+    }
+    OnCaptureA(*context_, samples, frames, channels, sampleRate);
+    return true;
+}
+
+bool PcmCaptureInput::PushB(const int16_t* samples, int frames, int channels, int sampleRate) {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (context_ == nullptr || !hasStreamB_ || !running_.load()) {
+        return false;
+    }
+    OnCaptureB(*context_, samples, frames, channels, sampleRate);
+    return true;
+}
+
+FoundDevices PcmCaptureInput::Discover(int /*inputDevice*/) {
+    std::lock_guard<std::mutex> guard(lock_);
+    return FoundDevices{microphonePresent_, loopbackPresent_};
+}
+
+bool PcmCaptureInput::Open(RecordSource source, CaptureContext& context) {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (openFails_) {
+        return false;
+    }
+    const bool both = source == RecordSource::Both;
+    if (!context.PrepareInput(CaptureInput::A, channels_, sampleRate_) ||
+        (both && !context.PrepareInput(CaptureInput::B, channels_, sampleRate_))) {
+        return false;
+    }
+    context_ = &context;
+    hasStreamB_ = both;
+    running_ = false;
+    return true;
+}
+
+void PcmCaptureInput::Start() {
+    std::lock_guard<std::mutex> guard(lock_);
+    running_ = context_ != nullptr;
+}
+
+void PcmCaptureInput::Stop() {
+    std::lock_guard<std::mutex> guard(lock_);
+    running_ = false;
+}
+
+void PcmCaptureInput::Close() {
+    std::lock_guard<std::mutex> guard(lock_);
+    running_ = false;
+    context_ = nullptr;
+    hasStreamB_ = false;
+}

@@ -1,0 +1,57 @@
+#pragma once
+// A capture input fed by its caller: PCM buffers handed to PushA / PushB run through the
+// same gain, conversion and FIFO code as the device callbacks (OnCaptureA / OnCaptureB).
+// Used where audio comes from the program itself rather than a device: tests, benchmarks,
+// generated input. While the input is stopped (before StartCapture, while paused, after the
+// end) pushed buffers are not taken, exactly as a stopped device stream delivers nothing.
+//
+// Threads: PushA and PushB may be called from any thread (one pusher per stream); the
+// ICaptureDevices operations come from Record.
+#include "engine/ICaptureDevices.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+class PcmCaptureInput : public ICaptureDevices {
+public:
+    // channels and sampleRate: the format announced for both streams when they are opened.
+    PcmCaptureInput(int channels = 2, int sampleRate = 48000);
+
+    // Which devices Discover reports (both by default).
+    void SetDevicesPresent(bool microphone, bool loopback);
+    // Makes the next Open fail, as a device that cannot be opened.
+    void SetOpenFails(bool fails);
+
+    // Hands one buffer to stream A / stream B. Returns true when it was taken (the stream is
+    // open and running), false otherwise.
+    bool PushA(const int16_t* samples, int frames, int channels, int sampleRate);
+    bool PushB(const int16_t* samples, int frames, int channels, int sampleRate);
+    bool PushA(const int16_t* samples, int frames) {
+        return PushA(samples, frames, channels_, sampleRate_);
+    }
+    bool PushB(const int16_t* samples, int frames) {
+        return PushB(samples, frames, channels_, sampleRate_);
+    }
+
+    bool IsRunning() const { return running_.load(); }
+    int Channels() const { return channels_; }
+    int SampleRate() const { return sampleRate_; }
+
+    FoundDevices Discover(int inputDevice) override;
+    bool Open(RecordSource source, CaptureContext& context) override;
+    void Start() override;
+    void Stop() override;
+    void Close() override;
+
+private:
+    const int channels_;
+    const int sampleRate_;
+    std::mutex lock_; // held by a push for its whole run, so Stop waits for it
+    CaptureContext* context_ = nullptr;
+    bool hasStreamB_ = false;
+    std::atomic<bool> running_{false};
+    bool microphonePresent_ = true;
+    bool loopbackPresent_ = true;
+    bool openFails_ = false;
+};

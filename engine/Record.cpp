@@ -1,0 +1,417 @@
+#include "engine/Record.h"
+
+#include "engine/DiskSpace.h"
+#include "engine/SplitFileName.h"
+
+#include <chrono>
+
+extern "C" {
+#include <libavutil/samplefmt.h>
+}
+
+namespace {
+// The worker's nap while a FIFO holds a frame or less.
+constexpr auto kIdleSleep = std::chrono::milliseconds(50);
+} // namespace
+
+Record::Record() = default;
+
+Record::~Record() {
+    Stop();
+    JoinWorker();
+}
+
+Record& Record::Instance() {
+    static Record engine;
+    return engine;
+}
+
+void Record::SetCaptureDevices(ICaptureDevices* devices) {
+    std::lock_guard<std::mutex> guard(deviceLock_);
+    devices_ = devices;
+}
+
+void Record::SetListener(IRecordListener* listener) {
+    listener_.store(listener);
+}
+
+void Record::SetParams(const RecordParams& params) {
+    params_ = params;
+}
+
+void Record::SetSplit(bool enabled) {
+    splitEnabled_ = enabled;
+}
+
+void Record::SetSplitMinutes(double minutes) {
+    splitSeconds_ = minutes * 60.0;
+}
+
+void Record::SetMicGain(int sliderPosition) {
+    context_.micGain = GainForSlider(sliderPosition);
+}
+
+void Record::SetSystemGain(int sliderPosition) {
+    context_.systemGain = GainForSlider(sliderPosition);
+}
+
+void Record::SetInputDevice(int deviceIndex) {
+    inputDevice_ = deviceIndex;
+}
+
+void Record::ArmAutoStop(double seconds) {
+    autoStopSeconds_ = seconds;
+    autoStopArmed_ = true;
+}
+
+std::wstring Record::CurrentPath() const {
+    std::lock_guard<std::mutex> guard(pathLock_);
+    return currentPath_;
+}
+
+EncoderSettings Record::CurrentEncoder() const {
+    std::lock_guard<std::mutex> guard(pathLock_);
+    return encoder_;
+}
+
+void Record::SetCurrentPath(const std::wstring& path) {
+    std::lock_guard<std::mutex> guard(pathLock_);
+    currentPath_ = path;
+}
+
+std::wstring Record::NextFileName() {
+    if (!splitActive_) {
+        return activeParams_.outputPath;
+    }
+    return SplitFileName(activeParams_.outputPath, splitCounter_++);
+}
+
+StartResult Record::CheckDevices(const FoundDevices& found) const {
+    switch (activeParams_.source) {
+    case RecordSource::Microphone:
+        return found.microphone ? StartResult::Ok : StartResult::NoMicrophone;
+    case RecordSource::SystemSound:
+        return found.loopback ? StartResult::Ok : StartResult::NoSpeaker;
+    case RecordSource::Both:
+        // Name the device that is really missing.
+        if (!found.microphone) {
+            return StartResult::NoMicrophone;
+        }
+        return found.loopback ? StartResult::Ok : StartResult::NoSpeaker;
+    }
+    return StartResult::NoMicrophone;
+}
+
+StartResult Record::Start() {
+    if (opened_ || recording_) {
+        return StartResult::OutputFailed; // a recording is already under way
+    }
+    JoinWorker(); // the worker of a recording that ended by itself
+    activeParams_ = params_;
+    const double splitSeconds = splitSeconds_.load();
+    splitActive_ = splitEnabled_.load() && splitSeconds > 0.0;
+    splitActiveSeconds_ = splitSeconds;
+    context_.source = activeParams_.source;
+
+    const std::wstring path = NextFileName();
+    SetCurrentPath(path);
+    if (output_.Open(path, activeParams_) != StartResult::Ok) {
+        return StartResult::OutputFailed;
+    }
+    FoundDevices found;
+    {
+        std::lock_guard<std::mutex> guard(deviceLock_);
+        if (devices_ != nullptr) {
+            found = devices_->Discover(inputDevice_);
+        }
+    }
+    const StartResult devicesFound = CheckDevices(found);
+    if (devicesFound != StartResult::Ok) {
+        output_.Discard();
+        return devicesFound;
+    }
+    if (!context_.PrepareBuffers(output_.ChannelLayout(), output_.SampleRate()) ||
+        !mixer_.Build(output_.SampleRate(), output_.ChannelLayout(), output_.SampleFormat(),
+                      output_.FrameSize())) {
+        ReleaseRecording();
+        output_.Discard();
+        return StartResult::OutputFailed;
+    }
+    {
+        std::lock_guard<std::mutex> guard(pathLock_);
+        encoder_ = output_.Settings();
+    }
+    opened_ = true;
+    return StartResult::Ok;
+}
+
+bool Record::StartCapture() {
+    if (!opened_ || recording_) {
+        return false;
+    }
+    in0_.reset(av_frame_alloc());
+    in1_.reset(av_frame_alloc());
+    mixed_.reset(av_frame_alloc());
+    bool streamsOpen = false;
+    {
+        std::lock_guard<std::mutex> guard(deviceLock_);
+        if (in0_ && in1_ && mixed_ && devices_ != nullptr) {
+            streamsOpen = devices_->Open(activeParams_.source, context_);
+            if (!streamsOpen) {
+                devices_->Close();
+            }
+        }
+    }
+    if (!streamsOpen) {
+        ReleaseRecording();
+        output_.Discard();
+        opened_ = false;
+        return false;
+    }
+    context_.totalSeconds = 0.0;
+    fileSeconds_ = 0.0;
+    graphPts_ = 0;
+    ending_ = false;
+    paused_ = false;
+    context_.state = RecordState::Running;
+    recording_ = true;
+    {
+        std::lock_guard<std::mutex> guard(deviceLock_);
+        devices_->Start();
+    }
+    worker_ = std::thread(&Record::WorkerLoop, this);
+    return true;
+}
+
+void Record::Pause() {
+    std::lock_guard<std::mutex> guard(deviceLock_);
+    if (recording_ && !ending_ && !paused_ && devices_ != nullptr) {
+        devices_->Stop();
+        paused_ = true;
+    }
+}
+
+void Record::Resume() {
+    std::lock_guard<std::mutex> guard(deviceLock_);
+    if (recording_ && !ending_ && paused_ && devices_ != nullptr) {
+        devices_->Start();
+        paused_ = false;
+    }
+}
+
+void Record::Stop() {
+    if (worker_.joinable() && worker_.get_id() == std::this_thread::get_id()) {
+        return; // called from a listener on the worker: the worker ends the recording itself
+    }
+    if (!recording_) {
+        if (opened_) {
+            // Opened but never captured: nothing was recorded.
+            ReleaseRecording();
+            output_.Discard();
+            opened_ = false;
+        }
+        JoinWorker();
+        return;
+    }
+    if (ending_.exchange(true)) {
+        JoinWorker(); // the worker is ending the recording; wait until it has announced it
+        return;
+    }
+    // Stop the streams first, so everything captured is in the FIFOs before the drain.
+    StopDevices();
+    context_.state = RecordState::Stopping;
+    JoinWorker();
+    Teardown(EndReason::Stopped);
+}
+
+void Record::StopDevices() {
+    std::lock_guard<std::mutex> guard(deviceLock_);
+    if (devices_ != nullptr) {
+        devices_->Stop();
+    }
+}
+
+void Record::JoinWorker() {
+    if (worker_.joinable() && worker_.get_id() != std::this_thread::get_id()) {
+        worker_.join();
+    }
+}
+
+bool Record::SplitDue() const {
+    return splitActive_ && fileSeconds_.load() >= splitActiveSeconds_;
+}
+
+void Record::FinishAndAnnounce() {
+    if (!output_.IsOpen()) {
+        return;
+    }
+    const std::wstring path = CurrentPath();
+    const double seconds = fileSeconds_.load();
+    output_.Finish();
+    if (IRecordListener* listener = Listener()) {
+        listener->OnFileFinished(path, seconds);
+    }
+}
+
+bool Record::Split() {
+    FinishAndAnnounce();
+    const std::wstring next = NextFileName();
+    SetCurrentPath(next);
+    fileSeconds_ = 0.0;
+    if (output_.Open(next, activeParams_) != StartResult::Ok) {
+        failedPath_ = next;
+        return false;
+    }
+    return true;
+}
+
+bool Record::PrepareInputFrame(AVFrame* frame, int frames) const {
+    av_frame_unref(frame);
+    frame->format = AV_SAMPLE_FMT_S16;
+    frame->sample_rate = output_.SampleRate();
+    frame->nb_samples = frames;
+    frame->time_base = AVRational{1, output_.SampleRate()};
+    return av_channel_layout_copy(&frame->ch_layout, &context_.converterA.OutputLayout()) >= 0 &&
+           av_frame_get_buffer(frame, 0) >= 0;
+}
+
+bool Record::MixPass(int frames) {
+    if (!PrepareInputFrame(in0_.get(), frames) || !PrepareInputFrame(in1_.get(), frames)) {
+        return true;
+    }
+    const int channels = in0_->ch_layout.nb_channels;
+    const int read0 = context_.fifoIn0.Read(reinterpret_cast<int16_t*>(in0_->data[0]), frames);
+    const int read1 = context_.fifoIn1.Read(reinterpret_cast<int16_t*>(in1_->data[0]), frames);
+    if (read0 < frames) {
+        av_samples_set_silence(in0_->data, read0, frames - read0, channels, AV_SAMPLE_FMT_S16);
+    }
+    if (read1 < frames) {
+        av_samples_set_silence(in1_->data, read1, frames - read1, channels, AV_SAMPLE_FMT_S16);
+    }
+    in0_->pts = graphPts_;
+    in1_->pts = graphPts_;
+    graphPts_ += frames;
+    mixer_.Push(in0_.get(), in1_.get());
+    return EncodeMixed();
+}
+
+bool Record::EncodeMixed() {
+    bool written = true;
+    while (mixer_.Pull(mixed_.get()) == 1) {
+        if (output_.IsOpen()) {
+            written = output_.EncodeFrame(mixed_.get()) && written;
+            const double seconds = static_cast<double>(mixed_->nb_samples) / output_.SampleRate();
+            fileSeconds_ = fileSeconds_.load() + seconds;
+            context_.totalSeconds = context_.totalSeconds.load() + seconds;
+        }
+        av_frame_unref(mixed_.get());
+    }
+    return written;
+}
+
+void Record::WorkerLoop() {
+    const int frameSize = output_.FrameSize();
+    while (context_.state.load() != RecordState::Stopping) {
+        if (autoStopArmed_ && context_.totalSeconds.load() >= autoStopSeconds_.load()) {
+            // What is still in the FIFOs is dropped.
+            if (EndFromWorker(EndReason::AutoStop)) {
+                return;
+            }
+            WaitForStopRequest();
+            break;
+        }
+        if (context_.fifoIn0.Size() > frameSize && context_.fifoIn1.Size() > frameSize) {
+            if (!MixPass(frameSize) && DiskNearlyFull(activeParams_.outputPath)) {
+                if (EndFromWorker(EndReason::DiskFull)) {
+                    return;
+                }
+                WaitForStopRequest();
+                break;
+            }
+            if (SplitDue() && !Split()) {
+                if (EndFromWorker(EndReason::OutputFailed)) {
+                    return;
+                }
+                WaitForStopRequest();
+                break;
+            }
+        } else {
+            std::this_thread::sleep_for(kIdleSleep);
+        }
+    }
+    Drain();
+    context_.state = RecordState::Drained;
+}
+
+void Record::WaitForStopRequest() const {
+    while (context_.state.load() != RecordState::Stopping) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void Record::Drain() {
+    const int frameSize = output_.FrameSize();
+    for (;;) {
+        const int size0 = context_.fifoIn0.Size();
+        const int size1 = context_.fifoIn1.Size();
+        if (size0 < 1 || size1 < 1) {
+            break;
+        }
+        const int take0 = size0 < frameSize ? size0 : frameSize;
+        const int take1 = size1 < frameSize ? size1 : frameSize;
+        MixPass(take0 > take1 ? take0 : take1);
+    }
+    // The mixer hands out the last, shorter frame once its inputs have ended.
+    mixer_.PushEnd();
+    EncodeMixed();
+}
+
+bool Record::EndFromWorker(EndReason reason) {
+    if (ending_.exchange(true)) {
+        return false;
+    }
+    context_.state = RecordState::Drained;
+    StopDevices();
+    Teardown(reason);
+    return true;
+}
+
+void Record::ReleaseRecording() {
+    mixer_.Release();
+    context_.ReleaseBuffers();
+    in0_.reset();
+    in1_.reset();
+    mixed_.reset();
+}
+
+void Record::Teardown(EndReason reason) {
+    FinishAndAnnounce();
+    {
+        std::lock_guard<std::mutex> guard(deviceLock_);
+        if (devices_ != nullptr) {
+            devices_->Close();
+        }
+    }
+    ReleaseRecording();
+    fileSeconds_ = 0.0;
+    splitCounter_ = 0;
+    autoStopSeconds_ = 0.0;
+    const bool armed = autoStopArmed_.exchange(false);
+    const std::wstring failedPath = failedPath_;
+    failedPath_.clear();
+    context_.state = RecordState::Idle;
+    paused_ = false;
+    opened_ = false;
+    recording_ = false;
+    IRecordListener* listener = Listener();
+    if (listener == nullptr) {
+        return;
+    }
+    listener->OnRecordEnded(armed);
+    if (reason == EndReason::DiskFull) {
+        listener->OnDiskFull();
+    }
+    if (!failedPath.empty()) {
+        listener->OnOutputFailed(failedPath);
+    }
+}

@@ -1,0 +1,148 @@
+#pragma once
+// The recording engine: one object records. The controlling thread (the main window's)
+// configures it, then drives it with Start, StartCapture, Pause, Resume and Stop. A worker
+// thread per recording mixes the two FIFOs, encodes and writes, splits the output into
+// numbered files, stops by itself at the armed limit or when the disk is full. Everything the
+// engine reports goes to an IRecordListener; nothing in the engine waits for the listener.
+//
+// The process has one engine (Instance()); tests and benchmarks may create their own.
+#include "engine/CaptureContext.h"
+#include "engine/ICaptureDevices.h"
+#include "engine/IRecordListener.h"
+#include "engine/MixGraph.h"
+#include "engine/OutputFile.h"
+#include "engine/RecordTypes.h"
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+
+class Record {
+public:
+    Record();
+    // Ends a recording still running (as Stop).
+    ~Record();
+    Record(const Record&) = delete;
+    Record& operator=(const Record&) = delete;
+
+    // The process-wide engine.
+    static Record& Instance();
+
+    // --- Setters: between recordings (gains also while recording). Controlling thread. ---
+    // The device side; not owned, must outlive every recording it serves.
+    void SetCaptureDevices(ICaptureDevices* devices);
+    // The receiver of the engine's reports; not owned (nullptr: nobody is told).
+    void SetListener(IRecordListener* listener);
+    // Source, requested path, bitrate value, rate, channels and tags of the next recording.
+    void SetParams(const RecordParams& params);
+    void SetSplit(bool enabled);
+    // Split interval in minutes (a real number); not greater than zero means no splitting.
+    void SetSplitMinutes(double minutes);
+    // Gains from slider positions 1..100 (GainForSlider); take effect with the next buffer.
+    void SetMicGain(int sliderPosition);
+    void SetSystemGain(int sliderPosition);
+    // The chosen microphone device (-1: the default input device).
+    void SetInputDevice(int deviceIndex);
+    // The recording ends by itself once `seconds` of audio are encoded.
+    void ArmAutoStop(double seconds);
+
+    // --- Control, from the controlling thread, in this order. ---
+    // Opens the first file with its encoder and tags, finds the devices, prepares the
+    // conversion buffers and builds the mixer. On any result but Ok nothing stays open and
+    // no file is left behind.
+    StartResult Start();
+    // Opens and starts the capture streams and launches the worker; false (everything
+    // released, the file deleted, nothing reported) when a stream cannot be opened.
+    bool StartCapture();
+    // Stops / restarts the capture streams; the clocks stand still while paused.
+    void Pause();
+    void Resume();
+    // Ends the recording: stops the streams, lets the worker write what was captured,
+    // finishes the last file. Returns when the last file is finished and announced and the
+    // end is announced. When the worker is already ending the recording (automatic stop,
+    // full disk, failed split), waits for that to complete and does nothing else.
+    void Stop();
+
+    // --- Queries, any thread. ---
+    std::wstring CurrentPath() const;
+    // Seconds of audio encoded into the current file / since StartCapture over all files.
+    double FileSeconds() const { return fileSeconds_.load(); }
+    double TotalSeconds() const { return context_.totalSeconds.load(); }
+    RecordState State() const { return context_.state.load(); }
+    // From a successful StartCapture until the end of the recording has been announced.
+    bool IsRecording() const { return recording_.load(); }
+    bool IsPaused() const { return paused_.load(); }
+    // Level meters (0..32767) of the latest captured buffers, after the gain.
+    int32_t MicPeak() const { return context_.micPeak.load(); }
+    int32_t SystemPeak() const { return context_.systemPeak.load(); }
+    // The shared capture record (the device side's callbacks receive it).
+    CaptureContext& Context() { return context_; }
+    // Encoder facts of the file being written (valid while a file is open).
+    EncoderSettings CurrentEncoder() const;
+
+private:
+    enum class EndReason { Stopped, AutoStop, DiskFull, OutputFailed };
+
+    std::wstring NextFileName();
+    void SetCurrentPath(const std::wstring& path);
+    StartResult CheckDevices(const FoundDevices& found) const;
+    bool SplitDue() const;
+    // Finishes the current file and opens the next one; false when it cannot be opened.
+    bool Split();
+    void FinishAndAnnounce();
+    void WorkerLoop();
+    // One mixing pass: up to `frames` frames from each FIFO, the shorter input padded with
+    // silence; encodes what the mixer gives. False when writing failed.
+    bool MixPass(int frames);
+    bool PrepareInputFrame(AVFrame* frame, int frames) const;
+    // Encodes every mixed frame the graph gives; false when writing failed.
+    bool EncodeMixed();
+    // After a stop request: mixes and encodes everything left in the FIFOs.
+    void Drain();
+    // On the worker: ends the recording, unless Stop has already claimed the end (false).
+    bool EndFromWorker(EndReason reason);
+    // On the worker, after Stop claimed the end: waits until Stop has asked for the drain.
+    void WaitForStopRequest() const;
+    void StopDevices();
+    // Finishes the last file, releases everything and announces the end.
+    void Teardown(EndReason reason);
+    void ReleaseRecording();
+    void JoinWorker();
+    IRecordListener* Listener() const { return listener_.load(); }
+
+    CaptureContext context_;
+    ICaptureDevices* devices_ = nullptr;
+    std::atomic<IRecordListener*> listener_{nullptr};
+    mutable std::mutex deviceLock_; // serialises every call into devices_
+    std::thread worker_;
+
+    RecordParams params_;       // as set; copied into activeParams_ by Start
+    RecordParams activeParams_; // of the running recording (read by the worker)
+    int inputDevice_ = -1;
+    int splitCounter_ = 0;
+    std::atomic<bool> splitEnabled_{false};
+    std::atomic<double> splitSeconds_{60.0};
+    std::atomic<double> fileSeconds_{0.0};
+    bool splitActive_ = false;      // splitting in the running recording
+    double splitActiveSeconds_ = 0; // its interval
+    std::atomic<bool> autoStopArmed_{false};
+    std::atomic<double> autoStopSeconds_{0.0};
+
+    mutable std::mutex pathLock_;
+    std::wstring currentPath_;
+    EncoderSettings encoder_; // of the running recording
+    std::wstring failedPath_; // a split file that could not be opened (worker only)
+
+    OutputFile output_;
+    MixGraph mixer_;
+    FramePtr in0_;
+    FramePtr in1_;
+    FramePtr mixed_;
+    int64_t graphPts_ = 0;
+
+    std::atomic<bool> opened_{false};    // Start returned Ok, recording not yet ended
+    std::atomic<bool> recording_{false}; // StartCapture succeeded, end not yet announced
+    std::atomic<bool> paused_{false};
+    std::atomic<bool> ending_{false}; // claimed by whoever ends the recording
+};
