@@ -1,0 +1,146 @@
+#pragma once
+
+// CMainDlg, the program's main window: the one place where recordings are started, paused,
+// resumed and stopped. Its operations are spread over several files by concern:
+//
+//   CMainDlg.cpp         construction from the layout, initialisation, settings (LoadSettings),
+//                        the selection handling of the five lists, tags, export folder, mute
+//                        buttons and gains, ApplyMoreSettings, RefreshListHeader, BringToFront
+//   CMainDlgFlow.cpp     the recording flow and the window's messages: StartRecording,
+//                        OnStartButton, TogglePause, StopRecording, OnRecordDone, OnDiskFull,
+//                        RevealFile, the elapsed-time timer, OnCloseRequest, ExitProgram, the
+//                        window-state (size) handling, OnPlaybackDone, OnFlowCommand and the
+//                        recordings-list callbacks
+//   CMainDlgTasks.cpp    scheduled tasks: OnTaskStart, the task dialog
+//   CMainDlgDesktop.cpp  desktop integration: OnHotKey and the hotkey table, OnMenuCommand and
+//                        the main menu, the floating window and its state calls
+//                        (SetStartButtonState, EnableStopButton, SetFlowTime, ShowFlowWindow),
+//                        the tray icon, the settings dialog
+//
+// Every handler runs on the UI thread.
+
+#include "windows/HotkeyEntry.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+namespace Ui {
+class MainWnd;
+}
+
+class QComboBox;
+class QLineEdit;
+
+class CMainDlg : public QWidget {
+    Q_OBJECT
+public:
+    explicit CMainDlg(QWidget* parent = nullptr);
+    ~CMainDlg() override;
+
+    // ---- CMainDlg.cpp ----------------------------------------------------------------------
+
+    // The window's initialisation: looks up the controls, reads the settings, creates the
+    // floating window, configures the engine, loads the history and the tasks.
+    bool OnInitDialog();
+    void LoadSettings();
+
+    void ChooseExportFolder();
+    // Applies the choices of the settings dialog ("更多设置").
+    void ApplyMoreSettings();
+    void RefreshListHeader();
+
+    // Shows the main window normally and in front (second start, tray).
+    void BringToFront();
+
+    // ---- CMainDlgFlow.cpp ------------------------------------------------------------------
+
+    bool StartRecording();
+    void OnStartButton();
+    void TogglePause();
+    void StopRecording();
+    // wParam 0: a file is finished (path, fileSeconds); wParam 1: the recording ended, lParam 0
+    // when its automatic stop was armed, 1 otherwise.
+    void OnRecordDone(int wParam, int lParam, const QString& path = {}, double fileSeconds = 0.0);
+    void OnDiskFull();
+    void RevealFile(const QString& path);
+    void OnElapsedTimer(); // timer 10
+    void OnCloseRequest();
+    void ExitProgram();
+    void OnWindowStateChanged(); // size handling: maximised / restored
+    void OnPlaybackDone();
+    // Floating window commands: 0 stop, 1 start or pause/resume, 2 exit, 3 hide it.
+    void OnFlowCommand(int code);
+    bool OnItemPlay(int index);
+    bool OnItemRemove(int index);
+    bool OnItemRename(int index, const QString& newName);
+
+    // ---- CMainDlgTasks.cpp -----------------------------------------------------------------
+
+    void OnTaskStart();
+    void OpenTaskDialog(); // "btn_renwu"
+
+    // ---- CMainDlgDesktop.cpp ---------------------------------------------------------------
+
+    void OnHotKey(int id);
+    void OnMenuCommand(int id);
+    void ShowMainMenu(); // "btn_menu"
+    void LoadHotkeys();  // reads and registers the table (part of LoadSettings)
+    // Stores and re-registers the table after the settings dialog; returns the failure labels.
+    QString StoreHotkeys();
+    void UnregisterHotkeys();
+    void CreateFlowWindow();
+    void CreateTrayIcon();
+    // Runs the settings dialog; true when it was confirmed and its fields were taken back.
+    bool RunSettingsDialog();
+    // The floating window's state, forwarded to it when it exists.
+    void SetStartButtonState(bool paused);
+    void EnableStopButton(bool enabled);
+    void SetFlowTime(const QString& text);
+    void ShowFlowWindow(bool visible);
+    bool IsFlowWindowVisible() const;
+
+signals:
+    // Queued reports from the engine, player and scheduler threads land here.
+    void RecordDoneQueued(int wParam, int lParam, QString path, double fileSeconds);
+    void DiskFullQueued();
+    void PlaybackDoneQueued();
+    void TaskStartQueued();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void ConnectControls();
+
+    std::unique_ptr<Ui::MainWnd> ui;
+    bool initialised = false;
+
+    // Settings kept in members (config.ini, section "Settings").
+    bool flow = true;     // show the floating window while idle or paused
+    bool flowing = true;  // show the floating window while recording
+    bool autoRun = false; // start with login
+    bool split = false;
+    double splitMinutes = 5.0;
+    bool closeDlg = false; // remember the close choice
+    int closeType = 0;     // 0 hide the window, 1 exit
+    int micDevice = -1;    // chosen input device; -1 the default, not stored
+    QString exportFolder;
+
+    // List positions.
+    int sourcePos = 2;
+    int formatPos = 0;
+    int bitratePos = 1;
+    int channelPos = 1;
+    int ratePos = 6;
+
+    // Recording state.
+    bool recording = false;
+    bool paused = false;
+    int playingRow = -1;
+
+    HotkeyTable hotkeys;
+};

@@ -1,0 +1,57 @@
+#include "windows/SDlgTipFrame.h"
+
+#include <QAbstractButton>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QScreen>
+
+SDlgTipFrame::SDlgTipFrame(QWidget* parent) : QDialog(parent) {
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    setModal(true);
+}
+
+void SDlgTipFrame::InitFrame(QWidget* caption, QWidget* closeButton) {
+    caption_ = caption;
+    if (caption_)
+        caption_->installEventFilter(this);
+    if (auto* button = qobject_cast<QAbstractButton*>(closeButton))
+        connect(button, &QAbstractButton::clicked, this, [this] { done(IdClose); });
+}
+
+void SDlgTipFrame::reject() {
+    done(IdClose);
+}
+
+void SDlgTipFrame::CenterOverParent() {
+    QRect area;
+    if (QWidget* owner = parentWidget(); owner && owner->isVisible())
+        area = owner->window()->frameGeometry();
+    else if (QScreen* screen = QGuiApplication::primaryScreen())
+        area = screen->availableGeometry();
+    if (area.isValid())
+        move(area.center() - QPoint(width() / 2, height() / 2));
+}
+
+bool SDlgTipFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == caption_) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            if (mouse->button() == Qt::LeftButton) {
+                dragging_ = true;
+                dragOffset_ = mouse->globalPosition().toPoint() - frameGeometry().topLeft();
+            }
+            break;
+        case QEvent::MouseMove:
+            if (dragging_)
+                move(mouse->globalPosition().toPoint() - dragOffset_);
+            break;
+        case QEvent::MouseButtonRelease:
+            dragging_ = false;
+            break;
+        default:
+            break;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
