@@ -84,12 +84,14 @@ ReadResult ReadWholeFile(const std::filesystem::path& path, std::string& bytes) 
 }
 
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
+    // Follows symbolic links (also dangling ones) so the link stays and its target is written.
     std::filesystem::path target = path;
     std::error_code error;
-    if (std::filesystem::is_symlink(target, error)) {
-        const std::filesystem::path resolved = std::filesystem::canonical(target, error);
-        if (!error)
-            target = resolved;
+    for (int hops = 0; hops < 40 && std::filesystem::is_symlink(target, error); ++hops) {
+        const std::filesystem::path next = std::filesystem::read_symlink(target, error);
+        if (error)
+            break;
+        target = next.is_absolute() ? next : target.parent_path() / next;
     }
     struct stat old {};
     const bool existed = ::stat(target.c_str(), &old) == 0;
@@ -106,7 +108,10 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
     ok = fd.close() && ok;
     if (ok)
         ok = ::rename(temporary.c_str(), target.c_str()) == 0;
-    if (!ok)
+    if (!ok) {
+        const int error = errno;
         ::unlink(temporary.c_str());
+        errno = error;
+    }
     return ok;
 }
