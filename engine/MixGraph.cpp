@@ -90,11 +90,13 @@ bool MixGraph::Push(AVFrame* in0, AVFrame* in1) {
     return a >= 0 && b >= 0;
 }
 
-void MixGraph::PushEnd() {
-    if (graph_) {
-        av_buffersrc_add_frame(srcIn0_, nullptr);
-        av_buffersrc_add_frame(srcIn1_, nullptr);
+bool MixGraph::PushEnd() {
+    if (!graph_) {
+        return false;
     }
+    const int a = av_buffersrc_add_frame(srcIn0_, nullptr);
+    const int b = av_buffersrc_add_frame(srcIn1_, nullptr);
+    return a >= 0 && b >= 0;
 }
 
 int MixGraph::Pull(AVFrame* out) {

@@ -18,7 +18,7 @@ public:
     // blank for reuse). Both frames must hold the same number of samples.
     bool Push(AVFrame* in0, AVFrame* in1);
     // Ends both inputs, so the graph gives out what it still holds.
-    void PushEnd();
+    bool PushEnd();
     // Takes one mixed frame into `out`: 1 when a frame came, 0 when none is ready, < 0 on error.
     int Pull(AVFrame* out);
     void Release();
