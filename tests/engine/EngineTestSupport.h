@@ -1,0 +1,65 @@
+#pragma once
+// Helpers of the engine tests: feeding generated PCM into a recording and waiting for it.
+#include "common/TextHelpers.h"
+#include "engine/PcmCaptureInput.h"
+#include "engine/Record.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace enginetest {
+
+// Frames per pushed buffer, as a capture device delivers them.
+inline constexpr int kPushFrames = 480;
+
+// Pushes `samples` (interleaved, input.Channels()) into stream A (or B) in device-sized
+// buffers. Returns the frames taken.
+inline long Push(PcmCaptureInput& input, const std::vector<int16_t>& samples,
+                 bool streamB = false) {
+    const int channels = input.Channels();
+    const long frames = static_cast<long>(samples.size()) / channels;
+    long taken = 0;
+    for (long at = 0; at < frames; at += kPushFrames) {
+        const int n = static_cast<int>(frames - at < kPushFrames ? frames - at : kPushFrames);
+        const int16_t* data = samples.data() + at * channels;
+        if (streamB ? input.PushB(data, n) : input.PushA(data, n)) {
+            taken += n;
+        }
+    }
+    return taken;
+}
+
+// Polls `done` every few milliseconds for at most timeoutMs; true once it holds.
+inline bool WaitFor(const std::function<bool()>& done, int timeoutMs = 120000) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// Waits until the worker has taken everything it can from the FIFOs (each holds a frame or
+// less).
+inline bool WaitForWorker(Record& record) {
+    return WaitFor([&record] {
+        const int frameSize = record.CurrentEncoder().frameSize;
+        return record.Context().fifoIn0.Size() <= frameSize &&
+               record.Context().fifoIn1.Size() <= frameSize;
+    });
+}
+
+inline std::string Utf8(const std::wstring& text) {
+    return WideToUtf8(text);
+}
+inline std::wstring Wide(const std::string& text) {
+    return Utf8ToWide(text);
+}
+
+} // namespace enginetest

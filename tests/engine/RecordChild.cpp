@@ -1,0 +1,52 @@
+// A recording process for the kill test: records generated PCM into the file named by its
+// argument, at four times real time, and prints the seconds encoded so far ("T <seconds>")
+// until it is killed.
+#include "common/TextHelpers.h"
+#include "engine/PcmCaptureInput.h"
+#include "engine/Record.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s <output file>\n", argv[0]);
+        return 2;
+    }
+    const std::wstring path = Utf8ToWide(argv[1]);
+    constexpr int kRate = 48000;
+    constexpr int kFrames = 480;
+    PcmCaptureInput input(2, kRate);
+    Record record;
+    record.SetCaptureDevices(&input);
+    RecordParams params;
+    params.source = RecordSource::SystemSound;
+    params.outputPath = path;
+    params.bitrateValue = BitrateValueFor(1, ExtensionOf(path));
+    params.tags = {{L"TITLE", L"kill"}};
+    record.SetParams(params);
+    if (record.Start() != StartResult::Ok || !record.StartCapture()) {
+        std::fprintf(stderr, "cannot start\n");
+        return 1;
+    }
+    std::vector<int16_t> buffer(kFrames * 2);
+    long frame = 0;
+    for (long step = 0;; ++step) {
+        for (int i = 0; i < kFrames; ++i, ++frame) {
+            const auto v =
+                static_cast<int16_t>(12000.0 * std::sin(2.0 * M_PI * 440.0 * frame / kRate));
+            buffer[2 * i] = v;
+            buffer[2 * i + 1] = v;
+        }
+        input.PushA(buffer.data(), kFrames);
+        // 10 ms of audio every 2.5 ms.
+        std::this_thread::sleep_for(std::chrono::microseconds(2500));
+        if (step % 25 == 0) {
+            std::printf("T %.3f\n", record.TotalSeconds());
+            std::fflush(stdout);
+        }
+    }
+}
