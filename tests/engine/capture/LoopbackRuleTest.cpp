@@ -2,8 +2,14 @@
 // PortAudio's WASAPI host API reports them.
 #include "engine/LoopbackRule.h"
 
+#include "common/TextHelpers.h"
+#include "tests/support/TempDir.h"
+
+#include <cctype>
 #include <clocale>
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <langinfo.h>
 #include <string>
 #include <vector>
 
@@ -76,6 +82,44 @@ INSTANTIATE_TEST_SUITE_P(
                  "扬声器 (Realtek High Definition Audio)",
                  {{1, "耳机 (USB) [loopback]", 2}},
                  -1,
-                 -1}));
+                 -1}),
+    [](const ::testing::TestParamInfo<RuleCase>& info) {
+        std::string name;
+        for (const char* c = info.param.title; *c != '\0'; ++c) {
+            name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+        }
+        return name;
+    });
+
+} // namespace
+
+namespace {
+
+// Where the narrow character set is a double-byte one (GBK, as on Chinese Windows), the two
+// bytes compared are the first character, and a name beginning in Chinese must still find
+// its loopback input.
+TEST(LoopbackRuleDoubleByteTest, ChineseNamesCompareTheirFirstCharacter) {
+    testsupport::TempDir dir;
+    const std::string command =
+        "localedef -i zh_CN -f GBK '" + (dir / "zh_CN.GBK").string() + "' >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) {
+        GTEST_SKIP() << "no GBK locale can be made here (localedef and its sources)";
+    }
+    setenv("LOCPATH", dir.Str().c_str(), 1);
+    if (std::setlocale(LC_ALL, "zh_CN.GBK") == nullptr) {
+        GTEST_SKIP() << "the GBK locale did not load";
+    }
+    ASSERT_EQ(std::string(nl_langinfo(CODESET)), "GBK");
+    const std::string speakers = "扬声器 (Realtek High Definition Audio)";
+    EXPECT_EQ(Utf8ToOem(speakers).substr(0, 2), "\xD1\xEF"); // one GBK character
+    const std::vector<LoopbackCandidate> devices{
+        {1, "耳机 (USB) [loopback]", 2},
+        {2, "扬声器 (Realtek High Definition Audio) [loopback]", 2},
+        {3, "麦克风 (Realtek High Definition Audio)", 2}};
+    EXPECT_EQ(FindLoopbackDevice(speakers, devices, -1), 2);
+    EXPECT_EQ(FindLoopbackDevice("耳机 (USB)", devices, -1), 1);
+    EXPECT_EQ(FindLoopbackDevice("显示器 (HDMI)", devices, -1), -1);
+    std::setlocale(LC_ALL, "C");
+}
 
 } // namespace

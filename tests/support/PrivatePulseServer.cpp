@@ -1,0 +1,136 @@
+#include "tests/support/PrivatePulseServer.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <signal.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace testsupport {
+namespace {
+
+std::string Quoted(const std::string& text) {
+    return "'" + text + "'";
+}
+
+} // namespace
+
+PrivatePulseServer::PrivatePulseServer(const Layout& layout) {
+    if (const char* previous = std::getenv("PULSE_SERVER")) {
+        hadServer_ = true;
+        previousServer_ = previous;
+    }
+    const std::filesystem::path root = dir_.Path();
+    const std::filesystem::path socket = root / "native";
+    {
+        std::ofstream script(root / "default.pa");
+        script << "load-module module-native-protocol-unix auth-anonymous=1 socket="
+               << socket.string() << "\n"
+               << "load-module module-null-sink sink_name=speakers rate=" << layout.speakersRate
+               << " channels=" << layout.speakersChannels
+               << " sink_properties=device.description=speakers\n"
+               << "load-module module-null-sink sink_name=micsink rate=" << layout.micRate
+               << " channels=" << layout.micChannels
+               << " sink_properties=device.description=micsink\n"
+               << "set-default-sink speakers\n"
+               << "set-default-source micsink.monitor\n";
+    }
+    server_ = "unix:" + socket.string();
+
+    const std::string script = (root / "default.pa").string();
+    const std::string log = "file:" + (root / "log").string();
+    const std::string runtime = root.string();
+    pid_ = fork();
+    if (pid_ == 0) {
+        setenv("PULSE_RUNTIME_PATH", runtime.c_str(), 1);
+        setenv("PULSE_STATE_PATH", runtime.c_str(), 1);
+        const std::string logArg = "--log-target=" + log;
+        execlp("pulseaudio", "pulseaudio", "-n", "--daemonize=no", "--use-pid-file=no",
+               "--exit-idle-time=-1", "--disallow-exit=yes", "--disallow-module-loading=no",
+               "--system=no", "--realtime=no", "--high-priority=no", logArg.c_str(), "-F",
+               script.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    if (pid_ < 0) {
+        return;
+    }
+    setenv("PULSE_SERVER", server_.c_str(), 1);
+    for (int attempt = 0; attempt < 200 && !ok_; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ok_ = Pactl("info") == 0;
+    }
+}
+
+PrivatePulseServer::~PrivatePulseServer() {
+    if (pid_ > 0) {
+        kill(pid_, SIGTERM);
+        int status = 0;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, &status, 0);
+        }
+    }
+    if (hadServer_) {
+        setenv("PULSE_SERVER", previousServer_.c_str(), 1);
+    } else {
+        unsetenv("PULSE_SERVER");
+    }
+}
+
+int PrivatePulseServer::Pactl(const std::string& arguments) const {
+    const std::string command =
+        "pactl --server=" + Quoted(server_) + " " + arguments + " >/dev/null 2>&1";
+    return std::system(command.c_str());
+}
+
+std::string PrivatePulseServer::PactlOutput(const std::string& arguments) const {
+    const std::string command =
+        "pactl --server=" + Quoted(server_) + " " + arguments + " 2>/dev/null";
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        size_t got = 0;
+        while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+            output.append(buffer, got);
+        }
+        pclose(pipe);
+    }
+    return output;
+}
+
+bool PrivatePulseServer::UnloadSink(const std::string& sinkName) const {
+    // "pactl list short modules": index, name, arguments.
+    std::istringstream lines(PactlOutput("list short modules"));
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.find("module-null-sink") != std::string::npos &&
+            line.find("sink_name=" + sinkName + " ") != std::string::npos) {
+            const std::string index = line.substr(0, line.find_first_of(" \t"));
+            return Pactl("unload-module " + index) == 0;
+        }
+    }
+    return false;
+}
+
+void PrivatePulseServer::Kill() {
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+    }
+}
+
+} // namespace testsupport

@@ -1,0 +1,51 @@
+#pragma once
+// A PulseAudio server of one test's own, so that tests which play tones, change the default
+// sink, unload sinks or stop the server never disturb another test running at the same time.
+// It is laid out as the test environment's server: null sinks "speakers" (the default sink;
+// its monitor is the system sound) and "micsink" (its monitor is the default source, the
+// microphone). While it runs, PULSE_SERVER points at it, so libpulse, libpulse-simple and
+// PortAudio's ALSA "default"/"pulse" devices reach it. Make one before any audio thread.
+#include "tests/support/TempDir.h"
+
+#include <string>
+#include <sys/types.h>
+
+namespace testsupport {
+
+class PrivatePulseServer {
+public:
+    struct Layout {
+        int speakersRate = 48000;
+        int speakersChannels = 2;
+        int micRate = 48000;
+        int micChannels = 2;
+    };
+
+    PrivatePulseServer() : PrivatePulseServer(Layout{}) {}
+    explicit PrivatePulseServer(const Layout& layout);
+    // Stops the server and gives PULSE_SERVER its former value.
+    ~PrivatePulseServer();
+    PrivatePulseServer(const PrivatePulseServer&) = delete;
+    PrivatePulseServer& operator=(const PrivatePulseServer&) = delete;
+
+    // True when the server answered after it was started.
+    bool Ok() const { return ok_; }
+    // Runs pactl against this server; returns its exit status.
+    int Pactl(const std::string& arguments) const;
+    // pactl's output for `arguments` (empty on failure).
+    std::string PactlOutput(const std::string& arguments) const;
+    // Unloads the null sink `sinkName` (its monitor goes with it); false when not found.
+    bool UnloadSink(const std::string& sinkName) const;
+    // Ends the server process at once (SIGKILL), as a crash would, and waits for it.
+    void Kill();
+
+private:
+    TempDir dir_;
+    pid_t pid_ = -1;
+    bool ok_ = false;
+    bool hadServer_ = false;
+    std::string previousServer_;
+    std::string server_;
+};
+
+} // namespace testsupport
