@@ -5,6 +5,23 @@
 
 namespace testsupport {
 
+void PrintTo(RecordEvent::Kind kind, std::ostream* os) {
+    switch (kind) {
+    case RecordEvent::Kind::FileFinished:
+        *os << "FileFinished";
+        break;
+    case RecordEvent::Kind::RecordEnded:
+        *os << "RecordEnded";
+        break;
+    case RecordEvent::Kind::DiskFull:
+        *os << "DiskFull";
+        break;
+    case RecordEvent::Kind::OutputFailed:
+        *os << "OutputFailed";
+        break;
+    }
+}
+
 void RecordEvents::Add(RecordEvent event) {
     {
         std::lock_guard<std::mutex> guard(lock_);

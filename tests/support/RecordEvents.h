@@ -5,6 +5,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@ struct RecordEvent {
     double seconds = 0.0;       // FileFinished
     bool autoStopArmed = false; // RecordEnded
 };
+
+// Names the kind in test failure messages.
+void PrintTo(RecordEvent::Kind kind, std::ostream* os);
 
 class RecordEvents : public IRecordListener {
 public:
