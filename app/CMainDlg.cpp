@@ -1,11 +1,56 @@
 #include "app/CMainDlg.h"
 
+#include "app/ExportFolder.h"
+#include "app/SkinIcon.h"
+#include "engine/Record.h"
+#include "windows/SDlgTip.h"
+
 #include "ui_XML_MAINWND.h"
 
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QFile>
+#include <QFileDialog>
 #include <QMouseEvent>
+#include <QScrollBar>
+#include <QSignalBlocker>
 #include <QSizeGrip>
+#include <QUrl>
+
+namespace {
+
+// Selects a stored list position; a position outside the list leaves the first item selected.
+void SelectPosition(QComboBox* list, int position) {
+    if (list->count() == 0)
+        return;
+    list->setCurrentIndex(position >= 0 && position < list->count() ? position : 0);
+}
+
+// Replaces the items of a list and selects the first one, so that the selection handling runs
+// once for the new first item (and not for the intermediate states of the refill).
+void Refill(QComboBox* list, const QStringList& texts, const QList<int>& data = {}) {
+    {
+        const QSignalBlocker blocker(list);
+        list->clear();
+        for (qsizetype i = 0; i < texts.size(); ++i)
+            list->addItem(texts[i], i < data.size() ? QVariant(data[i]) : QVariant());
+        list->setCurrentIndex(-1);
+    }
+    if (list->count() > 0)
+        list->setCurrentIndex(0);
+}
+
+// The rate of a sample-rate item: its data, or the number its text starts with.
+int RateOfItem(const QComboBox* list, int index) {
+    const QVariant data = list->itemData(index);
+    if (data.isValid())
+        return data.toInt();
+    QString text = list->itemText(index);
+    text.remove(QStringLiteral("Hz"));
+    return text.toInt();
+}
+
+} // namespace
 
 CMainDlg::CMainDlg(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::MainWnd>()) {
     ui->setupUi(this);
@@ -15,28 +60,294 @@ CMainDlg::CMainDlg(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::M
         setStyleSheet(QString::fromUtf8(style.readAll()));
     ui->btn_restore->hide();
     ui->caption_bar->installEventFilter(this);
+    ui->txt_state->setAttribute(Qt::WA_TransparentForMouseEvents);
+    ui->txt_stop->setAttribute(Qt::WA_TransparentForMouseEvents);
+    SkinIcon::Apply(ui->btn_start, QStringLiteral("_skin.btn_kaisi"));
+    SkinIcon::Apply(ui->btn_stop, QStringLiteral("_skin.btn_tingzhi"));
+    SkinIcon::Apply(ui->btn_mic, QStringLiteral("_skin.btn_mic_nor"));
+    SkinIcon::Apply(ui->btn_speak, QStringLiteral("_skin.btn_speak_nor"));
     ui->bottom_layout->addWidget(new QSizeGrip(ui->bottom_bar), 0,
                                  Qt::AlignBottom | Qt::AlignRight);
+    exportFolder = ExportFolder::Default();
     ConnectControls();
 }
 
 CMainDlg::~CMainDlg() = default;
 
-void CMainDlg::ConnectControls() {}
+void CMainDlg::ConnectControls() {
+    connect(ui->btn_min, &QAbstractButton::clicked, this, [this] { showMinimized(); });
+    connect(ui->btn_max, &QAbstractButton::clicked, this, [this] { showMaximized(); });
+    connect(ui->btn_restore, &QAbstractButton::clicked, this, [this] { showNormal(); });
+    connect(ui->btn_close, &QAbstractButton::clicked, this, [this] { OnCloseRequest(); });
+    connect(ui->btn_menu, &QAbstractButton::clicked, this, [this] { ShowMainMenu(); });
+    connect(ui->btn_start, &QAbstractButton::clicked, this, [this] { OnStartButton(); });
+    connect(ui->btn_stop, &QAbstractButton::clicked, this, [this] { StopRecording(); });
+    connect(ui->btn_renwu, &QAbstractButton::clicked, this, [this] { OpenTaskDialog(); });
+    connect(ui->btn_set, &QAbstractButton::clicked, this, [this] { ApplyMoreSettings(); });
+    connect(ui->btn_select, &QAbstractButton::clicked, this, [this] { ChooseExportFolder(); });
+    connect(ui->btn_open, &QAbstractButton::clicked, this,
+            [this] { QDesktopServices::openUrl(QUrl::fromLocalFile(exportFolder)); });
+    connect(ui->btn_web, &QAbstractButton::clicked, this, [this] { OpenAddress(webUrl); });
+    connect(ui->btn_qq, &QAbstractButton::clicked, this, [this] { OpenAddress(serviceUrl); });
+    connect(ui->btn_mic, &QAbstractButton::clicked, this, [this] { ToggleMicMute(); });
+    connect(ui->btn_speak, &QAbstractButton::clicked, this, [this] { ToggleSpeakMute(); });
+
+    connect(ui->source_cb, &QComboBox::currentIndexChanged, this, &CMainDlg::OnSourceSelected);
+    connect(ui->type_cb, &QComboBox::currentIndexChanged, this, &CMainDlg::OnFormatSelected);
+    connect(ui->quality_cb, &QComboBox::currentIndexChanged, this, &CMainDlg::OnBitrateSelected);
+    connect(ui->channel_cb, &QComboBox::currentIndexChanged, this, &CMainDlg::OnChannelSelected);
+    connect(ui->hz_cb, &QComboBox::currentIndexChanged, this, &CMainDlg::OnRateSelected);
+
+    connect(ui->bar_mic, &QSlider::valueChanged, this, &CMainDlg::OnMicBarMoved);
+    connect(ui->bar_speak, &QSlider::valueChanged, this, &CMainDlg::OnSpeakBarMoved);
+}
 
 bool CMainDlg::OnInitDialog() {
     initialised = true;
+    ApplyOnlineAddresses(); // the advertising panel stays an empty placeholder
+    CreateTrayIcon();
     LoadSettings();
+    CreateFlowWindow();
+
+    engine = &Record::Instance();
+    AttachEngine();
+    engine->SetMicGain(ui->bar_mic->value());
+    engine->SetSystemGain(ui->bar_speak->value());
+    engine->SetSplit(split);
+    engine->SetSplitMinutes(splitMinutes);
+    ShowFlowWindow(flow);
+
+    // The tag edits report their texts like typed text, so stored tags reach the parameters.
+    const struct {
+        QLineEdit* edit;
+        const wchar_t* key;
+        QString* member;
+    } tagEdits[] = {
+        {ui->edit_title, L"TITLE", &tagTitle}, {ui->edit_art, L"ARTIST", &tagArtist},
+        {ui->edit_album, L"ALBUM", &tagAlbum}, {ui->edit_date, L"DATE", &tagDate},
+        {ui->edit_genre, L"GENRE", &tagGenre},
+    };
+    for (const auto& tag : tagEdits) {
+        const QString stored = *tag.member;
+        connect(tag.edit, &QLineEdit::textChanged, this,
+                [this, key = std::wstring(tag.key), member = tag.member](const QString& text) {
+                    OnTagEdited(key, *member, text);
+                });
+        tag.edit->setText(stored);
+    }
+    ui->edit_path->setText(exportFolder);
+
+    AttachRecordingsList();
+    LoadTaskStore();
+    currentParams.bitsPerSample = 16;
+    RefreshListHeader();
     return true;
 }
 
-void CMainDlg::LoadSettings() {}
+void CMainDlg::LoadSettings() {
+    CSettingsStore::EnsureDataFolder();
+    CSettingsStore store(settingsIni);
+    store.Bind(CSettingsStore::SettingsFile());
 
-void CMainDlg::ChooseExportFolder() {}
+    AppSettings settings = CurrentSettings();
+    store.ReadWindowChoices(settings);
+    flow = settings.flow;
+    flowing = settings.flowing;
+    autoRun = settings.autoRun;
+    split = settings.split;
+    splitMinutes = settings.splitMinutes;
 
-void CMainDlg::ApplyMoreSettings() {}
+    LoadHotkeys();
 
-void CMainDlg::RefreshListHeader() {}
+    store.ReadRecordingChoices(settings);
+    closeDlg = settings.closeDlg;
+    closeType = settings.closeType;
+    tagTitle = settings.title;
+    tagAlbum = settings.album;
+    tagArtist = settings.artist;
+    tagDate = settings.date;
+    tagGenre = settings.genre;
+    exportFolder = settings.exportFolder;
+    webUrl = settings.webUrl;
+    serviceUrl = settings.serviceUrl;
+    tutorialUrl = settings.tutorialUrl;
+    feedbackUrl = settings.feedbackUrl;
+    ApplyOnlineAddresses();
+
+    // Each selection runs the selection handling: the format refills the bitrate list, the
+    // bitrate refills the sample-rate list, the rate sets the rate of the next recording.
+    SelectPosition(ui->source_cb, settings.sourcePos);
+    SelectPosition(ui->type_cb, settings.formatPos);
+    SelectPosition(ui->quality_cb, settings.bitratePos);
+    SelectPosition(ui->channel_cb, settings.channelPos);
+    SelectPosition(ui->hz_cb, settings.ratePos);
+}
+
+AppSettings CMainDlg::CurrentSettings() const {
+    AppSettings settings;
+    settings.flow = flow;
+    settings.flowing = flowing;
+    settings.autoRun = autoRun;
+    settings.split = split;
+    settings.splitMinutes = splitMinutes;
+    settings.closeDlg = closeDlg;
+    settings.closeType = closeType;
+    settings.title = tagTitle;
+    settings.album = tagAlbum;
+    settings.artist = tagArtist;
+    settings.date = tagDate;
+    settings.genre = tagGenre;
+    settings.exportFolder = exportFolder;
+    settings.sourcePos = sourcePos;
+    settings.formatPos = formatPos;
+    settings.bitratePos = bitratePos;
+    settings.channelPos = channelPos;
+    settings.ratePos = ratePos;
+    settings.webUrl = webUrl;
+    settings.serviceUrl = serviceUrl;
+    settings.tutorialUrl = tutorialUrl;
+    settings.feedbackUrl = feedbackUrl;
+    return settings;
+}
+
+void CMainDlg::WriteExitSettings() {
+    CSettingsStore(settingsIni).WriteOnExit(CurrentSettings());
+}
+
+void CMainDlg::OnSourceSelected(int index) {
+    if (index < 0)
+        return;
+    sourcePos = index;
+    currentSource = index == 0   ? RecordSource::Microphone
+                    : index == 1 ? RecordSource::SystemSound
+                                 : RecordSource::Both;
+}
+
+void CMainDlg::OnFormatSelected(int index) {
+    if (index < 0 || index >= kOutputFormatCount)
+        return;
+    formatPos = index;
+    const FormatInfo& info = FormatInfoFor(static_cast<OutputFormat>(index));
+    extension = QString::fromWCharArray(info.extension);
+    encoderName = info.encoderName;
+    QStringList items;
+    for (const std::wstring& item : BitrateItems(info.format))
+        items << QString::fromStdWString(item);
+    Refill(ui->quality_cb, items);
+}
+
+void CMainDlg::OnBitrateSelected(int index) {
+    if (index < 0)
+        return;
+    bitratePos = index;
+    if (formatPos < 0 || formatPos >= kOutputFormatCount)
+        return;
+    QStringList texts;
+    QList<int> rates;
+    for (int rate : SampleRateChoices(static_cast<OutputFormat>(formatPos), index)) {
+        texts << QString::number(rate);
+        rates << rate;
+    }
+    Refill(ui->hz_cb, texts, rates);
+}
+
+void CMainDlg::OnChannelSelected(int index) {
+    if (index < 0)
+        return;
+    channelPos = index;
+    currentParams.channels = ChannelsForItem(index);
+}
+
+void CMainDlg::OnRateSelected(int index) {
+    if (index < 0)
+        return;
+    ratePos = index;
+    currentParams.sampleRate = RateOfItem(ui->hz_cb, index);
+}
+
+void CMainDlg::OnTagEdited(const std::wstring& key, QString& member, const QString& text) {
+    member = text;
+    currentParams.tags[key] = text.toStdWString();
+}
+
+void CMainDlg::OnMicBarMoved(int position) {
+    if (engine)
+        engine->SetMicGain(position);
+    SkinIcon::Apply(ui->btn_mic, position == 1 ? QStringLiteral("_skin.btn_mic_sil")
+                                               : QStringLiteral("_skin.btn_mic_nor"));
+}
+
+void CMainDlg::OnSpeakBarMoved(int position) {
+    if (engine)
+        engine->SetSystemGain(position);
+    SkinIcon::Apply(ui->btn_speak, position == 1 ? QStringLiteral("_skin.btn_speak_sil")
+                                                 : QStringLiteral("_skin.btn_speak_nor"));
+}
+
+// Muting moves the slider to 1, which keeps the source faintly audible; unmuting moves it back
+// to the middle. The slider's own handling sets the gain and the button's look.
+void CMainDlg::ToggleMicMute() {
+    ui->bar_mic->setValue(ui->bar_mic->value() == 1 ? 50 : 1);
+}
+
+void CMainDlg::ToggleSpeakMute() {
+    ui->bar_speak->setValue(ui->bar_speak->value() == 1 ? 50 : 1);
+}
+
+void CMainDlg::ChooseExportFolder() {
+    const QString chosen =
+        QFileDialog::getExistingDirectory(this, QStringLiteral("选择输出目录"), exportFolder);
+    ApplyExportFolder(chosen.isEmpty() ? exportFolder : chosen);
+}
+
+void CMainDlg::ApplyExportFolder(const QString& folder) {
+    exportFolder = ExportFolder::Normalize(folder);
+    ExportFolder::Ensure(exportFolder);
+    ui->edit_path->setText(exportFolder);
+}
+
+void CMainDlg::ApplyMoreSettings() {
+    if (!RunSettingsDialog())
+        return;
+    const QString failures = StoreHotkeys();
+    if (!failures.isEmpty()) {
+        SDlgTip(this, QStringLiteral("提示"), failures, QStringLiteral("设置失败"), {},
+                QStringLiteral("确定"), QStringLiteral("取消"))
+            .Run();
+    }
+    if (engine) {
+        engine->SetSplit(split);
+        engine->SetSplitMinutes(splitMinutes);
+        engine->SetInputDevice(micDevice);
+    }
+    ShowFlowWindow(flow);
+    if (recording)
+        ShowFlowWindow(flowing);
+    CSettingsStore(settingsIni).WriteMoreSettings(CurrentSettings());
+    ApplyAutoRun();
+}
+
+void CMainDlg::RefreshListHeader() {
+    // Room for the list's scroll bar, so the header columns stay above the row columns.
+    const bool scrolls = ui->lv_test->verticalScrollBar()->maximum() > 0;
+    QMargins margins = ui->header_layout->contentsMargins();
+    margins.setRight(scrolls ? 16 : 0);
+    ui->header_layout->setContentsMargins(margins);
+    ui->header_lv->setProperty("inset",
+                               scrolls ? QStringLiteral("0,0,16,0") : QStringLiteral("0,0,0,0"));
+    ui->header_layout->invalidate();
+    ui->header_lv->update();
+}
+
+void CMainDlg::ApplyOnlineAddresses() {
+    ui->btn_web->setVisible(!webUrl.isEmpty());
+    ui->btn_qq->setVisible(!serviceUrl.isEmpty());
+}
+
+void CMainDlg::OpenAddress(const QString& address) {
+    if (!address.isEmpty())
+        QDesktopServices::openUrl(QUrl(address));
+}
 
 void CMainDlg::BringToFront() {
     showNormal();
@@ -45,6 +356,10 @@ void CMainDlg::BringToFront() {
 }
 
 void CMainDlg::closeEvent(QCloseEvent* event) {
+    if (exiting) {
+        event->accept();
+        return;
+    }
     event->ignore();
     OnCloseRequest();
 }
@@ -55,6 +370,28 @@ void CMainDlg::changeEvent(QEvent* event) {
         OnWindowStateChanged();
 }
 
+// The caption bar drags the window; a double click maximises or restores it.
 bool CMainDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ui->caption_bar) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            if (mouse->button() == Qt::LeftButton && !isMaximized())
+                captionDragOffset = mouse->globalPosition().toPoint() - frameGeometry().topLeft();
+            break;
+        case QEvent::MouseMove:
+            if ((mouse->buttons() & Qt::LeftButton) && !isMaximized())
+                move(mouse->globalPosition().toPoint() - captionDragOffset);
+            break;
+        case QEvent::MouseButtonDblClick:
+            if (isMaximized())
+                showNormal();
+            else
+                showMaximized();
+            break;
+        default:
+            break;
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }

@@ -19,12 +19,17 @@
 //
 // Every handler runs on the UI thread.
 
+#include "app/CSettingsStore.h"
+#include "common/CFileIni.h"
+#include "engine/RecordTypes.h"
 #include "windows/HotkeyEntry.h"
 
+#include <QPoint>
 #include <QString>
 #include <QWidget>
 
 #include <memory>
+#include <string>
 
 namespace Ui {
 class MainWnd;
@@ -32,6 +37,9 @@ class MainWnd;
 
 class QComboBox;
 class QLineEdit;
+class QSlider;
+class QAbstractButton;
+class Record;
 
 class CMainDlg : public QWidget {
     Q_OBJECT
@@ -47,15 +55,35 @@ public:
     void LoadSettings();
 
     void ChooseExportFolder();
+    // Makes `folder` the export folder: the subfolder appended when missing, doubled
+    // separators removed, the folder created; "edit_path" shows it.
+    void ApplyExportFolder(const QString& folder);
     // Applies the choices of the settings dialog ("更多设置").
     void ApplyMoreSettings();
     void RefreshListHeader();
+    // Mute toggle of the microphone ("btn_mic") or the system sound ("btn_speak").
+    void ToggleMicMute();
+    void ToggleSpeakMute();
+
+    // The settings as the members hold them now, and the exit's writes of them.
+    AppSettings CurrentSettings() const;
+    void WriteExitSettings();
 
     // Shows the main window normally and in front (second start, tray).
     void BringToFront();
 
+    // Read access for the parts that plug into the window, and for tests.
+    const RecordParams& CurrentParams() const { return currentParams; }
+    RecordSource CurrentSource() const { return currentSource; }
+    const QString& ExportFolderPath() const { return exportFolder; }
+    const QString& Extension() const { return extension; }
+
     // ---- CMainDlgFlow.cpp ------------------------------------------------------------------
 
+    // Initialisation hooks: the engine's listener and the player; the recordings list and its
+    // history.
+    void AttachEngine();
+    void AttachRecordingsList();
     bool StartRecording();
     void OnStartButton();
     void TogglePause();
@@ -78,6 +106,7 @@ public:
 
     // ---- CMainDlgTasks.cpp -----------------------------------------------------------------
 
+    void LoadTaskStore(); // initialisation: loads the tasks and starts the scheduler
     void OnTaskStart();
     void OpenTaskDialog(); // "btn_renwu"
 
@@ -92,8 +121,12 @@ public:
     void UnregisterHotkeys();
     void CreateFlowWindow();
     void CreateTrayIcon();
-    // Runs the settings dialog; true when it was confirmed and its fields were taken back.
+    // Runs the settings dialog (start with login preset from the autostart entry); true when
+    // it was confirmed and its fields (flow, flowing, autoRun, micDevice, splitMinutes, split)
+    // were taken back.
     bool RunSettingsDialog();
+    // Sets or removes the autostart entry after the settings dialog, as autoRun says.
+    void ApplyAutoRun();
     // The floating window's state, forwarded to it when it exists.
     void SetStartButtonState(bool paused);
     void EnableStopButton(bool enabled);
@@ -115,9 +148,42 @@ protected:
 
 private:
     void ConnectControls();
+    void OnSourceSelected(int index);
+    void OnFormatSelected(int index);
+    void OnBitrateSelected(int index);
+    void OnChannelSelected(int index);
+    void OnRateSelected(int index);
+    void OnTagEdited(const std::wstring& key, QString& member, const QString& text);
+    void OnMicBarMoved(int position);
+    void OnSpeakBarMoved(int position);
+    void ApplyOnlineAddresses();
+    static void OpenAddress(const QString& address);
 
     std::unique_ptr<Ui::MainWnd> ui;
     bool initialised = false;
+    bool exiting = false; // set by ExitProgram: the window may close for real
+    QPoint captionDragOffset;
+
+    Record* engine = nullptr; // the process's one engine
+    CFileIni settingsIni;     // config.ini, section "Settings"
+
+    RecordSource currentSource = RecordSource::Both;
+    RecordParams currentParams; // rate, channels, bits per sample and tags of the next recording
+    QString extension;          // of the current format, e.g. "mp3"
+    std::string encoderName;    // of the current format, e.g. "libmp3lame"
+
+    // Tag texts, as the edits hold them ("title", "album", "art", "date", "genre").
+    QString tagTitle;
+    QString tagAlbum;
+    QString tagArtist;
+    QString tagDate;
+    QString tagGenre;
+
+    // Addresses of the maker's online pages (empty: the controls leading there are hidden).
+    QString webUrl;
+    QString serviceUrl;
+    QString tutorialUrl;
+    QString feedbackUrl;
 
     // Settings kept in members (config.ini, section "Settings").
     bool flow = true;     // show the floating window while idle or paused

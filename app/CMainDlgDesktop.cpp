@@ -50,3 +50,5 @@ void CMainDlg::ShowFlowWindow(bool visible) {
 bool CMainDlg::IsFlowWindowVisible() const {
     return false;
 }
+
+void CMainDlg::ApplyAutoRun() {}

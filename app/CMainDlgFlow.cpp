@@ -33,6 +33,8 @@ void CMainDlg::OnCloseRequest() {
 }
 
 void CMainDlg::ExitProgram() {
+    WriteExitSettings();
+    exiting = true;
     hide();
     QApplication::quit();
 }
@@ -60,3 +62,7 @@ bool CMainDlg::OnItemRename(int index, const QString& newName) {
     (void)newName;
     return false;
 }
+
+void CMainDlg::AttachEngine() {}
+
+void CMainDlg::AttachRecordingsList() {}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QString>
+
+class CFileIni;
+
+// The program's choices as kept in "config.ini", section "Settings", with their defaults for
+// keys that are missing.
+struct AppSettings {
+    bool flow = true;     // "flow": floating window while idle or paused
+    bool flowing = true;  // "flowing": floating window while recording
+    bool autoRun = false; // "auto": read only; starting with login lives in the autostart entry
+    bool split = false;   // "split"
+    double splitMinutes = 5.0;                 // "TimeThr"
+    bool closeDlg = false;                     // "closedlg": remember the close choice
+    int closeType = 0;                         // "closetype": 0 hide the window, 1 exit
+    QString title, album, artist, date, genre; // "title", "album", "art", "date", "genre"
+    QString exportFolder;                      // "path"; empty keeps the default
+    int sourcePos = 2;                         // "source"
+    int formatPos = 0;                         // "Format"
+    int bitratePos = 1;                        // "bit"
+    int channelPos = 1;                        // "channel"
+    int ratePos = 6;                           // "HZ"
+    // Addresses of the maker's online pages; empty hides what leads to them. Read only.
+    QString webUrl;      // "weburl": "官方网站", the about box's site link
+    QString serviceUrl;  // "serviceurl": "在线客服"
+    QString tutorialUrl; // "tutorialurl": "软件教程"
+    QString feedbackUrl; // "feedbackurl": "问题反馈"
+};
+
+// Where the program keeps its files, and the reads and writes of the settings file. The
+// settings file object itself belongs to the main window; the store works on it.
+class CSettingsStore {
+public:
+    // "$XDG_DATA_HOME/Sonaverk" (by default ~/.local/share/Sonaverk).
+    static QString DataFolder();
+    // Creates the data folder when it is missing; true when it exists.
+    static bool EnsureDataFolder();
+    static QString SettingsFile(); // config.ini
+    static QString HistoryFile();  // history.ini
+    static QString TaskFile();     // usersetting.ini
+
+    explicit CSettingsStore(CFileIni& ini) : ini_(ini) {}
+
+    // Binds the settings file (created empty when missing) and the section "Settings".
+    void Bind(const QString& file);
+    // "flow", "flowing", "auto", "split" and "TimeThr".
+    void ReadWindowChoices(AppSettings& settings) const;
+    // "closedlg", "closetype", the tags, "path", the addresses and the five list positions.
+    void ReadRecordingChoices(AppSettings& settings) const;
+
+    // What the exit writes: "closedlg", "closetype", the tags, "path", "Format", "bit",
+    // "channel", "HZ", "source".
+    void WriteOnExit(const AppSettings& settings);
+    // What a confirmed settings dialog writes besides the hotkeys: "flow", "flowing", "split",
+    // "TimeThr".
+    void WriteMoreSettings(const AppSettings& settings);
+
+private:
+    CFileIni& ini_;
+};
