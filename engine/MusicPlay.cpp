@@ -47,6 +47,7 @@ bool MusicPlay::Play() {
     }
     endReached_.store(false);
     endReported_.store(false);
+    framesPlayed_.store(0);
     context_.playState.store(PlaybackState::Starting);
     decoderThread_ = std::thread([this] { DecodeLoop(); });
 
@@ -92,6 +93,11 @@ void MusicPlay::Release() {
         context_.playFifo.reset();
     }
     library_.reset();
+}
+
+int MusicPlay::QueuedFrames() {
+    std::lock_guard<std::mutex> guard(context_.playLock);
+    return context_.playFifo ? av_audio_fifo_size(context_.playFifo.get()) : 0;
 }
 
 bool MusicPlay::StopRequested() const {
@@ -156,6 +162,7 @@ int MusicPlay::OnPlaybackBuffer(const void*, void* output, unsigned long frames,
     }
     // What the queue could not fill (a short queue while decoding, or the tail) is silence.
     taken = std::max(taken, 0);
+    self->framesPlayed_.fetch_add(taken, std::memory_order_relaxed);
     const size_t filled = static_cast<size_t>(taken) * static_cast<size_t>(context.channels);
     const size_t wanted = static_cast<size_t>(frames) * static_cast<size_t>(context.channels);
     std::memset(out + filled, 0, (wanted - filled) * sizeof(int16_t));

@@ -47,6 +47,10 @@ public:
     PlaybackState State() const { return context_.playState.load(); }
     // PortAudio's default output device at the last Open.
     int OutputDevice() const { return playOutputDevice_; }
+    // Frames of the file handed to the output since Play (silence not counted).
+    long long FramesPlayed() const { return framesPlayed_.load(); }
+    // Frames waiting in the queue.
+    int QueuedFrames();
 
 private:
     static int OnPlaybackBuffer(const void* input, void* output, unsigned long frames,
@@ -73,4 +77,5 @@ private:
     // Set by the callback when it handed out the last samples; the end is reported once.
     std::atomic<bool> endReached_{false};
     std::atomic<bool> endReported_{false};
+    std::atomic<long long> framesPlayed_{0};
 };

@@ -1,0 +1,271 @@
+// The player against a PulseAudio server of the test's own: files written with FFmpeg are
+// played through PortAudio's default output (the sink "speakers"), and what reaches the
+// sink's monitor is checked.
+#include "engine/MusicPlay.h"
+#include "tests/support/AudioDecode.h"
+#include "tests/support/PrivatePulseServer.h"
+#include "tests/support/PulseTone.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/ToneAnalysis.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace testsupport;
+
+namespace {
+
+constexpr int kMonitorRate = 48000;
+// Generous bound for waiting on things that must happen; only a hang reaches it.
+constexpr std::chrono::seconds kHangLimit{30};
+
+// Counts end-of-playback reports.
+class DoneCounter : public IPlaybackListener {
+public:
+    void OnPlaybackDone() override {
+        std::lock_guard<std::mutex> guard(lock_);
+        ++count_;
+        changed_.notify_all();
+    }
+    // Waits until at least `count` reports came; false when none came before the limit.
+    bool WaitFor(int count) {
+        std::unique_lock<std::mutex> guard(lock_);
+        return changed_.wait_for(guard, kHangLimit, [&] { return count_ >= count; });
+    }
+    int Count() {
+        std::lock_guard<std::mutex> guard(lock_);
+        return count_;
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable changed_;
+    int count_ = 0;
+};
+
+// Writes a sine of `seconds` with the ffmpeg command line; the codec follows the extension.
+std::string MakeToneFile(const TempDir& dir, const std::string& name, double frequencyHz, int rate,
+                         int channels, double seconds, double amplitude = 0.5) {
+    const std::string path = (dir / name).string();
+    const std::string command =
+        "ffmpeg -nostdin -v error -y -f lavfi -i 'aevalsrc=" + std::to_string(amplitude) +
+        "*sin(2*PI*" + std::to_string(frequencyHz) + "*t):s=" + std::to_string(rate) +
+        ":d=" + std::to_string(seconds) + "' -ac " + std::to_string(channels) + " '" + path + "'";
+    return std::system(command.c_str()) == 0 ? path : std::string();
+}
+
+std::wstring Wide(const std::string& path) {
+    return std::wstring(path.begin(), path.end());
+}
+
+// Records the monitor of "speakers" on a thread while a test plays.
+class MonitorRecording {
+public:
+    explicit MonitorRecording(double seconds)
+        : thread_([this, seconds] {
+              samples_ = RecordFromSource("speakers.monitor", seconds, kMonitorRate, 1);
+          }) {}
+    ~MonitorRecording() { Join(); }
+    const std::vector<float>& Samples() {
+        Join();
+        return samples_;
+    }
+
+private:
+    void Join() {
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+    std::vector<float> samples_;
+    std::thread thread_;
+};
+
+// Seconds of `mono` in which the tone is clearly present, in blocks of 50 ms.
+double ToneSeconds(const std::vector<float>& mono, double frequencyHz, double threshold) {
+    const size_t block = kMonitorRate / 20;
+    int blocks = 0;
+    for (size_t start = 0; start + block <= mono.size(); start += block) {
+        const std::vector<float> part(mono.begin() + static_cast<long>(start),
+                                      mono.begin() + static_cast<long>(start + block));
+        if (ToneAmplitude(part, kMonitorRate, frequencyHz) > threshold) {
+            ++blocks;
+        }
+    }
+    return blocks / 20.0;
+}
+
+// The samples after the last block holding the tone.
+std::vector<float> AfterTone(const std::vector<float>& mono, double frequencyHz) {
+    const size_t block = kMonitorRate / 20;
+    size_t end = 0;
+    for (size_t start = 0; start + block <= mono.size(); start += block) {
+        const std::vector<float> part(mono.begin() + static_cast<long>(start),
+                                      mono.begin() + static_cast<long>(start + block));
+        if (ToneAmplitude(part, kMonitorRate, frequencyHz) > 0.05) {
+            end = start + block;
+        }
+    }
+    return std::vector<float>(mono.begin() + static_cast<long>(std::min(end + block, mono.size())),
+                              mono.end());
+}
+
+class MusicPlayTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(server_.Ok()); }
+    PrivatePulseServer server_;
+    TempDir dir_;
+};
+
+TEST_F(MusicPlayTest, PlaysTheRecordingIntoTheDefaultOutputAndReportsTheEndOnce) {
+    const std::string file = MakeToneFile(dir_, "tone.mp3", 660.0, 48000, 2, 1.0);
+    ASSERT_FALSE(file.empty());
+    DoneCounter done;
+    MusicPlay player;
+    player.SetListener(&done);
+    MonitorRecording monitor(4.0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(player.Open(Wide(file)));
+    EXPECT_EQ(player.Channels(), 2);
+    EXPECT_EQ(player.SampleRate(), 48000);
+    ASSERT_TRUE(player.Play());
+    ASSERT_TRUE(done.WaitFor(1));
+    const std::vector<float>& heard = monitor.Samples();
+    ASSERT_FALSE(heard.empty());
+    // The whole second of the tone is heard, at its level, and nothing after it: the tail
+    // of the last buffer is silence, not a repeat of earlier samples.
+    EXPECT_NEAR(ToneSeconds(heard, 660.0, 0.25), 1.0, 0.15);
+    const std::vector<float> after = AfterTone(heard, 660.0);
+    ASSERT_GT(after.size(), static_cast<size_t>(kMonitorRate / 4));
+    EXPECT_LT(PeakAbs(after), 0.01);
+    EXPECT_EQ(done.Count(), 1);
+    EXPECT_EQ(player.State(), PlaybackState::Finished);
+}
+
+struct WholeFileCase {
+    const char* name;
+    int rate;
+    int channels;
+};
+
+class MusicPlayWholeFileTest : public MusicPlayTest,
+                               public ::testing::WithParamInterface<WholeFileCase> {};
+
+// Every decoded sample reaches the output, the last ones included: the decoder is drained
+// at the end of the file. The format is played as it is (no resampling in the player).
+TEST_P(MusicPlayWholeFileTest, PlaysEveryDecodedSample) {
+    const WholeFileCase c = GetParam();
+    const std::string file = MakeToneFile(dir_, c.name, 440.0, c.rate, c.channels, 0.7);
+    ASSERT_FALSE(file.empty());
+    const DecodedAudio decoded = DecodeAudioFile(file);
+    ASSERT_TRUE(decoded.ok) << decoded.error;
+    DoneCounter done;
+    MusicPlay player;
+    player.SetListener(&done);
+    ASSERT_TRUE(player.Open(Wide(file)));
+    EXPECT_EQ(player.SampleRate(), c.rate);
+    EXPECT_EQ(player.Channels(), c.channels);
+    ASSERT_TRUE(player.Play());
+    ASSERT_TRUE(done.WaitFor(1));
+    EXPECT_EQ(player.FramesPlayed(),
+              static_cast<long long>(decoded.samples.size()) / decoded.channels);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, MusicPlayWholeFileTest,
+    ::testing::Values(WholeFileCase{"tone.mp3", 44100, 2}, WholeFileCase{"tone.ogg", 48000, 2},
+                      WholeFileCase{"tone.m4a", 48000, 2}, WholeFileCase{"tone.flac", 22050, 1},
+                      WholeFileCase{"tone.wma", 44100, 2}, WholeFileCase{"tone.wav", 8000, 1}),
+    [](const auto& info) {
+        std::string name = info.param.name;
+        return name.substr(name.find('.') + 1);
+    });
+
+TEST_F(MusicPlayTest, StopWhileTheDecoderWaitsForRoomEndsEverything) {
+    // Longer than the queue holds (1048576 frames = 21.8 s at 48000 Hz).
+    const std::string file = MakeToneFile(dir_, "long.flac", 440.0, 48000, 2, 40.0);
+    ASSERT_FALSE(file.empty());
+    DoneCounter done;
+    MusicPlay player;
+    player.SetListener(&done);
+    ASSERT_TRUE(player.Open(Wide(file)));
+    ASSERT_TRUE(player.Play());
+    const auto limit = std::chrono::steady_clock::now() + kHangLimit;
+    while (player.QueuedFrames() < PlaybackContext::kQueueFrames - 48000 &&
+           std::chrono::steady_clock::now() < limit) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_GE(player.QueuedFrames(), PlaybackContext::kQueueFrames - 48000);
+    ASSERT_EQ(player.State(), PlaybackState::Decoding);
+    player.Stop();
+    EXPECT_EQ(player.State(), PlaybackState::Finished);
+    EXPECT_EQ(player.QueuedFrames(), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(done.Count(), 0);
+}
+
+TEST_F(MusicPlayTest, SecondFileAfterTheFirstPlaysInItsOwnFormat) {
+    const std::string first = MakeToneFile(dir_, "first.ogg", 440.0, 48000, 2, 0.6);
+    const std::string second = MakeToneFile(dir_, "second.wav", 880.0, 8000, 1, 1.0);
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    DoneCounter done;
+    MusicPlay player;
+    player.SetListener(&done);
+    ASSERT_TRUE(player.Open(Wide(first)));
+    ASSERT_TRUE(player.Play());
+    ASSERT_TRUE(done.WaitFor(1));
+    // The first playback ended by itself; the next Open releases it.
+    MonitorRecording monitor(3.5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(player.Open(Wide(second)));
+    EXPECT_EQ(player.SampleRate(), 8000);
+    EXPECT_EQ(player.Channels(), 1);
+    ASSERT_TRUE(player.Play());
+    ASSERT_TRUE(done.WaitFor(2));
+    const std::vector<float>& heard = monitor.Samples();
+    EXPECT_NEAR(ToneSeconds(heard, 880.0, 0.25), 1.0, 0.15);
+    EXPECT_LT(ToneSeconds(heard, 440.0, 0.05), 0.1);
+    EXPECT_EQ(done.Count(), 2);
+}
+
+TEST_F(MusicPlayTest, StoppingOneFileAndPlayingAnother) {
+    const std::string first = MakeToneFile(dir_, "first.mp3", 440.0, 48000, 2, 10.0);
+    const std::string second = MakeToneFile(dir_, "second.mp3", 880.0, 48000, 2, 0.5);
+    DoneCounter done;
+    MusicPlay player;
+    player.SetListener(&done);
+    ASSERT_TRUE(player.Open(Wide(first)));
+    ASSERT_TRUE(player.Play());
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    player.Stop();
+    EXPECT_EQ(done.Count(), 0);
+    ASSERT_TRUE(player.Open(Wide(second)));
+    ASSERT_TRUE(player.Play());
+    ASSERT_TRUE(done.WaitFor(1));
+    EXPECT_GT(player.FramesPlayed(), 0);
+    EXPECT_EQ(done.Count(), 1);
+}
+
+TEST_F(MusicPlayTest, AFileFFmpegCannotOpenIsRefused) {
+    const std::string notAudio = (dir_ / "notes.mp3").string();
+    std::ofstream(notAudio) << "this is not an audio file\n";
+    const std::string missing = (dir_ / "missing.wav").string();
+    MusicPlay player;
+    EXPECT_FALSE(player.Open(Wide(notAudio)));
+    EXPECT_FALSE(player.Play());
+    EXPECT_FALSE(player.Open(Wide(missing)));
+    EXPECT_FALSE(player.Play());
+    player.Stop();
+    EXPECT_EQ(player.State(), PlaybackState::Finished);
+}
+
+} // namespace
