@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -63,10 +64,8 @@ std::wstring ValueText(const std::wstring& value) {
     return value;
 }
 
-enum class Missing { Create, Skip };
-
 // Reads the file, applies the edit and writes the result atomically when anything changed.
-bool ModifyFile(const std::wstring& path, Missing missing,
+bool ModifyFile(const std::wstring& path, bool createIfMissing,
                 const std::function<void(IniDocument&)>& edit) {
     if (path.empty())
         return false;
@@ -77,7 +76,7 @@ bool ModifyFile(const std::wstring& path, Missing missing,
     case ReadResult::Failed:
         return false;
     case ReadResult::Missing:
-        if (missing == Missing::Skip)
+        if (!createIfMissing)
             return true;
         break;
     case ReadResult::Ok:
@@ -87,7 +86,7 @@ bool ModifyFile(const std::wstring& path, Missing missing,
     const std::string before = document.Serialise();
     edit(document);
     std::string after = document.Serialise();
-    if (after == before && !bytes.empty())
+    if (after == before)
         return true;
     return WriteFileAtomically(fsPath, after);
 }
@@ -157,7 +156,50 @@ double ParseReal(const std::wstring& text) {
 
 } // namespace
 
+// The writes collected between BeginBatch and CommitBatch.
+struct CFileIni::Batch {
+    IniDocument document;
+    std::vector<Edit> edits;
+    bool creates = false;
+};
+
+CFileIni::CFileIni() = default;
+CFileIni::~CFileIni() {
+    CommitBatch();
+}
+
+bool CFileIni::Apply(IfMissing ifMissing, Edit edit) {
+    if (!batch)
+        return ModifyFile(filePath, ifMissing == IfMissing::Create, edit);
+    edit(batch->document);
+    batch->creates = batch->creates || ifMissing == IfMissing::Create;
+    batch->edits.push_back(std::move(edit));
+    return true;
+}
+
+void CFileIni::BeginBatch() {
+    if (batch)
+        return;
+    batch = std::make_unique<Batch>();
+    std::string bytes;
+    if (ReadWholeFile(ToFsPath(filePath), bytes) == ReadResult::Ok)
+        batch->document = IniDocument(bytes);
+}
+
+bool CFileIni::CommitBatch() {
+    if (!batch)
+        return true;
+    const std::unique_ptr<Batch> done = std::move(batch);
+    if (done->edits.empty())
+        return true;
+    return ModifyFile(filePath, done->creates, [&](IniDocument& document) {
+        for (const Edit& edit : done->edits)
+            edit(document);
+    });
+}
+
 void CFileIni::SetFile(const std::wstring& path) {
+    CommitBatch(); // collected writes belong to the file bound so far
     filePath = path;
     if (path.empty())
         return;
@@ -178,10 +220,15 @@ bool CFileIni::GetString(const std::wstring& key, std::wstring& value) const {
     value.clear();
     if (filePath.empty() || !IsUsableName(sectionName) || !IsUsableKey(key))
         return false;
-    std::string bytes;
-    if (ReadWholeFile(ToFsPath(filePath), bytes) != ReadResult::Ok)
-        return false;
-    std::optional<std::wstring> found = IniDocument(bytes).Find(sectionName, key);
+    std::optional<std::wstring> found;
+    if (batch) {
+        found = batch->document.Find(sectionName, key);
+    } else {
+        std::string bytes;
+        if (ReadWholeFile(ToFsPath(filePath), bytes) != ReadResult::Ok)
+            return false;
+        found = IniDocument(bytes).Find(sectionName, key);
+    }
     if (!found || found->empty())
         return false;
     value = std::move(*found);
@@ -215,9 +262,10 @@ bool CFileIni::GetTimeThr(double& value) const {
 bool CFileIni::SetString(const std::wstring& key, const std::wstring& value) {
     if (!IsUsableName(sectionName) || !IsUsableKey(key) || HasLineBreakOrNul(value))
         return false;
-    const std::wstring text = ValueText(value);
-    return ModifyFile(filePath, Missing::Create,
-                      [&](IniDocument& document) { document.Set(sectionName, key, text); });
+    return Apply(IfMissing::Create,
+                 [section = sectionName, key, text = ValueText(value)](IniDocument& document) {
+                     document.Set(section, key, text);
+                 });
 }
 
 bool CFileIni::SetInt(const std::wstring& key, int value) {
@@ -241,13 +289,15 @@ bool CFileIni::SetTimeThr(double value) {
 bool CFileIni::DeleteKey(const std::wstring& key) {
     if (!IsUsableName(sectionName) || !IsUsableKey(key))
         return false;
-    return ModifyFile(filePath, Missing::Skip,
-                      [&](IniDocument& document) { document.DeleteKey(sectionName, key); });
+    return Apply(IfMissing::Skip, [section = sectionName, key](IniDocument& document) {
+        document.DeleteKey(section, key);
+    });
 }
 
 bool CFileIni::DeleteSection() {
     if (!IsUsableName(sectionName))
         return false;
-    return ModifyFile(filePath, Missing::Skip,
-                      [&](IniDocument& document) { document.DeleteSection(sectionName); });
+    return Apply(IfMissing::Skip, [section = sectionName](IniDocument& document) {
+        document.DeleteSection(section);
+    });
 }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
+
+class IniDocument;
 
 // Reads and writes one INI file with the profile-string rules of the Windows program, so the
 // files stay byte-compatible with it:
@@ -22,11 +26,12 @@
 // was written. One object is used by one thread at a time; several objects may share a file.
 class CFileIni {
 public:
-    CFileIni() = default;
-    virtual ~CFileIni() = default;
+    CFileIni();
+    virtual ~CFileIni();
 
-    // Binds the file. A missing file is created holding only the byte-order mark FF FE; an
-    // existing file is not touched. Parent folders are not created; a failure is ignored.
+    // Binds the file (a pending batch is committed to the file bound so far). A missing file is
+    // created holding only the byte-order mark FF FE; an existing file is not touched. Parent
+    // folders are not created; a failure is ignored.
     void SetFile(const std::wstring& path);
     // Sets the section every later read and write uses.
     void SetSection(const std::wstring& section);
@@ -61,7 +66,23 @@ public:
     // of that name when the file holds several. A missing section or file counts as success.
     bool DeleteSection();
 
+    // Collects the following writes of this object in memory, so that CommitBatch writes them
+    // to the file at once: one atomic replacement instead of one per key (saving a history of
+    // N entries is 4N + 1 writes). Reads of this object see the collected writes.
+    void BeginBatch();
+    // Applies the collected writes to the file as it is now and writes it once, atomically;
+    // ends the batch. False when the write failed (the file is then unchanged). The destructor
+    // commits a batch still open.
+    bool CommitBatch();
+
 private:
+    struct Batch;
+    using Edit = std::function<void(IniDocument&)>;
+    enum class IfMissing { Create, Skip };
+
+    bool Apply(IfMissing ifMissing, Edit edit);
+
     std::wstring filePath;
     std::wstring sectionName;
+    std::unique_ptr<Batch> batch;
 };

@@ -20,16 +20,13 @@ wchar_t FoldAscii(wchar_t c) {
     return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c;
 }
 
-bool NamesEqual(std::wstring_view a, std::wstring_view b) {
-    a = Trim(a);
-    b = Trim(b);
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (FoldAscii(a[i]) != FoldAscii(b[i]))
-            return false;
-    }
-    return true;
+// Trimmed and folded: the form names are compared in.
+std::wstring NameKey(std::wstring_view name) {
+    name = Trim(name);
+    std::wstring key(name);
+    for (wchar_t& c : key)
+        c = FoldAscii(c);
+    return key;
 }
 
 // The section name when the line is a header "[name]" (up to its last "]").
@@ -168,10 +165,24 @@ IniDocument::IniDocument(std::string_view bytes) {
         lines.push_back(std::move(line));
         start = i = end;
     }
-    if (start < body.size())
-        lines.push_back(Line{std::string(body.substr(start)), {}, {}});
+    if (start < body.size()) {
+        Line last;
+        last.raw = std::string(body.substr(start));
+        lines.push_back(std::move(last));
+    }
     for (Line& line : lines) {
         line.text = unitBytes == 2 ? DecodeUtf16(line.raw, bigEndian) : Utf8ToWide(line.raw);
+        Classify(line);
+    }
+}
+
+void IniDocument::Classify(Line& line) {
+    if (const auto header = HeaderName(line.text)) {
+        line.isHeader = true;
+        line.name = NameKey(*header);
+    } else {
+        line.isHeader = false;
+        line.name = NameKey(SplitKey(line.text).name);
     }
 }
 
@@ -193,13 +204,14 @@ IniDocument::Line IniDocument::MakeLine(std::wstring text) const {
     line.raw = Encode(text);
     line.ending = Encode(L"\r\n");
     line.text = std::move(text);
+    Classify(line);
     return line;
 }
 
 size_t IniDocument::FindSection(std::wstring_view section) const {
+    const std::wstring wanted = NameKey(section);
     for (size_t i = 0; i < lines.size(); ++i) {
-        const auto name = HeaderName(lines[i].text);
-        if (name && NamesEqual(*name, section))
+        if (lines[i].isHeader && lines[i].name == wanted)
             return i;
     }
     return lines.size();
@@ -207,7 +219,7 @@ size_t IniDocument::FindSection(std::wstring_view section) const {
 
 size_t IniDocument::SectionEnd(size_t headerIndex) const {
     size_t i = headerIndex + 1;
-    while (i < lines.size() && !HeaderName(lines[i].text))
+    while (i < lines.size() && !lines[i].isHeader)
         ++i;
     return i;
 }
@@ -218,10 +230,11 @@ std::optional<std::wstring> IniDocument::Find(std::wstring_view section,
     if (header == lines.size())
         return std::nullopt;
     const size_t end = SectionEnd(header);
+    const std::wstring wanted = NameKey(key);
     for (size_t i = header + 1; i < end; ++i) {
-        const KeyLine keyLine = SplitKey(lines[i].text);
-        if (!NamesEqual(keyLine.name, key))
+        if (lines[i].name != wanted)
             continue;
+        const KeyLine keyLine = SplitKey(lines[i].text);
         if (!keyLine.value)
             return std::nullopt;
         return CleanValue(*keyLine.value);
@@ -240,10 +253,11 @@ void IniDocument::Set(std::wstring_view section, std::wstring_view key,
         return;
     }
     const size_t end = SectionEnd(header);
+    const std::wstring wanted = NameKey(key);
     size_t lastFilled = header;
     for (size_t i = header + 1; i < end; ++i) {
-        const KeyLine keyLine = SplitKey(lines[i].text);
-        if (NamesEqual(keyLine.name, key)) {
+        if (lines[i].name == wanted) {
+            const KeyLine keyLine = SplitKey(lines[i].text);
             Line replaced = MakeLine(std::wstring(keyLine.name) + L"=" + std::wstring(valueText));
             replaced.ending = lines[i].ending;
             lines[i] = std::move(replaced);
@@ -263,8 +277,9 @@ void IniDocument::DeleteKey(std::wstring_view section, std::wstring_view key) {
     if (header == lines.size())
         return;
     size_t end = SectionEnd(header);
+    const std::wstring wanted = NameKey(key);
     for (size_t i = header + 1; i < end;) {
-        if (NamesEqual(SplitKey(lines[i].text).name, key)) {
+        if (lines[i].name == wanted) {
             lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
             --end;
         } else {

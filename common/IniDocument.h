@@ -42,8 +42,11 @@ private:
         std::string raw;    // the line's bytes without its end
         std::string ending; // the bytes of its end: CR LF, LF, CR or none
         std::wstring text;  // the decoded line
+        bool isHeader = false;
+        std::wstring name; // section or key name, trimmed and case-folded, for lookups
     };
 
+    static void Classify(Line& line);
     Line MakeLine(std::wstring text) const;
     std::string Encode(std::wstring_view text) const;
     // Index of the first header line of the section, or lines.size().

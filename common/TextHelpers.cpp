@@ -91,7 +91,7 @@ IconvHandle OpenIconv(const char* to, const char* from) {
     return IconvHandle(cd);
 }
 
-// Converts one chunk; returns the number of output bytes, or -1 with errno set.
+// Converts one whole chunk and appends it; false (errno set) when iconv refuses it.
 bool ConvertOne(iconv_t cd, const char* in, size_t inBytes, std::string& out) {
     char buffer[16];
     char* inPtr = const_cast<char*>(in);
@@ -169,7 +169,7 @@ bool WideToCodeset(std::wstring_view wide, const char* codeset, std::string& tex
         return false;
     std::string defaultChar;
     if (!ConvertOne(cd.get(), "?", 1, defaultChar) || defaultChar.empty())
-        defaultChar = "?";
+        defaultChar.assign(1, '?');
     std::string out;
     out.reserve(wide.size());
     std::string utf8;

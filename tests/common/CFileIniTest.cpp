@@ -287,4 +287,29 @@ TEST_F(CFileIniTest, TwoObjectsWritingOneFileLoseNothing) {
     }
 }
 
+TEST_F(CFileIniTest, BatchWritesOnceAndKeepsOtherWritersChanges) {
+    Bind(L"size");
+    ASSERT_TRUE(ini.SetInt(L"size", 1));
+    const std::string before = ReadBytes(path);
+
+    ini.BeginBatch();
+    ASSERT_TRUE(ini.SetInt(L"size", 2));
+    ini.SetSection(L"0");
+    ASSERT_TRUE(ini.SetString(L"name", L"/music/录音.mp3"));
+    ini.SetSection(L"size");
+    int size = 0;
+    EXPECT_TRUE(ini.GetInt(L"size", size)); // reads see the collected writes
+    EXPECT_EQ(size, 2);
+    EXPECT_EQ(ReadBytes(path), before); // the file is not written yet
+
+    CFileIni other; // writes meanwhile survive the commit
+    other.SetFile(path.wstring());
+    other.SetSection(L"tasks");
+    ASSERT_TRUE(other.SetInt(L"n", 5));
+
+    ASSERT_TRUE(ini.CommitBatch());
+    EXPECT_EQ(ReadBytes(path),
+              kBom + Le(u"[size]\r\nsize=2\r\n[tasks]\r\nn=5\r\n[0]\r\nname=/music/录音.mp3\r\n"));
+}
+
 } // namespace
