@@ -1,0 +1,75 @@
+#pragma once
+// The recordings list: owns the entries (newest first) with their play marks, keeps them in the
+// history file, and binds one RecordingRow per entry into the list view. Clicks in a row become
+// calls of the owner's IListItemClickListener. UI thread only.
+#include "library/HistoryStore.h"
+#include "library/IListItemClickListener.h"
+#include "library/RecordingEntry.h"
+
+#include <QAbstractListModel>
+#include <QPointer>
+#include <vector>
+
+class QListView;
+class RecordingRow;
+
+class MainAdapter : public QAbstractListModel {
+    Q_OBJECT
+public:
+    // Attaches itself to `listPanel` (may be null: the list then has no rows on screen).
+    explicit MainAdapter(QListView* listPanel, QObject* parent = nullptr);
+    ~MainAdapter() override;
+
+    void SetListener(IListItemClickListener* listener) { listener_ = listener; }
+
+    // History. Every change of the entries (add, remove, rename) is saved at once.
+    void SetHistoryFile(const QString& path) { history_.SetFilePath(path); }
+    void LoadHistory();
+    bool SaveHistory() const;
+    void AddRecording(const QString& path, const QString& durationText, const QString& sizeText,
+                      const QString& dateText);
+    void RemoveEntry(int index);
+
+    int Count() const { return static_cast<int>(items_.size()); }
+    bool IsValidIndex(int index) const { return index >= 0 && index < Count(); }
+    // A copy of entry `index`; an empty entry when there is none.
+    RecordingEntry EntryAt(int index) const;
+    bool PlayFlag(int index) const { return IsValidIndex(index) && items_[index].playFlag; }
+    // Index of the entry whose play button shows the stop look, -1 when none.
+    int Playing() const { return playing_; }
+
+    // The three row actions.
+    void TogglePlay(int index);
+    void RequestRemove(int index);
+    void RenameEntry(int index, const QString& typed);
+    // Playback reached the end of the file.
+    void PlaybackEnded();
+
+    // The row widget bound to entry `index` (null without a view).
+    RecordingRow* RowAt(int index) const;
+
+    // QAbstractListModel
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+signals:
+    // The entries or a play mark changed and the rows were bound again.
+    void DataChanged();
+
+private:
+    struct Item {
+        RecordingEntry entry;
+        bool playFlag = false;
+    };
+
+    void SaveAfterChange();
+    void NotifyDataChanged();
+    void BindRows();
+    void OnRowsInserted(const QModelIndex& parent, int first, int last);
+
+    std::vector<Item> items_;
+    int playing_ = -1;
+    QPointer<QListView> listPanel_;
+    IListItemClickListener* listener_ = nullptr;
+    HistoryStore history_;
+};

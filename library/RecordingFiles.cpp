@@ -1,0 +1,55 @@
+#include "library/RecordingFiles.h"
+
+#include <QFile>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <system_error>
+#include <unistd.h>
+
+namespace RecordingFiles {
+
+namespace {
+std::filesystem::path ToPath(const QString& path) {
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+}
+} // namespace
+
+bool Exists(const QString& path) {
+    std::error_code ec;
+    return !path.isEmpty() && std::filesystem::exists(ToPath(path), ec);
+}
+
+std::optional<std::uintmax_t> SizeOf(const QString& path) {
+    std::error_code ec;
+    const std::uintmax_t bytes = std::filesystem::file_size(ToPath(path), ec);
+    if (ec) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+bool MoveNoReplace(const QString& from, const QString& to) {
+    const QByteArray fromBytes = QFile::encodeName(from);
+    const QByteArray toBytes = QFile::encodeName(to);
+    if (renameat2(AT_FDCWD, fromBytes.constData(), AT_FDCWD, toBytes.constData(),
+                  RENAME_NOREPLACE) == 0) {
+        return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return false; // EEXIST among others
+    }
+    // A file system without RENAME_NOREPLACE: a hard link fails on an existing target too.
+    if (link(fromBytes.constData(), toBytes.constData()) != 0) {
+        return false;
+    }
+    return unlink(fromBytes.constData()) == 0;
+}
+
+bool Delete(const QString& path) {
+    std::error_code ec;
+    return std::filesystem::remove(ToPath(path), ec);
+}
+
+} // namespace RecordingFiles

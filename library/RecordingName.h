@@ -1,0 +1,17 @@
+#pragma once
+// The naming rule for giving a recording a new name in place.
+#include <QString>
+#include <optional>
+
+namespace RecordingName {
+
+// The nine characters that may not appear in a new name: \ / : * ? " < > |
+bool HasForbiddenCharacter(const QString& text);
+
+// The new file name for an entry shown as `currentName` after the user typed `typed`: the typed
+// text without its own extension, a dot, and the current extension (a recording's extension never
+// changes). No value when the name is refused: a forbidden character, or nothing left before the
+// extension (such a name would make the file hidden here).
+std::optional<QString> ForRename(const QString& currentName, const QString& typed);
+
+} // namespace RecordingName
