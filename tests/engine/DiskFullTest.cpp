@@ -1,0 +1,86 @@
+// A full disk, for real: the export folder is on a small tmpfs that the recording fills.
+#include "tests/engine/EngineTestSupport.h"
+#include "tests/support/AudioDecode.h"
+#include "tests/support/RecordEvents.h"
+#include "tests/support/ToneAnalysis.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+using Kind = testsupport::RecordEvent::Kind;
+
+namespace {
+
+// A folder of this test on the small filesystem, removed (and its space given back) afterwards.
+class TmpfsFolder {
+public:
+    explicit TmpfsFolder(const char* root) {
+        path_ = std::filesystem::path(root) / ("engine-diskfull-" + std::to_string(getpid()));
+        std::filesystem::create_directories(path_);
+    }
+    ~TmpfsFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    const std::filesystem::path& Path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+TEST(RecordDiskFull, RecordingEndsKeepingWhatWasWrittenThenSaysTheDiskIsFull) {
+    const char* tmpfs = std::getenv("SONAVERK_TEST_TMPFS");
+    if (tmpfs == nullptr || *tmpfs == '\0') {
+        GTEST_SKIP() << "SONAVERK_TEST_TMPFS is not set (run inside scripts/test-env.sh as root)";
+    }
+    TmpfsFolder folder(tmpfs);
+    const std::filesystem::path file = folder.Path() / "full.wav";
+
+    PcmCaptureInput input(2, 48000);
+    testsupport::RecordEvents events;
+    Record record;
+    record.SetCaptureDevices(&input);
+    record.SetListener(&events);
+    RecordParams params;
+    params.source = RecordSource::SystemSound;
+    params.outputPath = enginetest::Wide(file.string());
+    params.channels = 2;
+    record.SetParams(params);
+    ASSERT_EQ(record.Start(), StartResult::Ok);
+    ASSERT_TRUE(record.StartCapture());
+
+    // Uncompressed stereo fills the few MiB within seconds; feed a second at a time until the
+    // engine ends the recording by itself.
+    const auto second = testsupport::MakeSine(1000.0, 48000, 2, 48000, 0.5);
+    double pushed = 0.0;
+    while (record.IsRecording() && pushed < 600.0) {
+        if (enginetest::Push(input, second) > 0) {
+            pushed += 1.0;
+        }
+        enginetest::WaitFor(
+            [&] { return !record.IsRecording() || record.TotalSeconds() >= pushed - 0.05; });
+    }
+    ASSERT_TRUE(events.WaitForEnd());
+    record.Stop();
+
+    ASSERT_EQ(events.Kinds(),
+              (std::vector<Kind>{Kind::FileFinished, Kind::RecordEnded, Kind::DiskFull}));
+    const auto all = events.Events();
+    EXPECT_EQ(all[0].path, params.outputPath);
+    EXPECT_FALSE(all[1].autoStopArmed);
+    EXPECT_LT(pushed, 600.0);
+
+    const auto audio = testsupport::DecodeAudioFile(file.string());
+    ASSERT_TRUE(audio.ok) << audio.error;
+    // What fitted is kept: a few seconds of the tone, up to what the announcement says.
+    EXPECT_GT(audio.Seconds(), 2.0);
+    EXPECT_LE(audio.Seconds(), all[0].seconds + 1e-9);
+    EXPECT_GT(audio.Seconds(), all[0].seconds - 1.5);
+    const auto mono = testsupport::ChannelOf(audio.samples, 2, 0);
+    EXPECT_NEAR(testsupport::ToneAmplitude(mono, 48000, 1000.0), 0.25, 0.03);
+}
+
+} // namespace

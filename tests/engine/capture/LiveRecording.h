@@ -1,0 +1,101 @@
+#pragma once
+// Helpers of the capture tests: a recording from the real devices of a PulseAudio server of
+// the test's own, tones played into its sinks, and the decoded result.
+#include "common/TextHelpers.h"
+#include "engine/PaPulseCaptureDevices.h"
+#include "engine/Record.h"
+#include "tests/support/AudioDecode.h"
+#include "tests/support/PrivatePulseServer.h"
+#include "tests/support/PulseTone.h"
+#include "tests/support/RecordEvents.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/ToneAnalysis.h"
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace capturetest {
+
+// The system sound's tone (played into "speakers") and the microphone's (into "micsink").
+inline constexpr double kSystemHz = 1000.0;
+inline constexpr double kMicHz = 440.0;
+
+inline void Sleep(double seconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(seconds * 1000)));
+}
+
+// One test's sound server, engine, real capture devices and output folder.
+class LiveRig {
+public:
+    explicit LiveRig(const testsupport::PrivatePulseServer::Layout& layout = {}) : server_(layout) {
+        record_.SetCaptureDevices(&devices_);
+        record_.SetListener(&events_);
+    }
+    ~LiveRig() { record_.Stop(); }
+
+    bool ServerOk() const { return server_.Ok(); }
+    testsupport::PrivatePulseServer& Server() { return server_; }
+    Record& Engine() { return record_; }
+    PaPulseCaptureDevices& Devices() { return devices_; }
+    testsupport::RecordEvents& Events() { return events_; }
+    std::string PathFor(const std::string& name) const { return (dir_ / name).string(); }
+
+    // Plays a tone into `sink` until the rig goes away.
+    bool PlayTone(const std::string& sink, double frequencyHz, double amplitude) {
+        tones_.push_back(std::make_unique<testsupport::PulseTone>(sink, frequencyHz, amplitude));
+        return tones_.back()->Start();
+    }
+    void StopTones() { tones_.clear(); }
+
+    // Start and StartCapture with `params` (the output path made from `fileName`).
+    StartResult Begin(RecordParams params, const std::string& fileName) {
+        params.outputPath = Utf8ToWide(PathFor(fileName));
+        record_.SetParams(params);
+        const StartResult result = record_.Start();
+        if (result == StartResult::Ok && !record_.StartCapture()) {
+            return StartResult::OutputFailed;
+        }
+        return result;
+    }
+
+private:
+    testsupport::PrivatePulseServer server_;
+    testsupport::TempDir dir_;
+    testsupport::RecordEvents events_;
+    PaPulseCaptureDevices devices_;
+    Record record_;
+    std::vector<std::unique_ptr<testsupport::PulseTone>> tones_;
+};
+
+inline RecordParams Params(RecordSource source, int sampleRate = 48000, int channels = 2,
+                           int bitrateValue = 128) {
+    RecordParams params;
+    params.source = source;
+    params.sampleRate = sampleRate;
+    params.channels = channels;
+    params.bitrateValue = bitrateValue;
+    return params;
+}
+
+// The decoded samples of `audio` averaged over its channels, without the first `skipSeconds`
+// and the last `trimSeconds` (where streams start and end).
+inline std::vector<float> Steady(const testsupport::DecodedAudio& audio, double skipSeconds,
+                                 double trimSeconds) {
+    const std::vector<float> mono = testsupport::ChannelOf(audio.samples, audio.channels, -1);
+    const auto skip = static_cast<size_t>(skipSeconds * audio.sampleRate);
+    const auto trim = static_cast<size_t>(trimSeconds * audio.sampleRate);
+    if (mono.size() <= skip + trim) {
+        return {};
+    }
+    return std::vector<float>(mono.begin() + static_cast<long>(skip),
+                              mono.end() - static_cast<long>(trim));
+}
+
+inline double Level(const std::vector<float>& mono, int rate, double frequencyHz) {
+    return mono.empty() ? 0.0 : testsupport::ToneAmplitude(mono, rate, frequencyHz);
+}
+
+} // namespace capturetest
