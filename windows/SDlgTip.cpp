@@ -64,15 +64,6 @@ SDlgTip::SDlgTip(QWidget* parent, const QString& title, const QString& mainText,
                                                    iconSkin, okCaption, noCaption} {
     ui_->setupUi(this);
     setObjectName(QStringLiteral("SDlgTip"));
-    setStyleSheet(QStringLiteral(
-        "#SDlgTip { background: #ffffff; border: 1px solid #c9ced6; }"
-        "#caption { background: #f4f6fa; }"
-        "#title_name { color: #333333; font-size: 14px; }"
-        "#txt_tip { color: #222222; } #txt_describe { color: #666666; }"
-        "#btn_ok { color: #ffffff; background: #2f6fed; border: none; border-radius: 3px; }"
-        "#btn_ok:hover { background: #255bd0; }"
-        "#btn_no { color: #666666; background: #eef1f6; border: 1px solid #cfd6e2; "
-        "border-radius: 3px; }"));
     InitFrame(ui_->caption, ui_->btn_close);
     connect(ui_->btn_ok, &QPushButton::clicked, this, [this] { done(IdOk); });
     connect(ui_->btn_no, &QPushButton::clicked, this, [this] { done(IdCancel); });

@@ -11,6 +11,17 @@ SDlgTipFrame::SDlgTipFrame(QWidget* parent) : QDialog(parent) {
 }
 
 void SDlgTipFrame::InitFrame(QWidget* caption, QWidget* closeButton) {
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral(
+        "SDlgTipFrame { background: #ffffff; border: 1px solid #c9ced6; }"
+        "#caption { background: #f4f6fa; }"
+        "#title_name { color: #333333; font-size: 14px; }"
+        "#txt_tip { color: #222222; } #txt_describe { color: #666666; }"
+        "QPushButton { color: #666666; background: #eef1f6; border: 1px solid #cfd6e2; "
+        "border-radius: 3px; padding: 0 10px; }"
+        "#btn_ok, #btn_dir_ok { color: #ffffff; background: #2f6fed; border: none; }"
+        "#btn_ok:hover, #btn_dir_ok:hover { background: #255bd0; }"
+        "#ui_weburl, #ui_weburlkf { color: #2f6fed; text-decoration: underline; }"));
     caption_ = caption;
     if (caption_)
         caption_->installEventFilter(this);

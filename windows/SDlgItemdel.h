@@ -1,0 +1,32 @@
+#pragma once
+
+#include "windows/SDlgTipFrame.h"
+
+#include <memory>
+
+namespace Ui {
+class DlgItemdel;
+}
+
+// Asked before a recording leaves the list: IdOk from "btn_ok" (remove; delete the file too
+// when deleteFile is set), IdCancel from "btn_cancel", IdClose from the caption.
+//
+// Test seam: QueueAnswer() makes the next Run() return that result with that choice, without
+// showing the dialog.
+class SDlgItemdel : public SDlgTipFrame {
+    Q_OBJECT
+public:
+    explicit SDlgItemdel(QWidget* parent);
+    ~SDlgItemdel() override;
+
+    bool deleteFile = false; // "删除本地文件"
+
+    int Run();
+
+    static void QueueAnswer(int result, bool deleteFile);
+    static void ClearAnswers();
+    static int ShownCount();
+
+private:
+    std::unique_ptr<Ui::DlgItemdel> ui_;
+};
