@@ -64,9 +64,65 @@ PrivatePulseServer::PrivatePulseServer(const Layout& layout) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         ok_ = Pactl("info") == 0;
     }
+    if (ok_) {
+        KeepSinkRunning("speakers", layout.speakersRate, layout.speakersChannels);
+        KeepSinkRunning("micsink", layout.micRate, layout.micChannels);
+        WaitForShortLatency();
+    }
+}
+
+void PrivatePulseServer::WaitForShortLatency() const {
+    // A sink that rendered a long block before the silence arrived is that far ahead; wait
+    // until both have caught up and render on the short period.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::istringstream lines(PactlOutput("list sinks"));
+        std::string line;
+        int sinks = 0;
+        int shortOnes = 0;
+        while (std::getline(lines, line)) {
+            const size_t at = line.find("Latency: ");
+            if (at == std::string::npos) {
+                continue;
+            }
+            ++sinks;
+            if (std::atol(line.c_str() + at + 9) < 100000) {
+                ++shortOnes;
+            }
+        }
+        if (sinks > 0 && sinks == shortOnes) {
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+void PrivatePulseServer::KeepSinkRunning(const std::string& sink, int rate, int channels) {
+    const std::string device = "--device=" + sink;
+    const std::string rateArg = "--rate=" + std::to_string(rate);
+    const std::string channelsArg = "--channels=" + std::to_string(channels);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execlp("pacat", "pacat", "--playback", device.c_str(), "--latency-msec=20",
+               "--format=s16le", rateArg.c_str(), channelsArg.c_str(), "--client-name=silence",
+               "/dev/zero", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    if (pid > 0) {
+        keepers_.push_back(pid);
+    }
+}
+
+void PrivatePulseServer::EndKeepers() {
+    for (const pid_t pid : keepers_) {
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+    }
+    keepers_.clear();
 }
 
 PrivatePulseServer::~PrivatePulseServer() {
+    EndKeepers();
     if (pid_ > 0) {
         kill(pid_, SIGTERM);
         int status = 0;
@@ -125,6 +181,7 @@ bool PrivatePulseServer::UnloadSink(const std::string& sinkName) const {
 }
 
 void PrivatePulseServer::Kill() {
+    EndKeepers();
     if (pid_ > 0) {
         kill(pid_, SIGKILL);
         int status = 0;

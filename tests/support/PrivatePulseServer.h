@@ -5,10 +5,16 @@
 // its monitor is the system sound) and "micsink" (its monitor is the default source, the
 // microphone). While it runs, PULSE_SERVER points at it, so libpulse, libpulse-simple and
 // PortAudio's ALSA "default"/"pulse" devices reach it. Make one before any audio thread.
+//
+// An idle null sink renders in blocks of up to two seconds, so a stream on its monitor would
+// wait that long for its first data; a sound card's sink runs on a short period. Each sink
+// therefore plays silence at a 20 ms latency for as long as the server runs, which keeps it
+// rendering on a short period, as a card's sink does.
 #include "tests/support/TempDir.h"
 
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace testsupport {
 
@@ -40,8 +46,14 @@ public:
     void Kill();
 
 private:
+    // Starts the silence that keeps `sink` rendering on a short period.
+    void KeepSinkRunning(const std::string& sink, int rate, int channels);
+    void EndKeepers();
+    void WaitForShortLatency() const;
+
     TempDir dir_;
     pid_t pid_ = -1;
+    std::vector<pid_t> keepers_;
     bool ok_ = false;
     bool hadServer_ = false;
     std::string previousServer_;

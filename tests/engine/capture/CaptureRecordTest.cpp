@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <ostream>
 
 using namespace capturetest;
 using testsupport::DecodeAudioFile;
@@ -20,6 +21,9 @@ struct SourceCase {
     bool micHeard;
     bool systemHeard;
 };
+void PrintTo(const SourceCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CaptureSourceTest : public ::testing::TestWithParam<SourceCase> {};
 
@@ -120,6 +124,9 @@ struct FormatCase {
     int bitrateValue;
     const char* codec;
 };
+void PrintTo(const FormatCase& c, std::ostream* os) {
+    *os << c.extension;
+}
 
 class CaptureFormatTest : public ::testing::TestWithParam<FormatCase> {};
 
@@ -208,6 +215,9 @@ struct MissingCase {
     bool killServer;
     StartResult expected;
 };
+void PrintTo(const MissingCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CaptureMissingDeviceTest : public ::testing::TestWithParam<MissingCase> {};
 

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <langinfo.h>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@ struct RuleCase {
     int current;
     int expected;
 };
+void PrintTo(const RuleCase& c, std::ostream* os) {
+    *os << c.title;
+}
 
 class LoopbackRuleTest : public ::testing::TestWithParam<RuleCase> {
 protected:

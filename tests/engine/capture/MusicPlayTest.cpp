@@ -15,6 +15,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -155,6 +156,9 @@ struct WholeFileCase {
     int rate;
     int channels;
 };
+void PrintTo(const WholeFileCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class MusicPlayWholeFileTest : public MusicPlayTest,
                                public ::testing::WithParamInterface<WholeFileCase> {};
