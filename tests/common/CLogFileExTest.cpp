@@ -6,16 +6,30 @@
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
-#include <regex>
 #include <thread>
 
 namespace {
 
-const std::regex kDate(R"(\[Date \d{8}#\d{2}-\d{2}-\d{2}\]\r\n)");
-
-// Each record with its date line replaced by "[D]", so the rest compares exactly.
+// Each record's date line "[Date 20240131#08-05-09]\r\n" replaced by "[D]", so the rest
+// compares exactly; a date line of another form stays and makes the comparison fail.
 std::string Undated(const std::string& bytes) {
-    return std::regex_replace(bytes, kDate, "[D]");
+    const std::string pattern = "[Date dddddddd#dd-dd-dd]\r\n";
+    std::string out;
+    size_t at = 0;
+    while (at < bytes.size()) {
+        bool match = bytes.compare(at, 6, "[Date ") == 0 && at + pattern.size() <= bytes.size();
+        for (size_t i = 0; match && i < pattern.size(); ++i) {
+            const char c = bytes[at + i];
+            match = pattern[i] == 'd' ? c >= '0' && c <= '9' : c == pattern[i];
+        }
+        if (match) {
+            out += "[D]";
+            at += pattern.size();
+        } else {
+            out += bytes[at++];
+        }
+    }
+    return out;
 }
 
 TEST(CLogFileExTest, RecordsHaveTheLogFormat) {
@@ -36,7 +50,6 @@ TEST(CLogFileExTest, RecordsHaveTheLogFormat) {
     ASSERT_TRUE(log.WriteLog(L"%ls", longText.c_str()));
     ASSERT_TRUE(log.WriteLog(L"two\nlines %ls", L"%s%n"));
     const std::string bytes = commontest::ReadBytes(file);
-    EXPECT_TRUE(std::regex_search(bytes, kDate)) << bytes.substr(0, 40);
     std::string longUtf8;
     for (int i = 0; i < 1000; ++i)
         longUtf8 += "长";

@@ -8,7 +8,6 @@
 
 #include <cstdlib>
 #include <gtest/gtest.h>
-#include <regex>
 
 namespace {
 
@@ -99,9 +98,11 @@ TEST(CWinStartRunTest, UnwritableFolderIsReported) {
     commontest::WriteBytes(dir / "autostart", "a file, not a folder");
     CWinStartRun run(FromFsPath(dir / "autostart"));
     EXPECT_FALSE(run.SetAutoRun(kName, L"/p/x"));
-    const std::regex expected("Err:[1-9][0-9]*," + (dir / "autostart").string() +
-                              ",CWinStartRun::SetAutoRun");
-    EXPECT_TRUE(std::regex_match(run.GetLastError(), expected)) << run.GetLastError();
+    const std::string error = run.GetLastError();
+    const std::string tail = "," + (dir / "autostart").string() + ",CWinStartRun::SetAutoRun";
+    EXPECT_EQ(error.rfind("Err:", 0), 0u) << error;
+    EXPECT_GT(std::atoi(error.c_str() + 4), 0) << error;
+    EXPECT_TRUE(error.size() > tail.size() && error.ends_with(tail)) << error;
 }
 
 } // namespace
