@@ -22,8 +22,9 @@ constexpr wchar_t kTimeThrKey[] = L"TimeThr";
 // One lock per file for the whole process, so two objects bound to the same file (the task
 // store has two) never interleave their read-change-write steps.
 std::mutex& FileLock(const std::filesystem::path& path) {
-    static std::mutex registryLock;
-    static std::map<std::filesystem::path, std::unique_ptr<std::mutex>> locks;
+    // Never destroyed: a thread may still write a file while static objects go away at exit.
+    static std::mutex& registryLock = *new std::mutex;
+    static auto& locks = *new std::map<std::filesystem::path, std::unique_ptr<std::mutex>>;
     std::error_code error;
     std::filesystem::path key = std::filesystem::absolute(path, error);
     key = (error ? path : key).lexically_normal();
