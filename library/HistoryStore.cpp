@@ -1,9 +1,6 @@
 #include "library/HistoryStore.h"
 
-#include "common/AtomicFile.h"
 #include "common/CFileIni.h"
-#include "common/IniDocument.h"
-#include "common/PathHelpers.h"
 
 #include <string>
 #include <utility>
@@ -17,30 +14,10 @@ const wchar_t* const kTimeKey = L"time";
 const wchar_t* const kEntrySizeKey = L"size";
 const wchar_t* const kDateKey = L"data";
 
-QString ReadText(const IniDocument& document, const std::wstring& section, const wchar_t* key) {
-    const std::optional<std::wstring> value = document.Find(section, key);
-    return value ? QString::fromStdWString(*value) : QString();
-}
-
-bool IsBlank(QChar c) {
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\v') ||
-           c == QLatin1Char('\f');
-}
-
-// The text after "=": a value that reading would trim or unquote is written in double quotes,
-// as the INI writer of the common library does.
-std::wstring ValueText(const QString& value) {
-    if (value.isEmpty()) {
-        return {};
-    }
-    const QChar first = value.front();
-    const QChar last = value.back();
-    const bool quoted = value.size() >= 2 && first == last &&
-                        (first == QLatin1Char('"') || first == QLatin1Char('\''));
-    if (IsBlank(first) || IsBlank(last) || quoted) {
-        return (QLatin1Char('"') + value + QLatin1Char('"')).toStdWString();
-    }
-    return value.toStdWString();
+QString ReadText(const CFileIni& ini, const wchar_t* key) {
+    std::wstring value;
+    ini.GetString(key, value);
+    return QString::fromStdWString(value);
 }
 
 bool Storable(const RecordingEntry& entry) {
@@ -63,30 +40,23 @@ std::vector<RecordingEntry> HistoryStore::Load() const {
     if (filePath_.isEmpty()) {
         return entries;
     }
-    const std::wstring path = filePath_.toStdWString();
-    // The count through the INI reader: it creates a missing file and applies the integer rule.
     CFileIni ini;
-    ini.SetFile(path);
+    ini.SetFile(filePath_.toStdWString());
+    // Inside a batch the reads use the file read once, not once per key.
+    ini.BeginBatch();
     ini.SetSection(kSizeSection);
     int count = 0;
     ini.GetInt(kSizeKey, count);
-    if (count <= 0) {
-        return entries;
-    }
-    std::string bytes;
-    if (ReadWholeFile(ToFsPath(path), bytes) != ReadResult::Ok) {
-        return entries;
-    }
-    const IniDocument document(bytes);
     for (int i = 0; i < count; ++i) {
-        const std::wstring section = std::to_wstring(i);
+        ini.SetSection(std::to_wstring(i));
         RecordingEntry entry;
-        entry.path = ReadText(document, section, kNameKey);
-        entry.durationText = ReadText(document, section, kTimeKey);
-        entry.sizeText = ReadText(document, section, kEntrySizeKey);
-        entry.dateText = ReadText(document, section, kDateKey);
+        entry.path = ReadText(ini, kNameKey);
+        entry.durationText = ReadText(ini, kTimeKey);
+        entry.sizeText = ReadText(ini, kEntrySizeKey);
+        entry.dateText = ReadText(ini, kDateKey);
         entries.push_back(std::move(entry));
     }
+    ini.CommitBatch(); // nothing was written: leaves the file alone
     return entries;
 }
 
@@ -94,28 +64,35 @@ bool HistoryStore::Save(const std::vector<RecordingEntry>& entries) const {
     if (filePath_.isEmpty()) {
         return false;
     }
-    IniDocument document;
     int count = 0;
     for (const RecordingEntry& entry : entries) {
         count += Storable(entry) ? 1 : 0;
     }
-    document.Set(kSizeSection, kSizeKey, std::to_wstring(count));
+    CFileIni ini;
+    ini.SetFile(filePath_.toStdWString());
+    ini.SetSection(kSizeSection);
+    int oldCount = 0;
+    ini.GetInt(kSizeKey, oldCount);
+
+    ini.BeginBatch();
+    ini.SetInt(kSizeKey, count);
     int index = 0;
     for (const RecordingEntry& entry : entries) {
         if (!Storable(entry)) {
             continue;
         }
-        const std::wstring section = std::to_wstring(index++);
-        // An empty text is not written: a missing key reads as empty.
-        const std::pair<const wchar_t*, const QString*> keys[] = {{kNameKey, &entry.path},
-                                                                  {kTimeKey, &entry.durationText},
-                                                                  {kEntrySizeKey, &entry.sizeText},
-                                                                  {kDateKey, &entry.dateText}};
-        for (const auto& [key, text] : keys) {
-            if (!text->isEmpty()) {
-                document.Set(section, key, ValueText(*text));
-            }
-        }
+        ini.SetSection(std::to_wstring(index++));
+        // Every key is written, an empty text as an empty value (which reads as missing), so
+        // nothing of an older entry at this place stays behind.
+        ini.SetString(kNameKey, entry.path.toStdWString());
+        ini.SetString(kTimeKey, entry.durationText.toStdWString());
+        ini.SetString(kEntrySizeKey, entry.sizeText.toStdWString());
+        ini.SetString(kDateKey, entry.dateText.toStdWString());
     }
-    return WriteFileAtomically(ToFsPath(filePath_.toStdWString()), document.Serialise());
+    // Sections of a longer earlier list are never read again; they go.
+    for (int stale = count; stale < oldCount; ++stale) {
+        ini.SetSection(std::to_wstring(stale));
+        ini.DeleteSection();
+    }
+    return ini.CommitBatch();
 }

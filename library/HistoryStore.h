@@ -18,11 +18,11 @@ public:
     // "size" gives no entries; a missing key gives an empty text. The file is read once.
     std::vector<RecordingEntry> Load() const;
 
-    // Builds the whole file in memory with the INI rules of the common library and replaces the
-    // old file with one atomic write, so that a crash at any moment leaves either the old or the
-    // new history, never a mix. (Writing key by key would rewrite and sync the file four times
-    // per entry: seconds for a few hundred entries, after every recording.) Entries whose texts
-    // hold a line break cannot be stored in the format and are left out.
+    // Writes every key in one batch of the INI writer, which replaces the file with one atomic
+    // write, so that a crash at any moment leaves either the old or the new history, never a
+    // mix (key by key, the file would be rewritten and synced four times per entry: seconds for
+    // a few hundred entries, after every recording). Sections beyond the new count are removed.
+    // Entries whose texts hold a line break cannot be stored in the format and are left out.
     bool Save(const std::vector<RecordingEntry>& entries) const;
 
 private:

@@ -130,7 +130,8 @@ TEST(HistoryStore, SaveWritesTheLayoutInOrderAndReadsBack) {
     const auto file = dir / "history.ini";
     const HistoryStore store(Q(file));
     ASSERT_TRUE(store.Save(SomeEntries(5, QStringLiteral("a"))));
-    const auto fewer = SomeEntries(3, QStringLiteral("b"));
+    auto fewer = SomeEntries(3, QStringLiteral("b"));
+    fewer[1].durationText.clear(); // must not keep the older entry's text
     ASSERT_TRUE(store.Save(fewer));
 
     EXPECT_TRUE(SameEntries(store.Load(), fewer));
@@ -143,6 +144,8 @@ TEST(HistoryStore, SaveWritesTheLayoutInOrderAndReadsBack) {
     EXPECT_LT(name, time);
     EXPECT_LT(time, size);
     EXPECT_LT(size, data);
+    EXPECT_FALSE(text.contains(QStringLiteral("[3]"))); // sections beyond the count are gone
+    EXPECT_FALSE(text.contains(QStringLiteral("[4]")));
 }
 
 // A process killed at any moment of a save leaves the old history or the new one, never a mix.
