@@ -90,4 +90,32 @@ std::wstring StartText(std::wstring_view dateText, std::wstring_view timeText) {
     return text;
 }
 
+std::wstring StateText(int state) {
+    switch (state) {
+    case 0:
+        return L"未执行";
+    case 1:
+        return L"执行中";
+    case 3:
+        return L"有冲突";
+    default:
+        return L"已完成";
+    }
+}
+
+std::wstring StateColor(int state) {
+    return state == 3 ? L"#dd2421" : L"#555555";
+}
+
+std::wstring SourceText(int source) {
+    switch (source) {
+    case 0:
+        return L"麦克风";
+    case 1:
+        return L"系统声音";
+    default:
+        return L"麦克风和系统声音";
+    }
+}
+
 } // namespace tasktext

@@ -37,4 +37,13 @@ std::wstring LengthText(int lengthSeconds);
 // The start text of a task: date text, two spaces, time text.
 std::wstring StartText(std::wstring_view dateText, std::wstring_view timeText);
 
+// What the task lists show for a state: 0 "未执行", 1 "执行中", 3 "有冲突", anything else
+// "已完成"; in red (#dd2421) for a conflict, #555555 otherwise.
+std::wstring StateText(int state);
+std::wstring StateColor(int state);
+
+// What the task lists and the task dialog show for a source: 0 "麦克风", 1 "系统声音",
+// anything else "麦克风和系统声音".
+std::wstring SourceText(int source);
+
 } // namespace tasktext
