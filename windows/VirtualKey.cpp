@@ -4,6 +4,7 @@
 
 #include <QKeySequence>
 #include <array>
+#include <span>
 
 namespace VirtualKey {
 namespace {
@@ -37,6 +38,22 @@ constexpr std::array kKeypadKeys{
     KeyPair{0x6E, Qt::Key_Period},   KeyPair{0x6F, Qt::Key_Slash},
 };
 
+// Symbols typed with Shift on a US layout, reported by the key they are on (Shift is among
+// the modifiers anyway).
+constexpr std::array kShiftedKeys{
+    KeyPair{'1', Qt::Key_Exclam},      KeyPair{'2', Qt::Key_At},
+    KeyPair{'3', Qt::Key_NumberSign},  KeyPair{'4', Qt::Key_Dollar},
+    KeyPair{'5', Qt::Key_Percent},     KeyPair{'6', Qt::Key_AsciiCircum},
+    KeyPair{'7', Qt::Key_Ampersand},   KeyPair{'8', Qt::Key_Asterisk},
+    KeyPair{'9', Qt::Key_ParenLeft},   KeyPair{'0', Qt::Key_ParenRight},
+    KeyPair{0xBD, Qt::Key_Underscore}, KeyPair{0xBB, Qt::Key_Plus},
+    KeyPair{0xDB, Qt::Key_BraceLeft},  KeyPair{0xDD, Qt::Key_BraceRight},
+    KeyPair{0xDC, Qt::Key_Bar},        KeyPair{0xBA, Qt::Key_Colon},
+    KeyPair{0xDE, Qt::Key_QuoteDbl},   KeyPair{0xBC, Qt::Key_Less},
+    KeyPair{0xBE, Qt::Key_Greater},    KeyPair{0xBF, Qt::Key_Question},
+    KeyPair{0xC0, Qt::Key_AsciiTilde}, KeyPair{0x09, Qt::Key_Backtab},
+};
+
 constexpr uint16_t kNumpad0 = 0x60;
 constexpr uint16_t kNumpad9 = 0x69;
 
@@ -63,9 +80,12 @@ uint16_t FromQtKey(int qtKey, bool keypad) {
     if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24) {
         return static_cast<uint16_t>(F1 + (qtKey - Qt::Key_F1));
     }
-    for (const KeyPair& pair : kOtherKeys) {
-        if (pair.qtKey == qtKey) {
-            return pair.virtualKey;
+    for (const auto& table :
+         {std::span<const KeyPair>(kOtherKeys), std::span<const KeyPair>(kShiftedKeys)}) {
+        for (const KeyPair& pair : table) {
+            if (pair.qtKey == qtKey) {
+                return pair.virtualKey;
+            }
         }
     }
     return NoKey;

@@ -1,0 +1,128 @@
+#include "windows/SDlgFlow.h"
+
+#include "windows/TrayIconMenu.h"
+
+#include "ui_SDlgFlow.h"
+
+#include <QCursor>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QToolButton>
+
+namespace {
+
+// A named control of the layout, traced when missing (operations on it then do nothing).
+template <typename T> T* FindControl(QWidget* root, const char* name) {
+    T* control = root->findChild<T*>(QString::fromLatin1(name));
+    if (control == nullptr) {
+        qWarning("FindChildByName2 Failed, no window of class [%s] with name of [%s] was found "
+                 "within [%d] levels",
+                 T::staticMetaObject.className(), name, -1);
+    }
+    return control;
+}
+
+void ApplySkin(QToolButton* button, const QString& skin, const QString& file,
+               const QString& disabledFile = {}) {
+    if (button == nullptr) {
+        return;
+    }
+    QIcon icon(file);
+    if (!disabledFile.isEmpty()) {
+        icon.addFile(disabledFile, {}, QIcon::Disabled);
+    }
+    button->setIcon(icon);
+    button->setProperty("skin", skin);
+}
+
+} // namespace
+
+SDlgFlow::SDlgFlow(QWidget* parent) : SDlgFlowBase(parent), ui_(std::make_unique<Ui::DlgFlow>()) {
+    ui_->setupUi(this);
+    setFixedSize(150, 80);
+    menu_ = new TrayIconMenu(this);
+    connect(menu_, &TrayIconMenu::commandChosen, this, &SDlgFlow::OnMenuCommand);
+}
+
+SDlgFlow::~SDlgFlow() = default;
+
+void SDlgFlow::Initialize() {
+    flowTime_ = FindControl<QLabel>(this, "flow_time");
+    flowStart_ = FindControl<QToolButton>(this, "flow_start");
+    flowStop_ = FindControl<QToolButton>(this, "flow_stop");
+    SetStartButtonState(true);
+    ApplySkin(flowStop_, QStringLiteral("_skin.flow_stop"), QStringLiteral(":/icons/stop.svg"),
+              QStringLiteral(":/icons/stop_disabled.svg"));
+    if (flowStart_ != nullptr) {
+        connect(flowStart_, &QToolButton::clicked, this,
+                [this] { emit flowCommand(kStartOrPause); });
+    }
+    if (flowStop_ != nullptr) {
+        connect(flowStop_, &QToolButton::clicked, this, [this] { emit flowCommand(kStop); });
+    }
+    SDlgFlowBase::Initialize();
+}
+
+void SDlgFlow::SetMainDlg(QWidget* mainDlg) {
+    mainDlg_ = mainDlg;
+}
+
+void SDlgFlow::SetFlowTime(const QString& text) {
+    if (flowTime_ != nullptr) {
+        flowTime_->setText(text);
+    }
+}
+
+void SDlgFlow::SetStartButtonState(bool startOffered) {
+    if (startOffered) {
+        ApplySkin(flowStart_, QStringLiteral("_skin.flow_start"),
+                  QStringLiteral(":/icons/start.svg"));
+    } else {
+        ApplySkin(flowStart_, QStringLiteral("_skin.flow_pause"),
+                  QStringLiteral(":/icons/pause.svg"));
+    }
+}
+
+void SDlgFlow::EnableStopButton(bool enabled) {
+    if (flowStop_ != nullptr) {
+        flowStop_->setEnabled(enabled);
+    }
+}
+
+void SDlgFlow::OnMenuCommand(int id) {
+    switch (id) {
+    case TrayIconMenu::kHideFlow:
+        emit flowCommand(kHide);
+        break;
+    case TrayIconMenu::kOpenMain:
+        if (mainDlg_ != nullptr) {
+            mainDlg_->showNormal();
+            mainDlg_->raise();
+            mainDlg_->activateWindow();
+        }
+        break;
+    case TrayIconMenu::kExit:
+        emit flowCommand(kExit);
+        break;
+    default:
+        break;
+    }
+}
+
+void SDlgFlow::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && mainDlg_ != nullptr) {
+        if (mainDlg_->isVisible()) {
+            mainDlg_->hide();
+        } else {
+            mainDlg_->showNormal();
+        }
+    }
+    SDlgFlowBase::mouseDoubleClickEvent(event);
+}
+
+void SDlgFlow::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton) {
+        menu_->popup(QCursor::pos());
+    }
+    SDlgFlowBase::mouseReleaseEvent(event);
+}

@@ -1,0 +1,59 @@
+#pragma once
+// The floating window: the elapsed time with a start/pause and a stop button, and the tray
+// menu on a right click. It never drives a recording itself: its commands go to the main
+// window through flowCommand, delivered synchronously. UI thread only.
+#include "windows/SDlgFlowBase.h"
+
+#include <QPointer>
+#include <memory>
+
+namespace Ui {
+class DlgFlow;
+}
+class QLabel;
+class QToolButton;
+class TrayIconMenu;
+
+class SDlgFlow : public SDlgFlowBase {
+    Q_OBJECT
+public:
+    // The codes of flowCommand (the window message WM_FLOW_COMMAND).
+    static constexpr int kStop = 0;
+    static constexpr int kStartOrPause = 1;
+    static constexpr int kExit = 2;
+    static constexpr int kHide = 3;
+
+    explicit SDlgFlow(QWidget* parent = nullptr);
+    ~SDlgFlow() override;
+
+    // Looks up "flow_time", "flow_start" and "flow_stop", then places the window (base).
+    void Initialize() override;
+
+    // The window that double-clicks and menu command 6 show or hide; not owned.
+    void SetMainDlg(QWidget* mainDlg);
+
+    void SetFlowTime(const QString& text);
+    // True: the start button offers start or resume (skin "_skin.flow_start"); false: it offers
+    // pause ("_skin.flow_pause").
+    void SetStartButtonState(bool startOffered);
+    void EnableStopButton(bool enabled);
+
+    // A command of the right-click menu (5 hide the window, 6 open the main window, 7 exit).
+    void OnMenuCommand(int id);
+    TrayIconMenu* Menu() const { return menu_; }
+
+signals:
+    void flowCommand(int code);
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    std::unique_ptr<Ui::DlgFlow> ui_;
+    QPointer<QWidget> mainDlg_;
+    QLabel* flowTime_ = nullptr;
+    QToolButton* flowStart_ = nullptr;
+    QToolButton* flowStop_ = nullptr;
+    TrayIconMenu* menu_ = nullptr; // child
+};

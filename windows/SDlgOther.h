@@ -1,0 +1,60 @@
+#pragma once
+// The settings dialog ("更多设置"): microphone device, when the floating window shows, splitting
+// every N minutes, the three global hotkeys and start with login. The caller fills the fields,
+// runs the dialog and reads the fields back only when Run() returned IdOk. The dialog stores
+// and registers nothing itself.
+//
+// The hotkey controls write into the caller's table as soon as a combination is set; when the
+// dialog ends any other way than with IdOk, the table gets its earlier entries back.
+//
+// Test seam: SetTestDriver() makes Run() show the dialog without a modal loop and hand it to
+// the driver, which works its controls; Run() then returns the dialog's result (IdClose when
+// the driver left it open).
+#include "windows/HotkeyEntry.h"
+#include "windows/SDlgTipFrame.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace Ui {
+class DlgOther;
+}
+
+class SDlgOther : public SDlgTipFrame {
+    Q_OBJECT
+public:
+    SDlgOther(QWidget* parent, HotkeyTable& hotkeys);
+    ~SDlgOther() override;
+
+    // Fields set by the caller before Run() and read back after IdOk.
+    bool flow = false;         // show the floating window while idle ("flow")
+    bool flowing = false;      // show it while recording ("flowing")
+    bool autoRun = false;      // start with login ("auto")
+    bool split = false;        // split recordings ("split")
+    double splitMinutes = 5.0; // "TimeThr"
+    int micDevice = -1;        // PortAudio device index, -1 for none chosen
+
+    // Fills the controls from the fields (once), then runs the dialog modally.
+    int Run();
+
+    // The interval of the minutes edit: the longest leading number of the text, read as a
+    // standard stream extraction reads it (2.5 -> 2.5, 3min -> 3, 2,5 -> 2). False for a text
+    // without a leading number and for a number not greater than zero.
+    static bool ParseInterval(const QString& text, double& minutes);
+
+    static void SetTestDriver(std::function<void(SDlgOther&)> driver);
+
+    void done(int result) override;
+
+private:
+    void Initialize();
+    void FillDevices();
+    void OnIntervalEdited(const QString& text);
+    void OnHotKeySet(size_t index, uint16_t virtualKey, uint16_t modifiers);
+
+    std::unique_ptr<Ui::DlgOther> ui_;
+    HotkeyTable& hotkeys_;
+    const HotkeyTable hotkeysBefore_;
+    bool initialised_ = false;
+};

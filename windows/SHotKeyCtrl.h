@@ -1,0 +1,32 @@
+#pragma once
+// The hotkey control of the settings dialog: it shows a combination such as "Ctrl+F1" and takes
+// a new one from the next key press with its modifiers. It reports combinations in the stored
+// form: a Windows virtual-key code and MOD_* flags (MOD_ALT 1, MOD_CONTROL 2, MOD_SHIFT 4).
+#include <QLineEdit>
+#include <cstdint>
+
+class SHotKeyCtrl : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit SHotKeyCtrl(QWidget* parent = nullptr);
+
+    // Shows a combination without reporting it.
+    void SetHotKey(uint16_t virtualKey, uint16_t modifiers);
+    uint16_t VirtualKeyCode() const { return virtualKey_; }
+    uint16_t Modifiers() const { return modifiers_; }
+
+signals:
+    // A combination was set by a key press.
+    void hotKeySet(uint16_t virtualKey, uint16_t modifiers);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    void ShowCurrent();
+
+    uint16_t virtualKey_ = 0;
+    uint16_t modifiers_ = 0;
+};

@@ -1,0 +1,39 @@
+#include "windows/SShellNotifyIcon.h"
+
+#include "windows/TrayIconMenu.h"
+
+#include <QIcon>
+#include <QSystemTrayIcon>
+#include <QWidget>
+
+SShellNotifyIcon::SShellNotifyIcon(QWidget* mainDlg) : QObject(mainDlg), mainDlg_(mainDlg) {
+    setObjectName(QStringLiteral("shellnotifyicon"));
+    menu_ = new TrayIconMenu(mainDlg);
+    icon_ = new QSystemTrayIcon(QIcon(QStringLiteral(":/icons/logo.svg")), this);
+    icon_->setToolTip(QStringLiteral("岚音语音聊天录音软件"));
+    icon_->setContextMenu(menu_);
+    connect(menu_, &TrayIconMenu::commandChosen, this, &SShellNotifyIcon::commandChosen);
+    connect(icon_, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::Trigger) {
+                    ToggleMainDlg();
+                }
+            });
+}
+
+void SShellNotifyIcon::Show() {
+    icon_->show();
+}
+
+void SShellNotifyIcon::ToggleMainDlg() {
+    if (mainDlg_ == nullptr) {
+        return;
+    }
+    if (mainDlg_->isVisible()) {
+        mainDlg_->hide();
+        return;
+    }
+    mainDlg_->showNormal();
+    mainDlg_->raise();
+    mainDlg_->activateWindow();
+}

@@ -1,0 +1,21 @@
+#pragma once
+// The menu "menu_tray": hide the floating window, open the main window, exit. The tray icon
+// and the floating window open it; each action carries its command id as data.
+#include <QMenu>
+
+class TrayIconMenu : public QMenu {
+    Q_OBJECT
+public:
+    static constexpr int kHideFlow = 5;
+    static constexpr int kOpenMain = 6;
+    static constexpr int kExit = 7;
+
+    explicit TrayIconMenu(QWidget* parent = nullptr);
+
+    // The action of a command id; null for an id the menu does not hold.
+    QAction* ActionFor(int id) const;
+
+signals:
+    // An item was chosen.
+    void commandChosen(int id);
+};
