@@ -1,0 +1,203 @@
+// The settings dialog: interval parsing, radios and checks, the device list from the test
+// environment's sound server, hotkey controls, and what confirming or closing leaves behind.
+#include "windows/SDlgOther.h"
+#include "windows/SHotKeyCtrl.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+template <typename T> T* Control(QWidget& dialog, const char* name) {
+    T* control = dialog.findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(control, nullptr) << name;
+    return control;
+}
+
+HotkeyTable DefaultTable() {
+    return {{0, 0x70, 2}, {1, 0x71, 2}, {2, 0x72, 2}};
+}
+
+bool SameTable(const HotkeyTable& a, const HotkeyTable& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](auto& x, auto& y) {
+               return x.id == y.id && x.virtualKey == y.virtualKey && x.modifiers == y.modifiers;
+           });
+}
+
+class DesktopSettingsTest : public ::testing::Test {
+protected:
+    void TearDown() override { SDlgOther::SetTestDriver({}); }
+
+    // Runs the dialog with the driver working its controls; returns the dialog's result.
+    int RunWith(SDlgOther& dialog, std::function<void(SDlgOther&)> driver) {
+        SDlgOther::SetTestDriver(std::move(driver));
+        return dialog.Run();
+    }
+
+    HotkeyTable hotkeys = DefaultTable();
+};
+
+TEST(DesktopSettingsInterval, ReadsTheLongestLeadingNumber) {
+    struct Case {
+        const char* text;
+        bool accepted;
+        double minutes;
+    };
+    const Case cases[] = {
+        {"2.5", true, 2.5},     {"3min", true, 3.0},   {"2,5", true, 2.0}, {" 7", true, 7.0},
+        {"10.25", true, 10.25}, {"letters", false, 0}, {"", false, 0},     {"0", false, 0},
+        {"-1", false, 0},       {"0.0", false, 0},     {"min3", false, 0}, {"1e999", false, 0},
+    };
+    for (const Case& c : cases) {
+        double minutes = 42.0;
+        EXPECT_EQ(SDlgOther::ParseInterval(QString::fromUtf8(c.text), minutes), c.accepted)
+            << c.text;
+        EXPECT_DOUBLE_EQ(minutes, c.accepted ? c.minutes : 42.0) << c.text;
+    }
+}
+
+TEST_F(DesktopSettingsTest, ControlsStartFromTheFieldsAndWriteThemBack) {
+    SDlgOther dialog(nullptr, hotkeys);
+    dialog.flow = true;
+    dialog.flowing = false;
+    dialog.autoRun = true;
+    dialog.split = false;
+    dialog.splitMinutes = 2.5;
+    const int result = RunWith(dialog, [](SDlgOther& d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("设置"));
+        EXPECT_EQ(d.size(), QSize(355, 522));
+        EXPECT_TRUE(Control<QRadioButton>(d, "radio_flow1")->isChecked());
+        EXPECT_TRUE(Control<QRadioButton>(d, "radio_flowing2")->isChecked());
+        EXPECT_TRUE(Control<QCheckBox>(d, "chk_auto")->isChecked());
+        auto* chkSave = Control<QCheckBox>(d, "chk_save");
+        auto* editSave = Control<QLineEdit>(d, "edit_save");
+        EXPECT_FALSE(chkSave->isChecked());
+        EXPECT_FALSE(editSave->isEnabled());
+        EXPECT_EQ(editSave->text(), QStringLiteral("2.5"));
+        EXPECT_EQ(Control<QLineEdit>(d, "hk_start")->text(), QStringLiteral("Ctrl+F1"));
+        EXPECT_EQ(Control<QLineEdit>(d, "hk_show")->text(), QStringLiteral("Ctrl+F3"));
+
+        QTest::mouseClick(Control<QRadioButton>(d, "radio_flow2"), Qt::LeftButton);
+        QTest::mouseClick(Control<QRadioButton>(d, "radio_flowing1"), Qt::LeftButton);
+        QTest::mouseClick(Control<QCheckBox>(d, "chk_auto"), Qt::LeftButton);
+        QTest::mouseClick(chkSave, Qt::LeftButton);
+        EXPECT_TRUE(editSave->isEnabled());
+        QTest::mouseClick(chkSave, Qt::LeftButton);
+        EXPECT_FALSE(editSave->isEnabled());
+        EXPECT_EQ(editSave->text(), QStringLiteral("2.5")); // the interval stays either way
+        QTest::mouseClick(chkSave, Qt::LeftButton);
+
+        editSave->selectAll();
+        QTest::keyClicks(editSave, QStringLiteral("12min"));
+        EXPECT_EQ(editSave->text(), QStringLiteral("12min"));
+        QTest::mouseClick(Control<QPushButton>(d, "btn_ok"), Qt::LeftButton);
+    });
+    EXPECT_EQ(result, SDlgOther::IdOk);
+    EXPECT_FALSE(dialog.flow);
+    EXPECT_TRUE(dialog.flowing);
+    EXPECT_FALSE(dialog.autoRun);
+    EXPECT_TRUE(dialog.split);
+    EXPECT_DOUBLE_EQ(dialog.splitMinutes, 12.0);
+}
+
+TEST_F(DesktopSettingsTest, TextThatIsNoIntervalPutsTheCurrentOneBack) {
+    SDlgOther dialog(nullptr, hotkeys);
+    dialog.split = true;
+    dialog.splitMinutes = 5.0;
+    RunWith(dialog, [](SDlgOther& d) {
+        auto* edit = Control<QLineEdit>(d, "edit_save");
+        EXPECT_TRUE(edit->isEnabled());
+        EXPECT_EQ(edit->text(), QStringLiteral("5.0"));
+        // Each text replaces the whole edit, typed key by key (every key is a change).
+        struct Step {
+            const char* typed;
+            const char* shown;
+        };
+        const Step steps[] = {{"x", "5.0"},   {"3", "3"},   {"0", "3.0"},  {"-", "3.0"},
+                              {"2,5", "2,5"}, {"a", "2.0"}, {"1.5", "1.5"}};
+        for (const Step& step : steps) {
+            edit->selectAll();
+            QTest::keyClicks(edit, QString::fromUtf8(step.typed));
+            EXPECT_EQ(edit->text(), QString::fromUtf8(step.shown)) << step.typed;
+        }
+        // Emptying the edit puts the interval back at once, too.
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        EXPECT_EQ(edit->text(), QStringLiteral("1.5"));
+        QTest::mouseClick(Control<QPushButton>(d, "btn_ok"), Qt::LeftButton);
+    });
+    EXPECT_DOUBLE_EQ(dialog.splitMinutes, 1.5);
+}
+
+TEST_F(DesktopSettingsTest, DeviceListHoldsTheInputDevicesWithTheDefaultSelected) {
+    SDlgOther dialog(nullptr, hotkeys);
+    dialog.micDevice = -1;
+    int chosen = -1;
+    RunWith(dialog, [&](SDlgOther& d) {
+        auto* list = Control<QComboBox>(d, "dec_cb");
+        ASSERT_GT(list->count(), 0);
+        // The test environment's sound server is reached through ALSA's "default" and "pulse".
+        QStringList names;
+        for (int i = 0; i < list->count(); ++i) {
+            names.append(list->itemText(i));
+        }
+        EXPECT_TRUE(names.contains(QStringLiteral("pulse")) ||
+                    names.contains(QStringLiteral("default")))
+            << names.join(QStringLiteral(", ")).toStdString();
+        ASSERT_GE(list->currentIndex(), 0);
+        EXPECT_EQ(list->currentData().toInt(), d.micDevice); // the default input device
+        EXPECT_GE(d.micDevice, 0);
+
+        const int other = list->currentIndex() == 0 ? list->count() - 1 : 0;
+        list->setCurrentIndex(other);
+        chosen = list->itemData(other).toInt();
+        QTest::mouseClick(Control<QPushButton>(d, "btn_ok"), Qt::LeftButton);
+    });
+    EXPECT_EQ(dialog.micDevice, chosen);
+}
+
+TEST_F(DesktopSettingsTest, HotkeyControlsReportVirtualKeysAndModifierFlags) {
+    SDlgOther dialog(nullptr, hotkeys);
+    const int result = RunWith(dialog, [](SDlgOther& d) {
+        auto* start = Control<SHotKeyCtrl>(d, "hk_start");
+        auto* pause = Control<SHotKeyCtrl>(d, "hk_pause");
+        auto* show = Control<SHotKeyCtrl>(d, "hk_show");
+        QTest::keyClick(start, Qt::Key_F5, Qt::ControlModifier | Qt::AltModifier);
+        QTest::keyClick(pause, Qt::Key_P, Qt::ShiftModifier);
+        // A modifier alone sets nothing.
+        QTest::keyClick(show, Qt::Key_Control, Qt::ControlModifier);
+        EXPECT_EQ(start->text(), QStringLiteral("Ctrl+Alt+F5"));
+        QTest::mouseClick(Control<QPushButton>(d, "btn_ok"), Qt::LeftButton);
+    });
+    EXPECT_EQ(result, SDlgOther::IdOk);
+    EXPECT_TRUE(SameTable(hotkeys, {{0, 0x74, 2 | 1}, {1, 'P', 4}, {2, 0x72, 2}}));
+}
+
+TEST_F(DesktopSettingsTest, ClosingWithoutConfirmingDiscardsHotkeyEdits) {
+    SDlgOther dialog(nullptr, hotkeys);
+    const int result = RunWith(dialog, [](SDlgOther& d) {
+        QTest::keyClick(Control<SHotKeyCtrl>(d, "hk_start"), Qt::Key_9, Qt::ControlModifier);
+        QTest::mouseClick(Control<QToolButton>(d, "btn_close"), Qt::LeftButton);
+    });
+    EXPECT_EQ(result, SDlgOther::IdClose);
+    EXPECT_TRUE(SameTable(hotkeys, DefaultTable()));
+
+    // The same through the Escape key.
+    SDlgOther again(nullptr, hotkeys);
+    EXPECT_EQ(RunWith(again,
+                      [](SDlgOther& d) {
+                          QTest::keyClick(Control<SHotKeyCtrl>(d, "hk_pause"), Qt::Key_A,
+                                          Qt::AltModifier);
+                          QTest::keyClick(&d, Qt::Key_Escape);
+                      }),
+              SDlgOther::IdClose);
+    EXPECT_TRUE(SameTable(hotkeys, DefaultTable()));
+}
+
+} // namespace
