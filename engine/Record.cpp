@@ -12,6 +12,8 @@ extern "C" {
 namespace {
 // The worker's nap while a FIFO holds a frame or less.
 constexpr auto kIdleSleep = std::chrono::milliseconds(50);
+// Fewest frames mixed in one pass of the worker.
+constexpr int kMinPassFrames = 1024;
 } // namespace
 
 Record::Record() = default;
@@ -275,9 +277,9 @@ bool Record::PrepareInputFrame(AVFrame* frame, int frames) const {
            av_frame_get_buffer(frame, 0) >= 0;
 }
 
-bool Record::MixPass(int frames) {
+void Record::FillInputs(int frames) {
     if (!PrepareInputFrame(in0_.get(), frames) || !PrepareInputFrame(in1_.get(), frames)) {
-        return true;
+        return;
     }
     const int channels = in0_->ch_layout.nb_channels;
     const int read0 = context_.fifoIn0.Read(reinterpret_cast<int16_t*>(in0_->data[0]), frames);
@@ -292,27 +294,49 @@ bool Record::MixPass(int frames) {
     in1_->pts = graphPts_;
     graphPts_ += frames;
     mixer_.Push(in0_.get(), in1_.get());
-    return EncodeMixed();
 }
 
-bool Record::EncodeMixed() {
-    bool written = true;
-    while (mixer_.Pull(mixed_.get()) == 1) {
+bool Record::AutoStopReached() const {
+    return autoStopArmed_.load() && context_.totalSeconds.load() >= autoStopSeconds_.load();
+}
+
+Record::PassOutcome Record::EncodeMixed(bool recording) {
+    for (;;) {
+        if (recording && AutoStopReached()) {
+            return PassOutcome::Continue; // the loop ends the recording
+        }
+        if (mixer_.Pull(mixed_.get()) != 1) {
+            return PassOutcome::Continue;
+        }
+        bool written = true;
         if (output_.IsOpen()) {
-            written = output_.EncodeFrame(mixed_.get()) && written;
+            written = output_.EncodeFrame(mixed_.get());
             const double seconds = static_cast<double>(mixed_->nb_samples) / output_.SampleRate();
             fileSeconds_ = fileSeconds_.load() + seconds;
             context_.totalSeconds = context_.totalSeconds.load() + seconds;
         }
         av_frame_unref(mixed_.get());
+        if (!recording) {
+            continue; // draining: no disk check, no split
+        }
+        if (!written && DiskNearlyFull(activeParams_.outputPath)) {
+            return PassOutcome::DiskFull;
+        }
+        // A file ends at the first frame that reaches the interval.
+        if (SplitDue() && !Split()) {
+            return PassOutcome::SplitFailed;
+        }
     }
-    return written;
 }
 
 void Record::WorkerLoop() {
+    // Frames mixed per pass: the encoder's frame, but not fewer than kMinPassFrames, so an
+    // encoder with tiny frames does not pay the mixer's cost per frame. The mixer's sink cuts
+    // the mix into the encoder's frames.
     const int frameSize = output_.FrameSize();
+    const int passFrames = frameSize > kMinPassFrames ? frameSize : kMinPassFrames;
     while (context_.state.load() != RecordState::Stopping) {
-        if (autoStopArmed_ && context_.totalSeconds.load() >= autoStopSeconds_.load()) {
+        if (AutoStopReached()) {
             // What is still in the FIFOs is dropped.
             if (EndFromWorker(EndReason::AutoStop)) {
                 return;
@@ -320,16 +344,12 @@ void Record::WorkerLoop() {
             WaitForStopRequest();
             break;
         }
-        if (context_.fifoIn0.Size() > frameSize && context_.fifoIn1.Size() > frameSize) {
-            if (!MixPass(frameSize) && DiskNearlyFull(activeParams_.outputPath)) {
-                if (EndFromWorker(EndReason::DiskFull)) {
-                    return;
-                }
-                WaitForStopRequest();
-                break;
-            }
-            if (SplitDue() && !Split()) {
-                if (EndFromWorker(EndReason::OutputFailed)) {
+        if (context_.fifoIn0.Size() > passFrames && context_.fifoIn1.Size() > passFrames) {
+            FillInputs(passFrames);
+            const PassOutcome outcome = EncodeMixed(true);
+            if (outcome != PassOutcome::Continue) {
+                if (EndFromWorker(outcome == PassOutcome::DiskFull ? EndReason::DiskFull
+                                                                   : EndReason::OutputFailed)) {
                     return;
                 }
                 WaitForStopRequest();
@@ -359,11 +379,12 @@ void Record::Drain() {
         }
         const int take0 = size0 < frameSize ? size0 : frameSize;
         const int take1 = size1 < frameSize ? size1 : frameSize;
-        MixPass(take0 > take1 ? take0 : take1);
+        FillInputs(take0 > take1 ? take0 : take1);
+        EncodeMixed(false);
     }
     // The mixer hands out the last, shorter frame once its inputs have ended.
     mixer_.PushEnd();
-    EncodeMixed();
+    EncodeMixed(false);
 }
 
 bool Record::EndFromWorker(EndReason reason) {

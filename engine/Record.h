@@ -92,12 +92,15 @@ private:
     bool Split();
     void FinishAndAnnounce();
     void WorkerLoop();
-    // One mixing pass: up to `frames` frames from each FIFO, the shorter input padded with
-    // silence; encodes what the mixer gives. False when writing failed.
-    bool MixPass(int frames);
+    // Hands `frames` frames from each FIFO to the mixer, the shorter input padded with silence.
+    void FillInputs(int frames);
     bool PrepareInputFrame(AVFrame* frame, int frames) const;
-    // Encodes every mixed frame the graph gives; false when writing failed.
-    bool EncodeMixed();
+    bool AutoStopReached() const;
+    enum class PassOutcome { Continue, DiskFull, SplitFailed };
+    // Encodes the mixed frames the mixer gives. While recording (not draining) it stops at
+    // the automatic-stop limit, checks the disk after a failed write and splits the file at
+    // the interval.
+    PassOutcome EncodeMixed(bool recording);
     // After a stop request: mixes and encodes everything left in the FIFOs.
     void Drain();
     // On the worker: ends the recording, unless Stop has already claimed the end (false).
