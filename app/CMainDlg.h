@@ -40,6 +40,9 @@ class QLineEdit;
 class QSlider;
 class QAbstractButton;
 class Record;
+class SDlgFlow;
+class SShellNotifyIcon;
+class HotKeyRegistrar;
 
 class CMainDlg : public QWidget {
     Q_OBJECT
@@ -77,6 +80,9 @@ public:
     RecordSource CurrentSource() const { return currentSource; }
     const QString& ExportFolderPath() const { return exportFolder; }
     const QString& Extension() const { return extension; }
+    const HotkeyTable& Hotkeys() const { return hotkeys; }
+    SDlgFlow* FlowWindow() const { return flowDlg.get(); }
+    SShellNotifyIcon* TrayIcon() const { return trayIcon; }
 
     // ---- CMainDlgFlow.cpp ------------------------------------------------------------------
 
@@ -209,4 +215,15 @@ private:
     int playingRow = -1;
 
     HotkeyTable hotkeys;
+
+    // Desktop integration (CMainDlgDesktop.cpp). The floating window is a top-level window of
+    // its own (no parent), kept until the main window goes; declared before the recording
+    // flow's members so it outlives what they may still report while they go.
+    struct FlowDeleter {
+        void operator()(SDlgFlow* flowWindow) const;
+    };
+    std::unique_ptr<SDlgFlow, FlowDeleter> flowDlg;
+    HotKeyRegistrar* hotkeyRegistrar = nullptr; // child object: the grabs end with the window
+    SShellNotifyIcon* trayIcon = nullptr;       // child object: the icon goes with the window
+
 };

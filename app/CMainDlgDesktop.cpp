@@ -2,53 +2,218 @@
 // the settings dialog.
 #include "app/CMainDlg.h"
 
-void CMainDlg::OnHotKey(int id) {
-    (void)id;
+#include "app/HotKeyRegistrar.h"
+#include "app/HotKeyStore.h"
+#include "app/MainMenu.h"
+#include "common/CWinStartRun.h"
+#include "common/PathHelpers.h"
+#include "tasks/SDlgTriList.h"
+#include "windows/SDlgAbout.h"
+#include "windows/SDlgFlow.h"
+#include "windows/SDlgOther.h"
+#include "windows/SDlgTip.h"
+#include "windows/SShellNotifyIcon.h"
+
+namespace {
+
+// The name of the autostart entry.
+const std::wstring kAutoRunName = L"Sonaverk.App";
+
+} // namespace
+
+void CMainDlg::FlowDeleter::operator()(SDlgFlow* flowWindow) const {
+    std::default_delete<SDlgFlow>()(flowWindow);
 }
 
-void CMainDlg::OnMenuCommand(int id) {
-    (void)id;
-}
-
-void CMainDlg::ShowMainMenu() {}
+// ---- Hotkeys ----------------------------------------------------------------------------------
 
 void CMainDlg::LoadHotkeys() {
-    if (hotkeys.empty())
-        hotkeys = {{0, 0x70, 2}, {1, 0x71, 2}, {2, 0x72, 2}};
+    if (hotkeyRegistrar == nullptr) {
+        hotkeyRegistrar = new HotKeyRegistrar(this);
+        connect(hotkeyRegistrar, &HotKeyRegistrar::hotKeyPressed, this, &CMainDlg::OnHotKey);
+    }
+    hotkeys = HotKeyStore::Load(settingsIni);
+    // Failures are silent at start-up; the settings dialog reports them.
+    HotKeyStore::RegisterAll(hotkeys, *hotkeyRegistrar);
 }
 
 QString CMainDlg::StoreHotkeys() {
-    return {};
+    if (hotkeyRegistrar == nullptr) {
+        return {};
+    }
+    return HotKeyStore::StoreAndRegister(hotkeys, *hotkeyRegistrar, settingsIni);
 }
 
-void CMainDlg::UnregisterHotkeys() {}
+void CMainDlg::UnregisterHotkeys() {
+    if (hotkeyRegistrar != nullptr) {
+        hotkeyRegistrar->UnregisterAll();
+    }
+}
 
-void CMainDlg::CreateFlowWindow() {}
+void CMainDlg::OnHotKey(int id) {
+    switch (id) {
+    case HotKeyStore::kStartStopId:
+        // Unlike the start button, the hotkey starts a recording while a list entry plays.
+        if (recording) {
+            StopRecording();
+        } else if (StartRecording()) {
+            ShowFlowWindow(flowing);
+            SetStartButtonState(paused);
+        }
+        break;
+    case HotKeyStore::kPauseResumeId:
+        if (recording) {
+            TogglePause();
+            SetStartButtonState(paused);
+        }
+        break;
+    case HotKeyStore::kShowFlowId:
+        // "flow" changes in memory only; the settings dialog is what stores it.
+        if (IsFlowWindowVisible()) {
+            ShowFlowWindow(false);
+            flow = false;
+        } else {
+            ShowFlowWindow(true);
+            flow = true;
+        }
+        break;
+    default:
+        break;
+    }
+}
 
-void CMainDlg::CreateTrayIcon() {}
+// ---- Main menu and the tray's commands --------------------------------------------------------
 
-bool CMainDlg::RunSettingsDialog() {
-    return false;
+void CMainDlg::ShowMainMenu() {
+    const int id = MainMenu::Choose(this);
+    if (id != 0) {
+        OnMenuCommand(id);
+    }
+}
+
+void CMainDlg::OnMenuCommand(int id) {
+    switch (id) {
+    case MainMenu::kTutorial:
+        OpenAddress(tutorialUrl);
+        break;
+    case MainMenu::kUpdate:
+        // The update service is the maker's; without it the user learns the version and where
+        // new ones are published.
+        SDlgTip(this, QStringLiteral("检查更新"), QStringLiteral("当前版本：v4.3.3"),
+                QStringLiteral("新版本请前往官方网站下载"), {}, QStringLiteral("确定"))
+            .Run();
+        break;
+    case MainMenu::kFeedback:
+        OpenAddress(feedbackUrl);
+        break;
+    case MainMenu::kAbout:
+        SDlgAbout(this, webUrl, serviceUrl).Run();
+        break;
+    case 5: // tray "隐藏悬浮球"
+        ShowFlowWindow(false);
+        flow = false;
+        flowing = false;
+        break;
+    case 6: // tray "打开主界面"
+        BringToFront();
+        break;
+    case 7: // tray "退出主程序"
+        ExitProgram();
+        break;
+    case MainMenu::kTaskList:
+        SDlgTriList(this, taskStore).Run();
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- Floating window --------------------------------------------------------------------------
+
+void CMainDlg::CreateFlowWindow() {
+    if (flowDlg) {
+        return;
+    }
+    flowDlg.reset(new SDlgFlow());
+    flowDlg->Initialize();
+    flowDlg->SetMainDlg(this);
+    connect(flowDlg.get(), &SDlgFlow::flowCommand, this, &CMainDlg::OnFlowCommand);
+    flowDlg->show();
 }
 
 void CMainDlg::SetStartButtonState(bool paused) {
-    (void)paused;
+    if (flowDlg) {
+        flowDlg->SetStartButtonState(paused);
+    }
 }
 
 void CMainDlg::EnableStopButton(bool enabled) {
-    (void)enabled;
+    if (flowDlg) {
+        flowDlg->EnableStopButton(enabled);
+    }
 }
 
 void CMainDlg::SetFlowTime(const QString& text) {
-    (void)text;
+    if (flowDlg) {
+        flowDlg->SetFlowTime(text);
+    }
 }
 
 void CMainDlg::ShowFlowWindow(bool visible) {
-    (void)visible;
+    if (flowDlg) {
+        flowDlg->setVisible(visible);
+    }
 }
 
 bool CMainDlg::IsFlowWindowVisible() const {
-    return false;
+    return flowDlg && flowDlg->isVisible();
 }
 
-void CMainDlg::ApplyAutoRun() {}
+// ---- Tray icon --------------------------------------------------------------------------------
+
+void CMainDlg::CreateTrayIcon() {
+    if (trayIcon != nullptr) {
+        return;
+    }
+    trayIcon = new SShellNotifyIcon(this);
+    connect(trayIcon, &SShellNotifyIcon::commandChosen, this, &CMainDlg::OnMenuCommand);
+    trayIcon->Show();
+}
+
+// ---- Settings dialog and start with login -----------------------------------------------------
+
+bool CMainDlg::RunSettingsDialog() {
+    std::wstring programPath;
+    autoRun = GetModulePath(programPath) && CWinStartRun().IsAutoRun(kAutoRunName, programPath);
+
+    SDlgOther dialog(this, hotkeys);
+    dialog.flow = flow;
+    dialog.flowing = flowing;
+    dialog.autoRun = autoRun;
+    dialog.split = split;
+    dialog.splitMinutes = splitMinutes;
+    dialog.micDevice = micDevice;
+    // A close without confirmation puts the hotkey table back as it was (the dialog does).
+    if (dialog.Run() != SDlgOther::IdOk) {
+        return false;
+    }
+    flow = dialog.flow;
+    flowing = dialog.flowing;
+    autoRun = dialog.autoRun;
+    micDevice = dialog.micDevice;
+    splitMinutes = dialog.splitMinutes;
+    split = dialog.split;
+    return true;
+}
+
+void CMainDlg::ApplyAutoRun() {
+    CWinStartRun startRun;
+    if (autoRun) {
+        std::wstring programPath;
+        if (GetModulePath(programPath)) {
+            startRun.SetAutoRun(kAutoRunName, programPath);
+        }
+    } else {
+        startRun.RemoveAutoRun(kAutoRunName);
+    }
+}

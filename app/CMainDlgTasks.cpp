@@ -1,8 +1,96 @@
-// Scheduled tasks as seen from the main window.
+// Scheduled tasks as seen from the main window: loading the task store with its scheduler, the
+// scheduler's start request, and the two task dialogs.
 #include "app/CMainDlg.h"
 
-void CMainDlg::LoadTaskStore() {}
+#include "app/CSettingsStore.h"
+#include "engine/Record.h"
+#include "tasks/SDlgTask.h"
+#include "tasks/SDlgTriList.h"
+#include "tasks/TaskStartBridge.h"
+#include "ui_XML_MAINWND.h"
 
-void CMainDlg::OnTaskStart() {}
+#include <QComboBox>
 
-void CMainDlg::OpenTaskDialog() {}
+namespace {
+
+// Selects `position` when the list has it, otherwise the first item; the selection handling
+// runs as for a choice by hand.
+void SelectItem(QComboBox* list, int position) {
+    if (list->count() == 0)
+        return;
+    list->setCurrentIndex(position >= 0 && position < list->count() ? position : 0);
+}
+
+} // namespace
+
+void CMainDlg::LoadTaskStore() {
+    // The scheduler's request crosses threads as a queued signal; it never waits for this
+    // window.
+    taskBridge = new TaskStartBridge(this);
+    connect(taskBridge, &TaskStartBridge::StartRequested, this, &CMainDlg::TaskStartQueued,
+            Qt::QueuedConnection);
+    connect(this, &CMainDlg::TaskStartQueued, this, &CMainDlg::OnTaskStart);
+    taskStore.SetHostWindow(taskBridge);
+    taskStore.LoadTasks(CSettingsStore::TaskFile().toStdWString());
+}
+
+void CMainDlg::OnTaskStart() {
+    if (recording || playingRow != -1) {
+        taskStore.SetCurrentTaskState(TaskState::TaskConflict);
+        return;
+    }
+    const RecordTask task = taskStore.CurrentTask();
+
+    // The task's recording choices, each shown in its list; every selection runs the same
+    // handling as a choice by hand.
+    const int sourceItem = task.source == RecordSource::Microphone    ? 0
+                           : task.source == RecordSource::SystemSound ? 1
+                                                                      : 2;
+    SelectItem(ui->source_cb, sourceItem);
+
+    extension = QString::fromStdWString(task.format);
+    OutputFormat format = OutputFormat::Mp3;
+    if (FormatForExtension(task.format, format)) {
+        SelectItem(ui->type_cb, static_cast<int>(format));
+    }
+
+    if (engine)
+        engine->ArmAutoStop(task.lengthSeconds);
+
+    SelectItem(ui->quality_cb, task.bitrateIndex);
+
+    SelectItem(ui->channel_cb, task.channels == 2 ? 1 : 0);
+    currentParams.channels = task.channels == 2 ? 2 : 1;
+
+    int rateItem = -1;
+    for (int i = 0; i < ui->hz_cb->count(); ++i) {
+        if (ui->hz_cb->itemData(i).toInt() == task.sampleRate)
+            rateItem = i; // the last item carrying the rate
+    }
+    if (rateItem >= 0)
+        ui->hz_cb->setCurrentIndex(rateItem);
+    currentParams.sampleRate = task.sampleRate; // the task's rate in any case
+
+    if (StartRecording()) {
+        ShowFlowWindow(flowing);
+        SetStartButtonState(paused);
+        taskStore.SetCurrentTaskState(TaskState::TaskRunning);
+    } else {
+        taskStore.SetCurrentTaskState(TaskState::TaskConflict);
+    }
+}
+
+void CMainDlg::OpenTaskDialog() {
+    SDlgTask dialog(this, taskStore);
+    dialog.source = currentSource;
+    dialog.sampleRate = currentParams.sampleRate;
+    dialog.channels = currentParams.channels;
+    dialog.bitrateIndex = bitratePos;
+    dialog.format = extension;
+    dialog.Run();
+}
+
+void CMainDlg::OpenTaskList() {
+    SDlgTriList dialog(this, taskStore);
+    dialog.Run();
+}

@@ -2,6 +2,7 @@
 
 #include "app/HotKeyKeysym.h"
 
+#include <QGuiApplication>
 #include <QMetaObject>
 #include <QSocketNotifier>
 #include <X11/XKBlib.h>
@@ -76,8 +77,21 @@ void HotKeyRegistrar::DisplayCloser::operator()(_XDisplay* display) const {
     XCloseDisplay(display);
 }
 
-HotKeyRegistrar::HotKeyRegistrar(QObject* parent)
-    : QObject(parent), display_(XOpenDisplay(nullptr)) {
+namespace {
+
+// The X display, when the program runs on one: not under Qt's offscreen or other platforms,
+// even if DISPLAY happens to name a server.
+_XDisplay* OpenDisplay() {
+    if (QGuiApplication::instance() != nullptr &&
+        QGuiApplication::platformName() != QLatin1String("xcb")) {
+        return nullptr;
+    }
+    return XOpenDisplay(nullptr);
+}
+
+} // namespace
+
+HotKeyRegistrar::HotKeyRegistrar(QObject* parent) : QObject(parent), display_(OpenDisplay()) {
     if (!display_) {
         return;
     }

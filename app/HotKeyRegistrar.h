@@ -3,7 +3,8 @@
 // stored form (id, MOD_* flags, virtual-key code); a press of a registered combination is
 // reported with its id, whatever window has the focus. The grabs are made on a connection of
 // our own, so a combination that another client (or another program) already holds fails to
-// register, as it does on Windows. Without an X11 display every registration fails.
+// register, as it does on Windows. Without an X11 display (no server, or Qt running on
+// another platform such as offscreen) every registration fails.
 // UI thread only.
 #include <QObject>
 #include <cstdint>

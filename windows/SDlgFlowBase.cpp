@@ -12,6 +12,7 @@ SDlgFlowBase::SDlgFlowBase(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     // Qt::Tool keeps the window out of the taskbar; the background is painted rounded.
     setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_ShowWithoutActivating);
     edgeTimer_ = new QTimer(this);
     edgeTimer_->setInterval(kEdgeTimerMs);
     connect(edgeTimer_, &QTimer::timeout, this, &SDlgFlowBase::EdgeTick);

@@ -1,0 +1,32 @@
+#include "app/MainMenu.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QMenu>
+
+std::unique_ptr<QMenu> MainMenu::Build(QWidget* owner) {
+    auto menu = std::make_unique<QMenu>(owner);
+    menu->setObjectName(QStringLiteral("menu"));
+    menu->setMaximumWidth(95);
+    menu->setStyleSheet(
+        QStringLiteral("QMenu { background: #333333; border: none; font-size: 14px; }"
+                       "QMenu::item { height: 30px; padding: 0 8px 0 12px; color: #ffffff; }"
+                       "QMenu::item:selected { background: #444444; color: #DD2421; }"));
+    const struct {
+        int id;
+        const char* text;
+    } items[] = {
+        {kTutorial, "软件教程"}, {kUpdate, "检查更新"},   {kFeedback, "问题反馈"},
+        {kAbout, "关于我们"},    {kTaskList, "任务列表"},
+    };
+    for (const auto& item : items) {
+        menu->addAction(QString::fromUtf8(item.text))->setData(item.id);
+    }
+    return menu;
+}
+
+int MainMenu::Choose(QWidget* owner) {
+    const std::unique_ptr<QMenu> menu = Build(owner);
+    const QAction* chosen = menu->exec(QCursor::pos());
+    return chosen != nullptr ? chosen->data().toInt() : 0;
+}
