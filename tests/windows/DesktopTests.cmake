@@ -6,3 +6,9 @@ add_executable(desktop_tests
 target_link_libraries(desktop_tests PRIVATE sv_windows sv_resources sv_testsupport Qt6::Test GTest::gtest)
 sonaverk_warnings(desktop_tests)
 gtest_discover_tests(desktop_tests DISCOVERY_MODE PRE_TEST)
+
+# `cmake --install` puts the program, its menu entry and its icon in the XDG places.
+add_test(NAME DesktopInstall
+  COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR}
+          -DPREFIX=${CMAKE_CURRENT_BINARY_DIR}/install-root
+          -P ${CMAKE_CURRENT_LIST_DIR}/DesktopInstallTest.cmake)
