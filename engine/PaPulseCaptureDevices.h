@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 class PaPulseCaptureDevices : public ICaptureDevices {
 public:
@@ -45,6 +46,9 @@ public:
     // Whether the open stream A (B) was lost, and is being stood in for.
     bool IsStreamALost() const;
     bool IsStreamBLost() const { return micB_.IsLost(); }
+    // The sound server's source the system sound is read from now (empty when it is not
+    // read from the sound server's monitor).
+    std::string SystemSourceName() { return monitorA_.SourceName(); }
     // The format stream A / B was opened with.
     int ChannelsA() const { return channelsA_; }
     int SampleRateA() const { return rateA_; }

@@ -8,6 +8,7 @@
 void PulseCaptureStream::StreamDeleter::operator()(pa_stream* stream) const {
     pa_stream_set_state_callback(stream, nullptr, nullptr);
     pa_stream_set_read_callback(stream, nullptr, nullptr);
+    pa_stream_set_moved_callback(stream, nullptr, nullptr);
     if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) {
         pa_stream_disconnect(stream);
     }
@@ -70,6 +71,7 @@ bool PulseCaptureStream::Open(const PulseSourceInfo& source, unsigned long frame
     }
     pa_stream_set_state_callback(stream_.get(), OnStateChanged, this);
     pa_stream_set_read_callback(stream_.get(), OnReadable, this);
+    pa_stream_set_moved_callback(stream_.get(), OnMoved, this);
 
     // One fragment per delivered buffer keeps the delay from the device to us short.
     pa_buffer_attr attr{};
@@ -141,8 +143,8 @@ void PulseCaptureStream::OnReadable(pa_stream* stream, size_t, void* userdata) {
         }
         if (self->delivering_) {
             // A hole (no data but a length) stands for lost audio: it becomes silence, so
-            // the time line stays whole.
-            self->Consume(static_cast<const uint8_t*>(data), bytes);
+            // the time line stays whole. Muted audio is silence too.
+            self->Consume(self->muted_ ? nullptr : static_cast<const uint8_t*>(data), bytes);
         }
         pa_stream_drop(stream);
     }
@@ -168,4 +170,38 @@ void PulseCaptureStream::Consume(const uint8_t* data, size_t bytes) {
             }
         }
     }
+}
+
+void PulseCaptureStream::SetMovedCallback(EventFn moved, void* user) {
+    moved_ = moved;
+    movedUser_ = user;
+}
+
+void PulseCaptureStream::OnMoved(pa_stream*, void* userdata) {
+    auto* self = static_cast<PulseCaptureStream*>(userdata);
+    if (self->moved_) {
+        self->moved_(self->movedUser_);
+    }
+}
+
+std::string PulseCaptureStream::SourceName() const {
+    if (!stream_ || pa_stream_get_state(stream_.get()) != PA_STREAM_READY) {
+        return {};
+    }
+    const char* name = pa_stream_get_device_name(stream_.get());
+    return name ? name : "";
+}
+
+uint32_t PulseCaptureStream::Index() const {
+    if (!stream_ || pa_stream_get_state(stream_.get()) != PA_STREAM_READY) {
+        return PA_INVALID_INDEX;
+    }
+    return pa_stream_get_index(stream_.get());
+}
+
+void PulseCaptureStream::Disconnect() {
+    if (stream_ && PA_STREAM_IS_GOOD(pa_stream_get_state(stream_.get()))) {
+        pa_stream_disconnect(stream_.get());
+    }
+    lost_.store(true, std::memory_order_release);
 }

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class PulseCaptureStream {
@@ -38,6 +39,19 @@ public:
     int SampleRate() const { return sampleRate_; }
     int Channels() const { return channels_; }
 
+    // --- On the loop's thread only (callbacks of the same context), or with its lock. ---
+    using EventFn = void (*)(void* user);
+    // Called when the server moved the stream to another source.
+    void SetMovedCallback(EventFn moved, void* user);
+    // The source the stream reads now (empty when it is not connected).
+    std::string SourceName() const;
+    // The stream's index on the server (PA_INVALID_INDEX when not connected).
+    uint32_t Index() const;
+    // While muted, what arrives is delivered as silence of the same length.
+    void SetMuted(bool muted) { muted_ = muted; }
+    // Ends the stream; it counts as lost.
+    void Disconnect();
+
 private:
     struct StreamDeleter {
         void operator()(pa_stream* stream) const;
@@ -45,6 +59,7 @@ private:
     static void OnStateChanged(pa_stream* stream, void* userdata);
     static void OnReadable(pa_stream* stream, size_t nbytes, void* userdata);
     static void OnOperationDone(pa_stream* stream, int success, void* userdata);
+    static void OnMoved(pa_stream* stream, void* userdata);
     bool Cork(bool corked, int timeoutMs);
     void Consume(const uint8_t* data, size_t bytes);
 
@@ -59,5 +74,8 @@ private:
     std::vector<int16_t> buffer_; // one delivery; allocated by Open
     size_t bufferedBytes_ = 0;
     bool delivering_ = false; // guarded by the loop's lock
+    bool muted_ = false;      // guarded by the loop's lock
+    EventFn moved_ = nullptr;
+    void* movedUser_ = nullptr;
     std::atomic<bool> lost_{false};
 };

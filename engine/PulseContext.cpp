@@ -63,6 +63,7 @@ void OnSinkInfo(pa_context*, const pa_sink_info* info, int eol, void* userdata) 
 
 void PulseContext::ContextDeleter::operator()(pa_context* context) const {
     pa_context_set_state_callback(context, nullptr, nullptr);
+    pa_context_set_subscribe_callback(context, nullptr, nullptr);
     pa_context_disconnect(context);
     pa_context_unref(context);
 }
@@ -135,4 +136,33 @@ std::optional<PulseSourceInfo> PulseContext::DefaultSinkMonitor(int timeoutMs) {
         return std::nullopt;
     }
     return query.monitor;
+}
+
+void PulseContext::OnEvent(pa_context*, pa_subscription_event_type_t type, uint32_t,
+                           void* userdata) {
+    auto* self = static_cast<PulseContext*>(userdata);
+    if ((type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) == PA_SUBSCRIPTION_EVENT_SERVER &&
+        self->serverChanged_) {
+        self->serverChanged_(self->serverChangedUser_);
+    }
+}
+
+bool PulseContext::WatchServerChanges(EventFn changed, void* user) {
+    if (!context_) {
+        return false;
+    }
+    PulseLock lock(loop_);
+    if (pa_context_get_state(context_.get()) != PA_CONTEXT_READY) {
+        return false;
+    }
+    serverChanged_ = changed;
+    serverChangedUser_ = user;
+    pa_context_set_subscribe_callback(context_.get(), OnEvent, this);
+    pa_operation* operation =
+        pa_context_subscribe(context_.get(), PA_SUBSCRIPTION_MASK_SERVER, nullptr, nullptr);
+    if (!operation) {
+        return false;
+    }
+    pa_operation_unref(operation);
+    return true;
 }

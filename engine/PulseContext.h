@@ -5,6 +5,7 @@
 #include "engine/PulseMainloop.h"
 
 #include <pulse/context.h>
+#include <pulse/subscribe.h>
 
 #include <memory>
 #include <optional>
@@ -33,6 +34,11 @@ public:
     // True while connected; false once the server went away or refused us.
     bool IsConnected() const;
 
+    // Asks the server to report changes of its defaults (the default sink) to `changed`,
+    // which runs on the loop's thread. False when the server refused.
+    using EventFn = void (*)(void* user);
+    bool WatchServerChanges(EventFn changed, void* user);
+
     pa_context* Get() const { return context_.get(); }
     PulseMainloop& Loop() const { return loop_; }
 
@@ -41,7 +47,11 @@ private:
         void operator()(pa_context* context) const;
     };
     static void OnStateChanged(pa_context* context, void* userdata);
+    static void OnEvent(pa_context* context, pa_subscription_event_type_t type, uint32_t index,
+                        void* userdata);
 
     PulseMainloop& loop_;
     std::unique_ptr<pa_context, ContextDeleter> context_;
+    EventFn serverChanged_ = nullptr;
+    void* serverChangedUser_ = nullptr;
 };

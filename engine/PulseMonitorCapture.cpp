@@ -1,5 +1,8 @@
 #include "engine/PulseMonitorCapture.h"
 
+#include <pulse/introspect.h>
+#include <pulse/operation.h>
+
 PulseMonitorCapture::~PulseMonitorCapture() {
     Close();
 }
@@ -18,10 +21,17 @@ bool PulseMonitorCapture::Open(const PulseSourceInfo& source, unsigned long fram
         return false;
     }
     stream_ = std::make_unique<PulseCaptureStream>(*context_);
+    {
+        PulseLock lock(*loop_);
+        target_ = source.name;
+        stream_->SetMovedCallback(OnMoved, this);
+    }
     if (!stream_->Open(source, framesPerBuffer, deliver, user, kServerTimeoutMs)) {
         Close();
         return false;
     }
+    // Without the watch the capture still works; it only stays on this monitor.
+    context_->WatchServerChanges(OnServerChanged, this);
     return true;
 }
 
@@ -38,7 +48,94 @@ void PulseMonitorCapture::Stop() {
 }
 
 void PulseMonitorCapture::Close() {
+    // Disconnecting the context cancels any query still running for us.
     stream_.reset();
     context_.reset();
     loop_.reset();
+    target_.clear();
+}
+
+std::string PulseMonitorCapture::SourceName() {
+    if (!stream_) {
+        return {};
+    }
+    PulseLock lock(*loop_);
+    return stream_->SourceName();
+}
+
+void PulseMonitorCapture::OnMoved(void* user) {
+    auto* self = static_cast<PulseMonitorCapture*>(user);
+    self->CheckTarget();
+    if (self->stream_->SourceName() != self->target_) {
+        // The server moved us (its sink went away): find the monitor we belong on.
+        self->Retarget();
+    }
+}
+
+void PulseMonitorCapture::OnServerChanged(void* user) {
+    static_cast<PulseMonitorCapture*>(user)->Retarget();
+}
+
+void PulseMonitorCapture::Retarget() {
+    if (!stream_ || stream_->IsLost()) {
+        return;
+    }
+    if (pa_operation* operation = pa_context_get_server_info(context_->Get(), OnServerInfo, this)) {
+        pa_operation_unref(operation);
+    }
+}
+
+void PulseMonitorCapture::OnServerInfo(pa_context* context, const pa_server_info* info,
+                                       void* user) {
+    auto* self = static_cast<PulseMonitorCapture*>(user);
+    if (!info || !info->default_sink_name || info->default_sink_name[0] == '\0') {
+        // No output left whose sound could be captured.
+        self->stream_->Disconnect();
+        return;
+    }
+    if (pa_operation* operation =
+            pa_context_get_sink_info_by_name(context, info->default_sink_name, OnSinkInfo, self)) {
+        pa_operation_unref(operation);
+    }
+}
+
+void PulseMonitorCapture::OnSinkInfo(pa_context* context, const pa_sink_info* info, int eol,
+                                     void* user) {
+    auto* self = static_cast<PulseMonitorCapture*>(user);
+    if (eol < 0) {
+        // The default sink vanished before we asked about it; a newer change follows.
+        return;
+    }
+    if (eol > 0 || !info || !info->monitor_source_name) {
+        return;
+    }
+    self->target_ = info->monitor_source_name;
+    if (self->stream_->SourceName() == self->target_) {
+        self->CheckTarget();
+        return;
+    }
+    self->stream_->SetMuted(true);
+    const uint32_t index = self->stream_->Index();
+    pa_operation* operation = index == PA_INVALID_INDEX
+                                  ? nullptr
+                                  : pa_context_move_source_output_by_name(
+                                        context, index, self->target_.c_str(), OnMoveDone, self);
+    if (operation) {
+        pa_operation_unref(operation);
+    } else {
+        self->stream_->Disconnect();
+    }
+}
+
+void PulseMonitorCapture::OnMoveDone(pa_context*, int success, void* user) {
+    auto* self = static_cast<PulseMonitorCapture*>(user);
+    if (!success) {
+        self->stream_->Disconnect();
+        return;
+    }
+    self->CheckTarget();
+}
+
+void PulseMonitorCapture::CheckTarget() {
+    stream_->SetMuted(stream_->SourceName() != target_);
 }

@@ -1,11 +1,22 @@
 #pragma once
-// Captures one PulseAudio source (the monitor of the default sink: the system sound) on its
-// own connection: a threaded main loop, a context and a record stream, released in reverse
-// order. Buffers arrive on the loop's thread in blocks of a fixed number of frames.
-// Thread: the controlling thread (or the engine's worker for Stop).
+// Captures the system sound: the monitor source of the PulseAudio server's default sink, on
+// a connection of its own (a threaded main loop, a context and a record stream, released in
+// reverse order). Buffers arrive on the loop's thread in blocks of a fixed number of frames,
+// always in the format the stream was opened with (the server converts).
+//
+// The capture follows the default sink: when the user switches the default output, or the
+// default sink goes away and the server picks another one, the stream is moved to the new
+// default sink's monitor. Until it reads the right monitor again what arrives is delivered
+// as silence, so nothing else (a microphone the server fell back to) is recorded as system
+// sound. With no default sink left, or the server gone, the stream counts as lost.
+// Thread: the controlling thread (or the engine's worker for Stop); the following runs on
+// the loop's thread in callbacks and never waits.
 #include "engine/PulseCaptureStream.h"
 
+#include <pulse/introspect.h>
+
 #include <memory>
+#include <string>
 
 class PulseMonitorCapture {
 public:
@@ -27,11 +38,24 @@ public:
     void Close();
 
     bool IsOpen() const { return stream_ != nullptr; }
-    // True once the source or the server went away.
+    // True once there is no monitor to read any more (no default sink, or no server).
     bool IsLost() const { return stream_ && stream_->IsLost(); }
+    // The source the stream reads now (empty when it is not connected).
+    std::string SourceName();
 
 private:
+    static void OnMoved(void* user);
+    static void OnServerChanged(void* user);
+    static void OnServerInfo(pa_context* context, const pa_server_info* info, void* user);
+    static void OnSinkInfo(pa_context* context, const pa_sink_info* info, int eol, void* user);
+    static void OnMoveDone(pa_context* context, int success, void* user);
+    // On the loop's thread: finds the default sink's monitor and moves the stream there.
+    void Retarget();
+    // On the loop's thread: unmutes when the stream reads the monitor it should.
+    void CheckTarget();
+
     std::unique_ptr<PulseMainloop> loop_;
     std::unique_ptr<PulseContext> context_;
     std::unique_ptr<PulseCaptureStream> stream_;
+    std::string target_; // the monitor to read; loop's thread (or under its lock)
 };

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <signal.h>
 #include <sstream>
 #include <sys/wait.h>
@@ -49,6 +50,10 @@ PrivatePulseServer::PrivatePulseServer(const Layout& layout) {
     if (pid_ == 0) {
         setenv("PULSE_RUNTIME_PATH", runtime.c_str(), 1);
         setenv("PULSE_STATE_PATH", runtime.c_str(), 1);
+        // Off the session bus: the bus name of a second server would be taken, and that
+        // ends the server.
+        const std::string noBus = "unix:path=" + runtime + "/no-bus";
+        setenv("DBUS_SESSION_BUS_ADDRESS", noBus.c_str(), 1);
         const std::string logArg = "--log-target=" + log;
         execlp("pulseaudio", "pulseaudio", "-n", "--daemonize=no", "--use-pid-file=no",
                "--exit-idle-time=-1", "--disallow-exit=yes", "--disallow-module-loading=no",
@@ -63,6 +68,12 @@ PrivatePulseServer::PrivatePulseServer(const Layout& layout) {
     for (int attempt = 0; attempt < 200 && !ok_; ++attempt) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         ok_ = Pactl("info") == 0;
+    }
+    if (!ok_) {
+        // Say why, for the failing test's output.
+        std::ifstream log(root / "log");
+        std::cerr << "PrivatePulseServer: the server did not answer; its log:\n"
+                  << log.rdbuf() << std::endl;
     }
     if (ok_) {
         KeepSinkRunning("speakers", layout.speakersRate, layout.speakersChannels);
@@ -164,6 +175,17 @@ std::string PrivatePulseServer::PactlOutput(const std::string& arguments) const 
         pclose(pipe);
     }
     return output;
+}
+
+bool PrivatePulseServer::AddSink(const std::string& sinkName, int rate, int channels) {
+    if (Pactl("load-module module-null-sink sink_name=" + sinkName +
+              " rate=" + std::to_string(rate) + " channels=" + std::to_string(channels) +
+              " sink_properties=device.description=" + sinkName) != 0) {
+        return false;
+    }
+    KeepSinkRunning(sinkName, rate, channels);
+    WaitForShortLatency();
+    return true;
 }
 
 bool PrivatePulseServer::UnloadSink(const std::string& sinkName) const {

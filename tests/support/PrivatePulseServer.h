@@ -40,6 +40,8 @@ public:
     int Pactl(const std::string& arguments) const;
     // pactl's output for `arguments` (empty on failure).
     std::string PactlOutput(const std::string& arguments) const;
+    // Loads another null sink, kept rendering on a short period as the others.
+    bool AddSink(const std::string& sinkName, int rate = 48000, int channels = 2);
     // Unloads the null sink `sinkName` (its monitor goes with it); false when not found.
     bool UnloadSink(const std::string& sinkName) const;
     // Ends the server process at once (SIGKILL), as a crash would, and waits for it.

@@ -204,9 +204,14 @@ TEST(CapturePauseTest, NothingIsCapturedWhilePaused) {
     ASSERT_TRUE(audio.ok) << audio.error;
     // About 3 s of capture, not the 5 s that passed.
     EXPECT_NEAR(audio.Seconds(), 3.0, 0.4);
-    const std::vector<float> steady = Steady(audio, 0.3, 0.3);
-    EXPECT_GT(Level(steady, audio.sampleRate, kMicHz), 0.1);
-    EXPECT_GT(Level(steady, audio.sampleRate, kSystemHz), 0.1);
+    // Both sources before the pause and after it (measured apart: the tones played on
+    // through the pause, so their phase jumps where it was).
+    const std::vector<float> beforePause = Steady(audio, 0.3, audio.Seconds() - 1.3);
+    const std::vector<float> afterPause = Steady(audio, audio.Seconds() - 1.0, 0.2);
+    for (const std::vector<float>* part : {&beforePause, &afterPause}) {
+        EXPECT_GT(Level(*part, audio.sampleRate, kMicHz), 0.1);
+        EXPECT_GT(Level(*part, audio.sampleRate, kSystemHz), 0.1);
+    }
 }
 
 struct MissingCase {
