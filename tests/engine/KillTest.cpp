@@ -60,6 +60,14 @@ double RecordAndKill(const std::string& file, double killAtSeconds) {
     return reported;
 }
 
+} // namespace
+
+void PrintTo(OutputFormat format, std::ostream* os) {
+    *os << enginetest::Utf8(FormatInfoFor(format).listText);
+}
+
+namespace {
+
 class RecordKilled : public ::testing::TestWithParam<OutputFormat> {};
 
 TEST_P(RecordKilled, FileDecodesUpToTwoSecondsBeforeTheKill) {

@@ -311,6 +311,11 @@ struct DeviceCase {
     StartResult expected;
 };
 
+void PrintTo(const DeviceCase& c, std::ostream* os) {
+    *os << "source " << static_cast<int>(c.source) << (c.microphone ? " mic" : " no-mic")
+        << (c.loopback ? " loopback" : " no-loopback");
+}
+
 class RecordDevices : public RecordControl, public ::testing::WithParamInterface<DeviceCase> {};
 
 TEST_P(RecordDevices, MissingDeviceIsNamedAndNoFileStays) {

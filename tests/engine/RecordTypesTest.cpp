@@ -69,6 +69,10 @@ struct ChoiceCase {
     std::vector<int> rates;
 };
 
+void PrintTo(const ChoiceCase& c, std::ostream* os) {
+    *os << static_cast<int>(c.format) << " item " << c.bitrateIndex;
+}
+
 class SampleRateChoicesTable : public ::testing::TestWithParam<ChoiceCase> {};
 
 TEST_P(SampleRateChoicesTable, OffersWhatTheEncoderTakesAtThatBitrate) {
