@@ -12,3 +12,11 @@ add_test(NAME DesktopInstall
   COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR}
           -DPREFIX=${CMAKE_CURRENT_BINARY_DIR}/install-root
           -P ${CMAKE_CURRENT_LIST_DIR}/DesktopInstallTest.cmake)
+
+# The desktop side of a running main window (tray, settings dialog, start with login).
+add_executable(desktop_main_tests
+  ${CMAKE_CURRENT_LIST_DIR}/DesktopTestMain.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DesktopMainDlgTest.cpp)
+target_link_libraries(desktop_main_tests PRIVATE sv_app sv_resources sv_testsupport Qt6::Test GTest::gtest)
+sonaverk_warnings(desktop_main_tests)
+gtest_discover_tests(desktop_main_tests DISCOVERY_MODE PRE_TEST)

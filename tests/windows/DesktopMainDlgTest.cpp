@@ -1,0 +1,220 @@
+// The desktop side of a running main window: the tray icon's click and menu commands, the
+// settings dialog's confirmation reaching the recorder and "config.ini" (and a close changing
+// nothing), and start with login through the dialog.
+#include "app/CMainDlg.h"
+#include "app/CSettingsStore.h"
+#include "common/CFileIni.h"
+#include "common/PathHelpers.h"
+#include "library/MainAdapter.h"
+#include "tests/support/TempDir.h"
+#include "windows/SDlgFlow.h"
+#include "windows/SDlgOther.h"
+#include "windows/SDlgTip.h"
+#include "windows/SShellNotifyIcon.h"
+#include "windows/TrayIconMenu.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSystemTrayIcon>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+template <typename T> T* Control(QWidget& dialog, const char* name) {
+    T* control = dialog.findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(control, nullptr) << name;
+    return control;
+}
+
+void Click(QWidget& dialog, const char* name) {
+    QTest::mouseClick(Control<QAbstractButton>(dialog, name), Qt::LeftButton);
+}
+
+class DesktopMainDlgTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testsupport::UsePrivateXdgFolders(dir_.Path());
+        SDlgTip::ClearAnswers();
+        dlg_ = std::make_unique<CMainDlg>();
+        dlg_->OnInitDialog();
+        dlg_->show();
+    }
+    void TearDown() override {
+        SDlgOther::SetTestDriver({});
+        SDlgTip::ClearAnswers();
+    }
+
+    std::wstring Stored(const std::wstring& key) const {
+        CFileIni ini;
+        ini.SetFile(CSettingsStore::SettingsFile().toStdWString());
+        ini.SetSection(L"Settings");
+        std::wstring value;
+        ini.GetString(key, value);
+        return value;
+    }
+    QString AutostartEntry() const {
+        return QString::fromStdString(
+            (dir_ / "config" / "autostart" / "Sonaverk.App.desktop").string());
+    }
+    void TriggerTray(int id) { dlg_->TrayIcon()->Menu()->ActionFor(id)->trigger(); }
+
+    testsupport::TempDir dir_;
+    std::unique_ptr<CMainDlg> dlg_;
+};
+
+TEST_F(DesktopMainDlgTest, TrayIconClickShowsOrHidesTheMainWindow) {
+    SShellNotifyIcon* tray = dlg_->TrayIcon();
+    ASSERT_NE(tray, nullptr);
+    EXPECT_TRUE(tray->Icon()->isVisible());
+    EXPECT_EQ(tray->Icon()->toolTip(), QStringLiteral("岚音语音聊天录音软件"));
+    EXPECT_FALSE(tray->Icon()->icon().isNull());
+    EXPECT_EQ(tray->Icon()->contextMenu(), tray->Menu());
+
+    const auto click = [&] {
+        QMetaObject::invokeMethod(
+            tray->Icon(), "activated",
+            Q_ARG(QSystemTrayIcon::ActivationReason, QSystemTrayIcon::Trigger));
+    };
+    ASSERT_TRUE(dlg_->isVisible());
+    click();
+    EXPECT_FALSE(dlg_->isVisible());
+    click();
+    EXPECT_TRUE(dlg_->isVisible());
+}
+
+TEST_F(DesktopMainDlgTest, TrayMenuHidesTheFloatingWindowOpensTheMainWindowAndExits) {
+    SDlgFlow* flow = dlg_->FlowWindow();
+    ASSERT_TRUE(flow->isVisible());
+
+    TriggerTray(TrayIconMenu::kHideFlow);
+    EXPECT_FALSE(flow->isVisible());
+    // Both floating-window settings are off now (in memory): the dialog opens with them so.
+    SDlgOther::SetTestDriver([](SDlgOther& dialog) {
+        EXPECT_TRUE(Control<QRadioButton>(dialog, "radio_flow2")->isChecked());
+        EXPECT_TRUE(Control<QRadioButton>(dialog, "radio_flowing2")->isChecked());
+        Click(dialog, "btn_close");
+    });
+    dlg_->ApplyMoreSettings();
+    EXPECT_EQ(Stored(L"flow"), L""); // nothing stored by the tray command or the closed dialog
+
+    dlg_->hide();
+    TriggerTray(TrayIconMenu::kOpenMain);
+    EXPECT_TRUE(dlg_->isVisible());
+
+    TriggerTray(TrayIconMenu::kExit);
+    EXPECT_FALSE(dlg_->isVisible());
+    EXPECT_EQ(Stored(L"closetype"), L"0"); // the exit routine wrote the settings
+    EXPECT_EQ(Stored(L"Format"), L"0");
+}
+
+TEST_F(DesktopMainDlgTest, ConfirmedSettingsReachTheRecorderAndTheSettingsFile) {
+    SDlgOther::SetTestDriver([](SDlgOther& dialog) {
+        Click(dialog, "radio_flow2");
+        Click(dialog, "radio_flowing1");
+        Click(dialog, "chk_save");
+        // 0.02 minutes, typed so that every intermediate text is a valid interval.
+        auto* edit = Control<QLineEdit>(dialog, "edit_save");
+        edit->selectAll();
+        QTest::keyClicks(edit, QStringLiteral("2"));
+        QTest::keyClick(edit, Qt::Key_Home);
+        QTest::keyClicks(edit, QStringLiteral("0.0"));
+        EXPECT_EQ(edit->text(), QStringLiteral("0.02"));
+        Click(dialog, "btn_ok");
+    });
+    dlg_->ApplyMoreSettings();
+
+    EXPECT_EQ(Stored(L"flow"), L"0");
+    EXPECT_EQ(Stored(L"flowing"), L"1");
+    EXPECT_EQ(Stored(L"split"), L"1");
+    EXPECT_EQ(Stored(L"TimeThr"), L"0.020000");
+    EXPECT_EQ(Stored(L"size"), L"3");
+    EXPECT_EQ(Stored(L"hotkey1vk0"), L"112");
+    EXPECT_FALSE(dlg_->FlowWindow()->isVisible()); // "flow" off while idle
+
+    // The recorder splits every 1.2 seconds of audio now: the first part is finished and
+    // listed while the recording goes on.
+    ASSERT_TRUE(dlg_->StartRecording());
+    EXPECT_TRUE(dlg_->FlowWindow()->isVisible()); // "flowing" on while recording
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg_->Adapter()->Count() >= 1; }, 30000));
+    EXPECT_TRUE(dlg_->IsRecording());
+    SDlgTip::QueueAnswer(SDlgTip::IdCancel);
+    dlg_->StopRecording();
+    const QStringList parts = QDir(dlg_->ExportFolderPath()).entryList({QStringLiteral("*_1.mp3")});
+    EXPECT_EQ(parts.size(), 1);
+}
+
+TEST_F(DesktopMainDlgTest, ClosingTheDialogChangesNothing) {
+    SDlgOther::SetTestDriver([](SDlgOther& dialog) {
+        Click(dialog, "radio_flow2");
+        Click(dialog, "chk_save");
+        Click(dialog, "chk_auto");
+        Click(dialog, "btn_close");
+    });
+    dlg_->ApplyMoreSettings();
+    EXPECT_TRUE(dlg_->FlowWindow()->isVisible());
+    EXPECT_EQ(Stored(L"flow"), L"");
+    EXPECT_EQ(Stored(L"split"), L"");
+    EXPECT_EQ(Stored(L"size"), L"");
+    EXPECT_FALSE(QFile::exists(AutostartEntry()));
+    // The next opening shows the values as they were.
+    SDlgOther::SetTestDriver([](SDlgOther& dialog) {
+        EXPECT_TRUE(Control<QRadioButton>(dialog, "radio_flow1")->isChecked());
+        EXPECT_FALSE(Control<QCheckBox>(dialog, "chk_save")->isChecked());
+        EXPECT_FALSE(Control<QCheckBox>(dialog, "chk_auto")->isChecked());
+        Click(dialog, "btn_close");
+    });
+    dlg_->ApplyMoreSettings();
+}
+
+TEST_F(DesktopMainDlgTest, StartWithLoginIsSetShownAndRemovedThroughTheDialog) {
+    std::wstring program;
+    ASSERT_TRUE(GetModulePath(program));
+    const auto setAuto = [&](bool wanted) {
+        SDlgOther::SetTestDriver([wanted](SDlgOther& dialog) {
+            auto* box = Control<QCheckBox>(dialog, "chk_auto");
+            if (box->isChecked() != wanted) {
+                QTest::mouseClick(box, Qt::LeftButton);
+            }
+            Click(dialog, "btn_ok");
+        });
+        dlg_->ApplyMoreSettings();
+    };
+    const auto shownChecked = [&] {
+        bool checked = false;
+        SDlgOther::SetTestDriver([&](SDlgOther& dialog) {
+            checked = Control<QCheckBox>(dialog, "chk_auto")->isChecked();
+            Click(dialog, "btn_close");
+        });
+        dlg_->ApplyMoreSettings();
+        return checked;
+    };
+
+    setAuto(true);
+    QFile entry(AutostartEntry());
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(entry.readAll())
+                    .contains(QStringLiteral("Exec=") + QString::fromStdWString(program)));
+    entry.close();
+    EXPECT_TRUE(shownChecked());
+
+    // An entry that starts the program from another place (it was moved) reads as off.
+    ASSERT_TRUE(entry.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    entry.write("[Desktop Entry]\nType=Application\nName=Sonaverk\nExec=/opt/elsewhere/sonaverk\n");
+    entry.close();
+    EXPECT_FALSE(shownChecked());
+
+    setAuto(true);
+    EXPECT_TRUE(shownChecked());
+    setAuto(false);
+    EXPECT_FALSE(QFile::exists(AutostartEntry()));
+    EXPECT_FALSE(shownChecked());
+    EXPECT_EQ(Stored(L"auto"), L""); // start with login lives in the autostart entry only
+}
+
+} // namespace
