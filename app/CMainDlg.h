@@ -22,6 +22,7 @@
 #include "app/CSettingsStore.h"
 #include "common/CFileIni.h"
 #include "engine/RecordTypes.h"
+#include "tasks/CTriggerTask.h"
 #include "windows/HotkeyEntry.h"
 
 #include <QPoint>
@@ -40,6 +41,7 @@ class QLineEdit;
 class QSlider;
 class QAbstractButton;
 class Record;
+class TaskStartBridge;
 class SDlgFlow;
 class SShellNotifyIcon;
 class HotKeyRegistrar;
@@ -115,6 +117,8 @@ public:
     void LoadTaskStore(); // initialisation: loads the tasks and starts the scheduler
     void OnTaskStart();
     void OpenTaskDialog(); // "btn_renwu"
+    void OpenTaskList();   // main menu command 8 ("任务列表")
+    CTriggerTask& TaskStore() { return taskStore; }
 
     // ---- CMainDlgDesktop.cpp ---------------------------------------------------------------
 
@@ -226,4 +230,8 @@ private:
     HotKeyRegistrar* hotkeyRegistrar = nullptr; // child object: the grabs end with the window
     SShellNotifyIcon* trayIcon = nullptr;       // child object: the icon goes with the window
 
+    // Scheduled tasks. The bridge (a child object) outlives the store, whose destruction
+    // stops the scheduler thread that calls it.
+    TaskStartBridge* taskBridge = nullptr;
+    CTriggerTask taskStore;
 };
