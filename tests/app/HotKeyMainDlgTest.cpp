@@ -145,6 +145,15 @@ TEST_F(HotKeyMainDlgTest, ACombinationAnotherProgramHoldsIsReportedAfterTheSetti
     EXPECT_TRUE(WaitFor([&] { return flow->isVisible() != visible; }));
 }
 
+TEST_F(HotKeyMainDlgTest, TheWindowsHotkeysAreReleasedWithIt) {
+    HotKeyRegistrar otherProgram;
+    EXPECT_FALSE(otherProgram.Register(0, HotkeyModifier::Control, 0x70));
+    dlg_.reset();
+    EXPECT_TRUE(otherProgram.Register(0, HotkeyModifier::Control, 0x70));
+    EXPECT_TRUE(otherProgram.Register(1, HotkeyModifier::Control, 0x71));
+    EXPECT_TRUE(otherProgram.Register(2, HotkeyModifier::Control, 0x72));
+}
+
 TEST_F(HotKeyMainDlgTest, HotkeyEditsOfAnAbandonedDialogAreDiscarded) {
     const HotkeyTable before = dlg_->Hotkeys();
     SDlgOther::SetTestDriver([](SDlgOther& dialog) {

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QRadioButton>
 #include <QSystemTrayIcon>
 #include <QTest>
@@ -86,6 +87,39 @@ TEST_F(DesktopMainDlgTest, TrayIconClickShowsOrHidesTheMainWindow) {
     EXPECT_FALSE(dlg_->isVisible());
     click();
     EXPECT_TRUE(dlg_->isVisible());
+}
+
+// The icon docks into a tray host that starts after it, and docks again when the tray host is
+// restarted (as after a restart of the desktop's panel).
+TEST_F(DesktopMainDlgTest, TrayIconDocksAndComesBackWhenTheTrayRestarts) {
+    QSystemTrayIcon* icon = dlg_->TrayIcon()->Icon();
+    const auto startTray = [](QProcess& tray) {
+        tray.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"),
+                                              QStringLiteral("--align"), QStringLiteral("right")});
+        return tray.waitForStarted();
+    };
+    const auto docked = [&] {
+        return QTest::qWaitFor(
+            [&] {
+                return QSystemTrayIcon::isSystemTrayAvailable() && icon->geometry().width() > 0;
+            },
+            20000);
+    };
+    QProcess tray;
+    if (!startTray(tray)) {
+        GTEST_SKIP() << "no tray host (trayer) on this machine";
+    }
+    EXPECT_TRUE(docked());
+
+    tray.kill();
+    tray.waitForFinished();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !QSystemTrayIcon::isSystemTrayAvailable(); }, 20000));
+    QProcess again;
+    ASSERT_TRUE(startTray(again));
+    EXPECT_TRUE(docked());
+    EXPECT_EQ(icon->toolTip(), QStringLiteral("岚音语音聊天录音软件"));
+    again.kill();
+    again.waitForFinished();
 }
 
 TEST_F(DesktopMainDlgTest, TrayMenuHidesTheFloatingWindowOpensTheMainWindowAndExits) {
