@@ -7,7 +7,6 @@
 #include "app/MainMenu.h"
 #include "common/CWinStartRun.h"
 #include "common/PathHelpers.h"
-#include "tasks/SDlgTriList.h"
 #include "windows/SDlgAbout.h"
 #include "windows/SDlgFlow.h"
 #include "windows/SDlgOther.h"
@@ -121,7 +120,7 @@ void CMainDlg::OnMenuCommand(int id) {
         ExitProgram();
         break;
     case MainMenu::kTaskList:
-        SDlgTriList(this, taskStore).Run();
+        OpenTaskList();
         break;
     default:
         break;
