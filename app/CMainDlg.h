@@ -22,6 +22,7 @@
 #include "app/CSettingsStore.h"
 #include "common/CFileIni.h"
 #include "engine/RecordTypes.h"
+#include "library/IListItemClickListener.h"
 #include "tasks/CTriggerTask.h"
 #include "windows/HotkeyEntry.h"
 
@@ -41,12 +42,16 @@ class QLineEdit;
 class QSlider;
 class QAbstractButton;
 class Record;
+class EngineLink;
+class LevelMeter;
+class MainAdapter;
+class QTimer;
 class TaskStartBridge;
 class SDlgFlow;
 class SShellNotifyIcon;
 class HotKeyRegistrar;
 
-class CMainDlg : public QWidget {
+class CMainDlg : public QWidget, public IListItemClickListener {
     Q_OBJECT
 public:
     explicit CMainDlg(QWidget* parent = nullptr);
@@ -106,11 +111,24 @@ public:
     void ExitProgram();
     void OnWindowStateChanged(); // size handling: maximised / restored
     void OnPlaybackDone();
+    // The end of a playback; reports of an earlier playback are ignored.
+    void OnPlaybackDoneReport(int generation);
     // Floating window commands: 0 stop, 1 start or pause/resume, 2 exit, 3 hide it.
     void OnFlowCommand(int code);
-    bool OnItemPlay(int index);
-    bool OnItemRemove(int index);
-    bool OnItemRename(int index, const QString& newName);
+    bool OnItemPlay(int index) override;
+    bool OnItemRemove(int index) override;
+    bool OnItemRename(int index, const QString& newName) override;
+    // A split file could not be opened: the recording ended (after OnRecordDone with 1).
+    void OnSplitFileFailed(const QString& path);
+    // The live input levels beside the volume sliders.
+    void UpdateLevelMeters();
+
+    // The recordings list and the recording state, for the parts that plug into the window and
+    // for tests.
+    MainAdapter* Adapter() const { return adapter; }
+    bool IsRecording() const { return recording; }
+    bool IsPaused() const { return paused; }
+    int PlayingRow() const { return playingRow; }
 
     // ---- CMainDlgTasks.cpp -----------------------------------------------------------------
 
@@ -234,4 +252,15 @@ private:
     // stops the scheduler thread that calls it.
     TaskStartBridge* taskBridge = nullptr;
     CTriggerTask taskStore;
+
+    // Recording flow (CMainDlgFlow.cpp). The link goes first when the window goes: a recording
+    // still running is finished and the engine and the player forget the window.
+    std::unique_ptr<EngineLink> engineLink;
+    MainAdapter* adapter = nullptr;     // child object: the recordings list
+    QTimer* elapsedTimer = nullptr;     // timer 10, every second while recording
+    QTimer* levelTimer = nullptr;       // live input levels while recording
+    LevelMeter* micMeter = nullptr;     // beside "bar_mic"
+    LevelMeter* speakMeter = nullptr;   // beside "bar_speak"
+    bool endPromptShown = false;        // a full disk or a failed split already told the user
+    int playbackGeneration = -1;        // of the playback playingRow stands for
 };
