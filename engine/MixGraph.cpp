@@ -12,8 +12,8 @@ namespace {
 constexpr const char* kMixDescription = "[in0][in1]amix=inputs=2[out]";
 }
 
-bool MixGraph::Build(int sampleRate, const AVChannelLayout& layout, AVSampleFormat outFormat,
-                     int frameSize) {
+bool MixGraph::BuildMixGraph(int sampleRate, const AVChannelLayout& layout,
+                             AVSampleFormat outFormat, int frameSize) {
     Release();
     const AVFilter* abuffer = avfilter_get_by_name("abuffer");
     const AVFilter* abuffersink = avfilter_get_by_name("abuffersink");

@@ -11,8 +11,8 @@ public:
     MixGraph(const MixGraph&) = delete;
     MixGraph& operator=(const MixGraph&) = delete;
 
-    bool Build(int sampleRate, const AVChannelLayout& layout, AVSampleFormat outFormat,
-               int frameSize);
+    bool BuildMixGraph(int sampleRate, const AVChannelLayout& layout, AVSampleFormat outFormat,
+                       int frameSize);
     bool IsBuilt() const { return graph_ != nullptr; }
     // Hands one frame to each input (the graph takes over their buffers; the frames are left
     // blank for reuse). Both frames must hold the same number of samples.

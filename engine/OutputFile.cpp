@@ -76,7 +76,7 @@ const AVChannelLayout& OutputFile::ChannelLayout() const {
     return codec_ ? codec_->ch_layout : kNone;
 }
 
-StartResult OutputFile::Open(const std::wstring& path, const RecordParams& params) {
+StartResult OutputFile::OpenOutput(const std::wstring& path, const RecordParams& params) {
     Close();
     pathUtf8_ = WideToUtf8(path);
     ptsCounter_ = 0;
@@ -277,7 +277,7 @@ void OutputFile::UpdateWavSizes() {
     avio_flush(pb);
 }
 
-void OutputFile::Finish() {
+void OutputFile::FinishFile() {
     if (!IsOpen()) {
         return;
     }

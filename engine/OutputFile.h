@@ -38,14 +38,14 @@ public:
 
     // Creates the file at `path` with the encoder and tags of `params` and writes the header.
     // Ok, or OutputFailed with nothing left open and no file left behind.
-    StartResult Open(const std::wstring& path, const RecordParams& params);
+    StartResult OpenOutput(const std::wstring& path, const RecordParams& params);
     bool IsOpen() const { return format_ != nullptr; }
 
     // Encodes one mixed frame (encoder's format, at most FrameSize() samples) and writes the
     // packets that come out. The frame's timestamp is set here. False when a write failed.
     bool EncodeFrame(AVFrame* frame);
     // Drains the encoder, writes the trailer and closes the file.
-    void Finish();
+    void FinishFile();
     // Closes the file and deletes it (a start that did not go through).
     void Discard();
 

@@ -117,7 +117,7 @@ StartResult Record::Start() {
 
     const std::wstring path = NextFileName();
     SetCurrentPath(path);
-    if (output_.Open(path, activeParams_) != StartResult::Ok) {
+    if (output_.OpenOutput(path, activeParams_) != StartResult::Ok) {
         return StartResult::OutputFailed;
     }
     FoundDevices found;
@@ -133,8 +133,8 @@ StartResult Record::Start() {
         return devicesFound;
     }
     if (!context_.PrepareBuffers(output_.ChannelLayout(), output_.SampleRate()) ||
-        !mixer_.Build(output_.SampleRate(), output_.ChannelLayout(), output_.SampleFormat(),
-                      output_.FrameSize())) {
+        !mixer_.BuildMixGraph(output_.SampleRate(), output_.ChannelLayout(), output_.SampleFormat(),
+                              output_.FrameSize())) {
         ReleaseRecording();
         output_.Discard();
         return StartResult::OutputFailed;
@@ -249,7 +249,7 @@ void Record::FinishAndAnnounce() {
     }
     const std::wstring path = CurrentPath();
     const double seconds = fileSeconds_.load();
-    output_.Finish();
+    output_.FinishFile();
     if (IRecordListener* listener = Listener()) {
         listener->OnFileFinished(path, seconds);
     }
@@ -260,7 +260,7 @@ bool Record::Split() {
     const std::wstring next = NextFileName();
     SetCurrentPath(next);
     fileSeconds_ = 0.0;
-    if (output_.Open(next, activeParams_) != StartResult::Ok) {
+    if (output_.OpenOutput(next, activeParams_) != StartResult::Ok) {
         failedPath_ = next;
         return false;
     }

@@ -34,7 +34,7 @@ TEST_P(EncoderRules, OpensTheEncoderWithTheFormatsConstraints) {
     params.sampleRate = c.requestedRate;
     params.channels = c.channels;
     OutputFile output;
-    ASSERT_EQ(output.Open(params.outputPath, params), StartResult::Ok);
+    ASSERT_EQ(output.OpenOutput(params.outputPath, params), StartResult::Ok);
     const EncoderSettings& settings = output.Settings();
     EXPECT_EQ(settings.codecName, c.codec);
     EXPECT_EQ(settings.sampleRate, c.rate);
@@ -72,7 +72,7 @@ TEST(OutputFile, VorbisRunsAtFixedQualityAndFlacAtLevelTwo) {
     RecordParams params;
     params.bitrateValue = 5;
     OutputFile ogg;
-    ASSERT_EQ(ogg.Open(Utf8ToWide((dir / "q.ogg").string()), params), StartResult::Ok);
+    ASSERT_EQ(ogg.OpenOutput(Utf8ToWide((dir / "q.ogg").string()), params), StartResult::Ok);
     EXPECT_TRUE(ogg.Settings().fixedQuality);
     EXPECT_EQ(ogg.Settings().globalQuality, 5 * FF_QP2LAMBDA);
     EXPECT_EQ(ogg.Settings().bitRate, 0);
@@ -80,7 +80,7 @@ TEST(OutputFile, VorbisRunsAtFixedQualityAndFlacAtLevelTwo) {
 
     params.bitrateValue = 10;
     OutputFile flac;
-    ASSERT_EQ(flac.Open(Utf8ToWide((dir / "l.flac").string()), params), StartResult::Ok);
+    ASSERT_EQ(flac.OpenOutput(Utf8ToWide((dir / "l.flac").string()), params), StartResult::Ok);
     EXPECT_EQ(flac.Settings().compressionLevel, 2);
     EXPECT_EQ(flac.Settings().bitRate, 0);
     flac.Discard();
@@ -90,9 +90,9 @@ TEST(OutputFile, PcmFramesHoldTheDefaultSize) {
     testsupport::TempDir dir;
     RecordParams params;
     OutputFile wav;
-    ASSERT_EQ(wav.Open(Utf8ToWide((dir / "f.wav").string()), params), StartResult::Ok);
+    ASSERT_EQ(wav.OpenOutput(Utf8ToWide((dir / "f.wav").string()), params), StartResult::Ok);
     EXPECT_EQ(wav.FrameSize(), OutputFile::kDefaultFrameSize);
-    wav.Finish();
+    wav.FinishFile();
     EXPECT_TRUE(std::filesystem::exists(dir / "f.wav"));
 }
 
