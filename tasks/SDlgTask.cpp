@@ -40,9 +40,11 @@ SDlgTask::SDlgTask(QWidget* parent, CTriggerTask& taskStore, const ITaskClock* t
     : SDlgTipFrame(parent), ui(new Ui::DlgTask), store(taskStore),
       clock(taskClock ? *taskClock : SystemTaskClock::Instance()) {
     ui->setupUi(this);
-    setAttribute(Qt::WA_StyledBackground);
+    // The frame brings the prompt dialogs' look; the layout's own rules come on top.
+    const QString ownStyle = styleSheet();
     ui->caption->setAttribute(Qt::WA_StyledBackground);
     InitFrame(ui->caption, ui->btn_close);
+    setStyleSheet(styleSheet() + ownStyle);
     lastTimeSpin = ui->spin_time->value();
     lastLengthSpin = ui->spin_length->value();
     lengthText = ui->edit_length->text();

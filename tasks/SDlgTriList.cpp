@@ -10,7 +10,6 @@
 SDlgTriList::SDlgTriList(QWidget* parent, CTriggerTask& taskStore)
     : SDlgTipFrame(parent), ui(new Ui::DlgTriList), store(taskStore) {
     ui->setupUi(this);
-    setAttribute(Qt::WA_StyledBackground);
     ui->caption->setAttribute(Qt::WA_StyledBackground);
     InitFrame(ui->caption, nullptr);
     connect(ui->btn_close, &QToolButton::clicked, this, [this] { done(0); });
