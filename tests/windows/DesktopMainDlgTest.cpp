@@ -3,6 +3,7 @@
 // nothing), and start with login through the dialog.
 #include "app/CMainDlg.h"
 #include "app/CSettingsStore.h"
+#include "app/MainMenu.h"
 #include "common/CFileIni.h"
 #include "common/PathHelpers.h"
 #include "library/MainAdapter.h"
@@ -15,14 +16,17 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProcess>
 #include <QRadioButton>
 #include <QSystemTrayIcon>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -145,6 +149,32 @@ TEST_F(DesktopMainDlgTest, TrayMenuHidesTheFloatingWindowOpensTheMainWindowAndEx
     EXPECT_FALSE(dlg_->isVisible());
     EXPECT_EQ(Stored(L"closetype"), L"0"); // the exit routine wrote the settings
     EXPECT_EQ(Stored(L"Format"), L"0");
+}
+
+TEST_F(DesktopMainDlgTest, MainMenuOffersFiveCommandsAndTaskListOpensTheTaskDialog) {
+    const std::unique_ptr<QMenu> menu = MainMenu::Build(dlg_.get());
+    const QList<QAction*> actions = menu->actions();
+    ASSERT_EQ(actions.size(), 5);
+    const QStringList texts{QStringLiteral("软件教程"), QStringLiteral("检查更新"),
+                            QStringLiteral("问题反馈"), QStringLiteral("关于我们"),
+                            QStringLiteral("任务列表")};
+    const QList<int> ids{1, 2, 3, 4, 8};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(actions[i]->text(), texts[i]);
+        EXPECT_EQ(actions[i]->data().toInt(), ids[i]);
+    }
+
+    // "任务列表" runs the task list modally over the main window; close it once it shows.
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal != nullptr) {
+            shown = QString::fromLatin1(modal->metaObject()->className());
+            modal->close();
+        }
+    });
+    dlg_->OnMenuCommand(MainMenu::kTaskList);
+    EXPECT_EQ(shown, QStringLiteral("SDlgTriList"));
 }
 
 TEST_F(DesktopMainDlgTest, ConfirmedSettingsReachTheRecorderAndTheSettingsFile) {
