@@ -21,10 +21,15 @@
 namespace {
 
 // Selects a stored list position; a position outside the list leaves the first item selected.
+// The selection handling runs even when the position is already the selected one.
 void SelectPosition(QComboBox* list, int position) {
     if (list->count() == 0)
         return;
-    list->setCurrentIndex(position >= 0 && position < list->count() ? position : 0);
+    const int target = position >= 0 && position < list->count() ? position : 0;
+    if (list->currentIndex() == target)
+        emit list->currentIndexChanged(target);
+    else
+        list->setCurrentIndex(target);
 }
 
 // Replaces the items of a list and selects the first one, so that the selection handling runs

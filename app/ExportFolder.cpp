@@ -11,7 +11,10 @@ QString SubfolderName() {
 }
 
 QString Default() {
-    QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+    // The user's music folder: XDG_MUSIC_DIR when the session sets it, else the user-dirs entry.
+    QString music = qEnvironmentVariable("XDG_MUSIC_DIR");
+    if (music.isEmpty())
+        music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
     if (music.isEmpty())
         music = QDir::homePath();
     return Normalize(music);
