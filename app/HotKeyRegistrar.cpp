@@ -98,8 +98,9 @@ HotKeyRegistrar::HotKeyRegistrar(QObject* parent) : QObject(parent), display_(Op
     numLockMask_ = FindNumLockMask(display_.get());
     // Key releases of auto-repeat are not reported as presses.
     XkbSetDetectableAutoRepeat(display_.get(), True, nullptr);
-    notifier_ = new QSocketNotifier(ConnectionNumber(display_.get()), QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, this, &HotKeyRegistrar::ReadEvents);
+    notifier_ =
+        std::make_unique<QSocketNotifier>(ConnectionNumber(display_.get()), QSocketNotifier::Read);
+    connect(notifier_.get(), &QSocketNotifier::activated, this, &HotKeyRegistrar::ReadEvents);
 }
 
 HotKeyRegistrar::~HotKeyRegistrar() {

@@ -7,11 +7,11 @@
 // another platform such as offscreen) every registration fails.
 // UI thread only.
 #include <QObject>
+#include <QSocketNotifier>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-class QSocketNotifier;
 struct _XDisplay; // Xlib's Display; its header stays out of ours (its macros meet Qt's names)
 
 class HotKeyRegistrar : public QObject {
@@ -55,7 +55,8 @@ private:
     void ReadEvents();
 
     std::unique_ptr<_XDisplay, DisplayCloser> display_;
-    QSocketNotifier* notifier_ = nullptr; // child of this object
+    // Declared after the display: it stops watching the connection before the connection closes.
+    std::unique_ptr<QSocketNotifier> notifier_;
     unsigned int numLockMask_ = 0;
     std::vector<Grab> grabs_;
 };
