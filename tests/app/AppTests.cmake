@@ -5,3 +5,12 @@ add_executable(app_tests
 target_link_libraries(app_tests PRIVATE sv_app sv_resources sv_testsupport Qt6::Test GTest::gtest)
 sonaverk_warnings(app_tests)
 gtest_discover_tests(app_tests DISCOVERY_MODE PRE_TEST)
+
+# A second start of the real program against a running instance, on the test's own X server.
+add_executable(single_instance_tests ${CMAKE_CURRENT_LIST_DIR}/SingleInstanceTest.cpp)
+target_link_libraries(single_instance_tests PRIVATE sv_app sv_resources sv_testsupport Qt6::Test
+  GTest::gtest)
+target_compile_definitions(single_instance_tests PRIVATE SONAVERK_EXE="$<TARGET_FILE:sonaverk>")
+add_dependencies(single_instance_tests sonaverk)
+sonaverk_warnings(single_instance_tests)
+gtest_discover_tests(single_instance_tests DISCOVERY_MODE PRE_TEST)
