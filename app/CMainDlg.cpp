@@ -142,6 +142,7 @@ bool CMainDlg::OnInitDialog() {
         tag.edit->setText(stored);
     }
     ui->edit_path->setText(exportFolder);
+    ui->edit_path->setToolTip(exportFolder);
 
     AttachRecordingsList();
     LoadTaskStore();
@@ -310,6 +311,7 @@ void CMainDlg::ApplyExportFolder(const QString& folder) {
     exportFolder = ExportFolder::Normalize(folder);
     ExportFolder::Ensure(exportFolder);
     ui->edit_path->setText(exportFolder);
+    ui->edit_path->setToolTip(exportFolder);
 }
 
 void CMainDlg::ApplyMoreSettings() {

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QInputMethodEvent>
+#include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QSlider>
@@ -444,6 +445,57 @@ TEST_F(MainDlgTest, ListHeaderMakesRoomForTheScrollBar) {
     dlg->RefreshListHeader();
     EXPECT_EQ(header->property("inset").toString(), QStringLiteral("0,0,0,0"));
     EXPECT_EQ(header->layout()->contentsMargins().right(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// Every text of the main window fits its control, at the layout's size and maximised; with
+// SONAVERK_SHOT_DIR set, the two faces are saved there as PNG files to be looked at.
+TEST_F(MainDlgTest, EveryTextFitsAtLayoutSizeAndMaximised) {
+    const auto dlg = Start();
+    dlg->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    EXPECT_EQ(dlg->size(), QSize(1020, 670));
+    EXPECT_EQ(dlg->minimumSize(), QSize(1020, 670));
+    EXPECT_EQ(dlg->windowTitle(), QStringLiteral("岚音语音聊天录音软件"));
+
+    const QString shotDir = qEnvironmentVariable("SONAVERK_SHOT_DIR");
+    for (const char* face : {"normal", "maximised"}) {
+        if (QString::fromLatin1(face) == QLatin1String("maximised")) {
+            // The offscreen screen (800 x 600) is smaller than the window, so maximising there
+            // would squeeze it below its minimum: give it a full HD screen's area instead.
+            dlg->resize(1920, 1080);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return dlg->width() == 1920; }, 5000));
+        }
+        QApplication::processEvents();
+        for (const QLabel* label : dlg->findChildren<QLabel*>()) {
+            if (!label->isVisibleTo(dlg.get()) || label->text().isEmpty() || label->wordWrap())
+                continue;
+            const int needed = label->fontMetrics().horizontalAdvance(label->text());
+            EXPECT_GE(label->contentsRect().width(), needed)
+                << face << ": " << label->objectName().toStdString() << " "
+                << label->text().toStdString();
+            EXPECT_GE(label->contentsRect().height(), label->fontMetrics().height())
+                << face << ": " << label->objectName().toStdString();
+        }
+        for (const QAbstractButton* button : dlg->findChildren<QAbstractButton*>()) {
+            if (!button->isVisibleTo(dlg.get()) || button->text().isEmpty())
+                continue;
+            const int needed = button->fontMetrics().horizontalAdvance(button->text()) +
+                               button->iconSize().width();
+            EXPECT_GE(button->width(), needed)
+                << face << ": " << button->objectName().toStdString();
+        }
+        for (const QComboBox* list : dlg->findChildren<QComboBox*>()) {
+            const int needed = list->fontMetrics().horizontalAdvance(list->currentText());
+            EXPECT_GE(list->width() - 40, needed)
+                << face << ": " << list->objectName().toStdString();
+        }
+        if (!shotDir.isEmpty())
+            dlg->grab().save(shotDir + QStringLiteral("/main-%1.png").arg(face));
+    }
 }
 
 } // namespace
