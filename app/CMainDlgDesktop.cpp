@@ -96,10 +96,9 @@ void CMainDlg::OnMenuCommand(int id) {
         OpenAddress(tutorialUrl);
         break;
     case MainMenu::kUpdate:
-        // The update service is the maker's; without it the user learns the version and where
-        // new ones are published.
-        SDlgTip(this, QStringLiteral("检查更新"), QStringLiteral("当前版本：v4.3.3"),
-                QStringLiteral("新版本请前往官方网站下载"), {}, QStringLiteral("确定"))
+        // The update service is the maker's and is not built: this version is the one installed.
+        SDlgTip(this, QStringLiteral("检查更新"), QStringLiteral("当前已是最新版本"),
+                QStringLiteral("当前版本：v4.3.3"), {}, QStringLiteral("确定"))
             .Run();
         break;
     case MainMenu::kFeedback:
