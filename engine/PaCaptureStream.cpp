@@ -30,6 +30,9 @@ void PaCaptureStream::Start() {
         return;
     }
     stopRequested_.store(false, std::memory_order_release);
+    // A stream that starts again is no longer lost; one that cannot start is. The flag is
+    // lowered before the start, so a failure of the new callback thread is not overwritten.
+    lost_.store(false, std::memory_order_release);
     if (stream_.Start() != paNoError) {
         lost_.store(true, std::memory_order_release);
     }

@@ -23,7 +23,7 @@ public:
     // `framesPerBuffer` frames and the device's default low input latency.
     PaError Open(int device, int channels, double sampleRate, unsigned long framesPerBuffer,
                  DeliverFn deliver, void* user);
-    // Starting a stream whose device went away marks it lost.
+    // Starting a stream whose device went away marks it lost; one that starts is not.
     void Start();
     // When it returns, the callback has run for the last time until the next Start.
     void Stop();

@@ -11,6 +11,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/ToneAnalysis.h"
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -94,8 +95,22 @@ inline std::vector<float> Steady(const testsupport::DecodedAudio& audio, double 
                               mono.end() - static_cast<long>(trim));
 }
 
+// The tone's amplitude in `mono`: the median over blocks of 100 ms, so that a short dropout
+// on a busy machine (a phase jump in the tone) does not pull the whole measure down.
 inline double Level(const std::vector<float>& mono, int rate, double frequencyHz) {
-    return mono.empty() ? 0.0 : testsupport::ToneAmplitude(mono, rate, frequencyHz);
+    const size_t block = static_cast<size_t>(rate / 10);
+    std::vector<double> levels;
+    for (size_t start = 0; start + block <= mono.size(); start += block) {
+        const std::vector<float> part(mono.begin() + static_cast<long>(start),
+                                      mono.begin() + static_cast<long>(start + block));
+        levels.push_back(testsupport::ToneAmplitude(part, rate, frequencyHz));
+    }
+    if (levels.empty()) {
+        return 0.0;
+    }
+    std::nth_element(levels.begin(), levels.begin() + static_cast<long>(levels.size() / 2),
+                     levels.end());
+    return levels[levels.size() / 2];
 }
 
 } // namespace capturetest

@@ -164,7 +164,8 @@ class MusicPlayWholeFileTest : public MusicPlayTest,
                                public ::testing::WithParamInterface<WholeFileCase> {};
 
 // Every decoded sample reaches the output, the last ones included: the decoder is drained
-// at the end of the file. The format is played as it is (no resampling in the player).
+// at the end of the file (WMA's decoder holds its last samples back until then). The format
+// is played as it is (no resampling in the player).
 TEST_P(MusicPlayWholeFileTest, PlaysEveryDecodedSample) {
     const WholeFileCase c = GetParam();
     const std::string file = MakeToneFile(dir_, c.name, 440.0, c.rate, c.channels, 0.7);
