@@ -1,0 +1,150 @@
+// The main window's answer to the scheduler's start request: the task's settings shown in the
+// lists, the recording started, and the task's state when the window is busy or the start fails.
+#include "app/CMainDlg.h"
+#include "app/CSettingsStore.h"
+#include "library/MainAdapter.h"
+#include "tasks/CTriggerTask.h"
+#include "tests/support/AudioDecode.h"
+#include "tests/support/PulseTone.h"
+#include "tests/support/TempDir.h"
+#include "tests/tasks/TaskTestSupport.h"
+#include "windows/SDlgTip.h"
+
+#include <QComboBox>
+#include <QTest>
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+using namespace tasktest;
+
+namespace {
+
+class TaskStartTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::getenv("PULSE_SERVER") == nullptr) {
+            GTEST_SKIP() << "needs the test environment's sound server (scripts/test-env.sh)";
+        }
+        testsupport::UsePrivateXdgFolders(dir.Path());
+        SDlgTip::ClearAnswers();
+        SDlgTip::ResetShown();
+    }
+    void TearDown() override { SDlgTip::ClearAnswers(); }
+
+    // Starts the main window with these tasks in its task file.
+    void StartWindow(const std::vector<RecordTask>& tasks) {
+        ASSERT_TRUE(CSettingsStore::EnsureDataFolder());
+        CTriggerTask writer;
+        writer.LoadTasks(CSettingsStore::TaskFile().toStdWString());
+        for (const RecordTask& task : tasks) {
+            ASSERT_TRUE(writer.AddTask(task));
+        }
+        window = std::make_unique<CMainDlg>();
+        window->OnInitDialog();
+    }
+
+    // The scheduler's pass for that second of 2024-05-01, then the window's answer.
+    void Arrive(int secondOfDay) {
+        ASSERT_TRUE(window->TaskStore().RunSchedulerPass(secondOfDay, L"2024-05-01"));
+        window->OnTaskStart();
+    }
+
+    void StopByHand() {
+        SDlgTip::QueueAnswer(SDlgTip::IdCancel); // "录制成功！"
+        window->StopRecording();
+    }
+
+    static QComboBox* List(CMainDlg& window, const char* name) {
+        return window.findChild<QComboBox*>(QLatin1String(name));
+    }
+
+    TaskState OnceState() { return window->TaskStore().OnceTasks()[L"2024-05-01"].at(0).state; }
+
+    testsupport::TempDir dir;
+    std::unique_ptr<CMainDlg> window;
+};
+
+TEST_F(TaskStartTest, TaskSettingsAreShownInTheListsAndTheRecordingRuns) {
+    RecordTask task = MakeTask(L"ogg", L"2024-05-01", L"10:00:00", 3600);
+    task.format = L"ogg";
+    task.bitrateIndex = 7;
+    task.source = RecordSource::Microphone;
+    task.channels = 1;
+    task.sampleRate = 22050;
+    StartWindow({task});
+    Arrive(10 * 3600);
+
+    ASSERT_TRUE(window->IsRecording());
+    EXPECT_EQ(OnceState(), TaskState::TaskRunning);
+    EXPECT_EQ(List(*window, "source_cb")->currentIndex(), 0);
+    EXPECT_EQ(List(*window, "type_cb")->currentText(), QStringLiteral("OGG"));
+    // OGG was chosen before the bitrate position, so the position picks a quality level.
+    EXPECT_EQ(List(*window, "quality_cb")->count(), 10);
+    EXPECT_EQ(List(*window, "quality_cb")->currentText(), QStringLiteral("7"));
+    EXPECT_EQ(List(*window, "channel_cb")->currentIndex(), 0);
+    EXPECT_EQ(List(*window, "hz_cb")->currentData().toInt(), 22050);
+    EXPECT_EQ(window->CurrentSource(), RecordSource::Microphone);
+    EXPECT_EQ(window->Extension(), QStringLiteral("ogg"));
+    EXPECT_EQ(window->CurrentParams().channels, 1);
+    EXPECT_EQ(window->CurrentParams().sampleRate, 22050);
+
+    // Stopped by hand before its length is up, the task still ends done.
+    StopByHand();
+    EXPECT_FALSE(window->IsRecording());
+    EXPECT_EQ(OnceState(), TaskState::TaskDone);
+    ASSERT_EQ(window->Adapter()->Count(), 1);
+    EXPECT_TRUE(window->Adapter()->EntryAt(0).path.endsWith(QStringLiteral(".ogg")));
+}
+
+TEST_F(TaskStartTest, TaskWhileRecordingByHandIsRefused) {
+    StartWindow(
+        {MakeTask(L"once", L"2024-05-01", L"10:00:00"), MakeTask(L"daily", L"每天", L"11:00:00")});
+    window->OnStartButton();
+    ASSERT_TRUE(window->IsRecording());
+
+    Arrive(10 * 3600);
+    EXPECT_EQ(OnceState(), TaskState::TaskConflict);
+    Arrive(11 * 3600);
+    EXPECT_EQ(window->TaskStore().DailyTasks().at(0).state, TaskState::TaskPending);
+    EXPECT_TRUE(window->IsRecording());
+
+    // The hand-made recording ends as such: no task is reported done.
+    StopByHand();
+    EXPECT_EQ(OnceState(), TaskState::TaskConflict);
+    EXPECT_EQ(window->TaskStore().DailyTasks().at(0).state, TaskState::TaskPending);
+}
+
+TEST_F(TaskStartTest, TaskWhileAnEntryPlaysIsRefusedAndPlaybackGoesOn) {
+    StartWindow({MakeTask(L"once", L"2024-05-01", L"10:00:00")});
+    window->OnStartButton();
+    QTest::qWait(1500);
+    StopByHand();
+    ASSERT_EQ(window->Adapter()->Count(), 1);
+    const QString path = window->Adapter()->EntryAt(0).path;
+    const auto decoded = testsupport::DecodeAudioFile(path.toStdString(), false);
+    ASSERT_TRUE(decoded.ok) << path.toStdString() << ": " << decoded.error;
+    ASSERT_TRUE(window->OnItemPlay(0)) << path.toStdString();
+    ASSERT_EQ(window->PlayingRow(), 0);
+
+    Arrive(10 * 3600);
+    EXPECT_EQ(OnceState(), TaskState::TaskConflict);
+    EXPECT_FALSE(window->IsRecording());
+    EXPECT_EQ(window->PlayingRow(), 0);
+}
+
+TEST_F(TaskStartTest, FailedStartLeavesTheTaskInConflict) {
+    // A format the engine cannot write fails the start with its prompt.
+    RecordTask task = MakeTask(L"bad", L"2024-05-01", L"10:00:00", 4);
+    task.format = L"xyz";
+    StartWindow({task});
+    SDlgTip::QueueAnswer(SDlgTip::IdOk);
+    Arrive(10 * 3600);
+    EXPECT_EQ(SDlgTip::ShownCount(), 1);
+    EXPECT_EQ(SDlgTip::LastShown().mainText, QStringLiteral("初始化失败，请联系客服！"));
+    EXPECT_FALSE(window->IsRecording());
+    EXPECT_EQ(OnceState(), TaskState::TaskConflict);
+    EXPECT_EQ(window->TaskStore().CurrentTask().state, TaskState::TaskConflict);
+}
+
+} // namespace
