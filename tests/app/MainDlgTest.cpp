@@ -5,6 +5,7 @@
 #include "app/ExportFolder.h"
 #include "common/CFileIni.h"
 #include "engine/Record.h"
+#include "library/MainAdapter.h"
 #include "tests/support/TempDir.h"
 
 #include <QAbstractButton>
@@ -445,6 +446,16 @@ TEST_F(MainDlgTest, ListHeaderMakesRoomForTheScrollBar) {
     dlg->RefreshListHeader();
     EXPECT_EQ(header->property("inset").toString(), QStringLiteral("0,0,0,0"));
     EXPECT_EQ(header->layout()->contentsMargins().right(), 0);
+
+    // Enough rows to scroll: the header keeps 16 pixels free above the scroll bar.
+    for (int i = 0; i < 40; ++i)
+        dlg->Adapter()->AddRecording(QStringLiteral("/tmp/r%1.mp3").arg(i),
+                                     QStringLiteral("00:00:01"), QStringLiteral("0.01M"),
+                                     QStringLiteral("2024-5-1  09:30:05"));
+    QApplication::processEvents();
+    dlg->RefreshListHeader();
+    EXPECT_EQ(header->property("inset").toString(), QStringLiteral("0,0,16,0"));
+    EXPECT_EQ(header->layout()->contentsMargins().right(), 16);
 }
 
 } // namespace
