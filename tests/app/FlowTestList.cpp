@@ -1,0 +1,234 @@
+// The recordings list in the main window: playing with the real player (heard on the sound
+// server's output), the refusals and prompts, renaming and removing files.
+#include "tests/app/FlowTestFixture.h"
+
+#include "engine/Record.h"
+#include "library/RecordingRow.h"
+#include "library/RecordingTexts.h"
+#include "tests/support/PulseTone.h"
+#include "tests/support/ToneAnalysis.h"
+#include "windows/SDlgItemdel.h"
+#include "windows/SDlgTip.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+
+using namespace flowtest;
+
+namespace {
+
+class FlowListTest : public FlowWindowTest {
+protected:
+    // Three WAV files of different tones, listed newest first: 300 Hz, 600 Hz, 900 Hz.
+    void AddToneFiles(double seconds = 20.0) {
+        const std::filesystem::path folder = dir / "files";
+        std::filesystem::create_directories(folder);
+        for (const double hz : {900.0, 600.0, 300.0}) {
+            const auto path = folder / ("tone" + std::to_string(static_cast<int>(hz)) + ".wav");
+            WriteToneWav(path, hz, seconds);
+            List().AddRecording(Q(path), QStringLiteral("00:00:20"), QStringLiteral("3.66M"),
+                                QStringLiteral("2024-5-1  12:00:00"));
+        }
+    }
+    void ClickRow(int row, const char* name) {
+        RecordingRow* widget = List().RowAt(row);
+        ASSERT_NE(widget, nullptr);
+        QTest::mouseClick(widget->findChild<QToolButton*>(QLatin1String(name)), Qt::LeftButton);
+    }
+    QString PlaySkin(int row) {
+        return List()
+            .RowAt(row)
+            ->findChild<QToolButton*>(QStringLiteral("btn_play"))
+            ->property("skin")
+            .toString();
+    }
+    // The amplitude of `hz` in what the system's output plays now.
+    double Heard(double hz) {
+        const std::vector<float> played = testsupport::RecordFromSource("speakers.monitor", 0.6);
+        return testsupport::ToneAmplitude(testsupport::ChannelOf(played, 2, -1), 48000, hz);
+    }
+    bool HearsOnly(double hz) {
+        return WaitUntil(
+            [&] { return Heard(hz) > 0.1 && Heard(hz == 300.0 ? 900.0 : 300.0) < 0.02; });
+    }
+    bool HearsNothing() {
+        return WaitUntil([&] { return Heard(300.0) < 0.02 && Heard(900.0) < 0.02; });
+    }
+};
+
+} // namespace
+
+TEST_F(FlowListTest, PlayingOneRowStopsAnotherAndStopsOnASecondClick) {
+    StartSoundServer();
+    OpenWindow();
+    AddToneFiles();
+
+    ClickRow(0, "btn_play");
+    EXPECT_EQ(window->PlayingRow(), 0);
+    EXPECT_EQ(PlaySkin(0), QStringLiteral("_skin.btn_liststop"));
+    EXPECT_TRUE(HearsOnly(300.0));
+
+    ClickRow(2, "btn_play"); // the first one stops, the third plays
+    EXPECT_EQ(window->PlayingRow(), 2);
+    EXPECT_EQ(PlaySkin(0), QStringLiteral("_skin.btn_play"));
+    EXPECT_EQ(PlaySkin(1), QStringLiteral("_skin.btn_play"));
+    EXPECT_EQ(PlaySkin(2), QStringLiteral("_skin.btn_liststop"));
+    EXPECT_TRUE(HearsOnly(900.0));
+
+    // While a row plays, the start button refuses to record.
+    const int shown = SDlgTip::ShownCount();
+    SDlgTip::QueueAnswer(SDlgTip::IdOk);
+    Click("btn_start");
+    EXPECT_EQ(SDlgTip::ShownCount(), shown + 1);
+    EXPECT_EQ(SDlgTip::LastShown().mainText, QStringLiteral("播放过程中无法录制！"));
+    EXPECT_FALSE(window->IsRecording());
+
+    ClickRow(2, "btn_play"); // stop
+    EXPECT_EQ(window->PlayingRow(), -1);
+    EXPECT_EQ(PlaySkin(2), QStringLiteral("_skin.btn_play"));
+    EXPECT_TRUE(HearsNothing());
+}
+
+TEST_F(FlowListTest, PlaybackToTheEndClearsTheMark) {
+    StartSoundServer();
+    OpenWindow();
+    AddToneFiles(1.0);
+    ClickRow(1, "btn_play");
+    ASSERT_EQ(window->PlayingRow(), 1);
+    ASSERT_TRUE(WaitUntil([&] { return window->PlayingRow() == -1; }));
+    EXPECT_EQ(List().Playing(), -1);
+    EXPECT_EQ(PlaySkin(1), QStringLiteral("_skin.btn_play"));
+}
+
+TEST_F(FlowListTest, PlayWhileRecordingIsRefused) {
+    StartSoundServer();
+    testsupport::PulseTone system("speakers", 440.0);
+    ASSERT_TRUE(system.Start());
+    OpenWindow();
+    AddToneFiles();
+    Click("btn_start");
+    ASSERT_TRUE(window->IsRecording());
+    SDlgTip::QueueAnswer(SDlgTip::IdOk);
+    ClickRow(0, "btn_play");
+    EXPECT_EQ(SDlgTip::LastShown().mainText, QStringLiteral("录制过程中无法播放！"));
+    EXPECT_EQ(SDlgTip::LastShown().okCaption, QStringLiteral("确定"));
+    EXPECT_EQ(SDlgTip::LastShown().noCaption, QStringLiteral("取消"));
+    EXPECT_EQ(window->PlayingRow(), -1);
+    EXPECT_EQ(List().Playing(), -1);
+    for (int i = 0; i < List().Count(); ++i) {
+        EXPECT_EQ(PlaySkin(i), QStringLiteral("_skin.btn_play"));
+    }
+    SDlgTip::QueueAnswer(SDlgTip::IdClose);
+    Click("btn_stop");
+}
+
+TEST_F(FlowListTest, MissingFileRemovesItsRowAndTheRowsBelowKeepTheirFiles) {
+    StartSoundServer();
+    OpenWindow();
+    AddToneFiles();
+    const QString gone = List().EntryAt(1).path;
+    std::filesystem::remove(gone.toStdString());
+
+    SDlgTip::QueueAnswer(SDlgTip::IdOk);
+    ClickRow(1, "btn_play");
+    EXPECT_EQ(SDlgTip::LastShown().mainText, QStringLiteral("找不到音频文件！"));
+    ASSERT_EQ(List().Count(), 2);
+    EXPECT_EQ(window->PlayingRow(), -1);
+    EXPECT_TRUE(List().EntryAt(1).path.endsWith(QStringLiteral("tone900.wav")));
+
+    // The row that moved up plays its own file.
+    ClickRow(1, "btn_play");
+    EXPECT_EQ(window->PlayingRow(), 1);
+    EXPECT_TRUE(HearsOnly(900.0));
+    ClickRow(1, "btn_play");
+
+    // Renaming a file that has gone also removes its row, and no other row changes.
+    std::filesystem::remove(List().EntryAt(0).path.toStdString());
+    SDlgTip::QueueAnswer(SDlgTip::IdOk);
+    List().RenameEntry(0, QStringLiteral("renamed"));
+    EXPECT_EQ(SDlgTip::LastShown().mainText, QStringLiteral("找不到音频文件！"));
+    ASSERT_EQ(List().Count(), 1);
+    EXPECT_TRUE(List().EntryAt(0).path.endsWith(QStringLiteral("tone900.wav")));
+}
+
+TEST_F(FlowListTest, RenameKeepsTheExtensionAndNeverOverwrites) {
+    OpenWindow();
+    AddToneFiles(0.2);
+    const QString folder = Q(dir / "files");
+    RecordingRow* row = List().RowAt(0);
+    auto* edit = row->findChild<QLineEdit*>(QStringLiteral("filename"));
+
+    // Typed in the row: the extension typed is replaced by the recording's own.
+    QTest::mouseClick(row->findChild<QToolButton*>(QStringLiteral("btn_rename")), Qt::LeftButton);
+    ASSERT_TRUE(edit->isEnabled());
+    edit->insert(QStringLiteral("会议.mp3")); // replaces the selected name, as typing does
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_FALSE(edit->isEnabled());
+    EXPECT_EQ(List().EntryAt(0).path, folder + QStringLiteral("/会议.wav"));
+    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/会议.wav")));
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/tone300.wav")));
+
+    // A forbidden character: nothing happens.
+    List().RenameEntry(0, QStringLiteral("a:b"));
+    EXPECT_EQ(List().EntryAt(0).path, folder + QStringLiteral("/会议.wav"));
+
+    // Onto another recording's name: fails silently, both files stay as they were.
+    const qint64 otherSize = QFile(folder + QStringLiteral("/tone600.wav")).size();
+    const int shown = SDlgTip::ShownCount();
+    List().RenameEntry(0, QStringLiteral("tone600"));
+    EXPECT_EQ(SDlgTip::ShownCount(), shown);
+    EXPECT_EQ(List().EntryAt(0).path, folder + QStringLiteral("/会议.wav"));
+    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/会议.wav")));
+    EXPECT_EQ(QFile(folder + QStringLiteral("/tone600.wav")).size(), otherSize);
+    EXPECT_EQ(List().RowAt(0)->findChild<QLineEdit*>(QStringLiteral("filename"))->text(),
+              QStringLiteral("会议.wav"));
+
+    // The new name is kept across a restart.
+    CloseWindow();
+    OpenWindow();
+    EXPECT_EQ(List().EntryAt(0).path, folder + QStringLiteral("/会议.wav"));
+}
+
+TEST_F(FlowListTest, RemoveWithAndWithoutDeletingTheFile) {
+    OpenWindow();
+    AddToneFiles(0.2);
+    const QString top = List().EntryAt(0).path;
+    const QString middle = List().EntryAt(1).path;
+
+    SDlgItemdel::QueueAnswer(SDlgItemdel::IdCancel, true);
+    ClickRow(0, "btn_remove");
+    EXPECT_EQ(List().Count(), 3);
+    EXPECT_TRUE(QFile::exists(top));
+
+    SDlgItemdel::QueueAnswer(SDlgItemdel::IdOk, false);
+    ClickRow(0, "btn_remove");
+    EXPECT_EQ(List().Count(), 2);
+    EXPECT_TRUE(QFile::exists(top)); // only the row went
+
+    SDlgItemdel::QueueAnswer(SDlgItemdel::IdOk, true);
+    ClickRow(0, "btn_remove");
+    EXPECT_EQ(List().Count(), 1);
+    EXPECT_FALSE(QFile::exists(middle)); // "删除本地文件" deleted it
+}
+
+TEST_F(FlowListTest, RemovingThePlayingRowStopsTheSound) {
+    StartSoundServer();
+    OpenWindow();
+    AddToneFiles();
+    ClickRow(2, "btn_play");
+    ASSERT_TRUE(HearsOnly(900.0));
+
+    // A row above goes: the playing entry moves up and stays the one playing.
+    SDlgItemdel::QueueAnswer(SDlgItemdel::IdOk, false);
+    ClickRow(0, "btn_remove");
+    EXPECT_EQ(window->PlayingRow(), 1);
+    EXPECT_EQ(List().Playing(), 1);
+    EXPECT_EQ(PlaySkin(1), QStringLiteral("_skin.btn_liststop"));
+
+    SDlgItemdel::QueueAnswer(SDlgItemdel::IdOk, false);
+    ClickRow(1, "btn_remove");
+    EXPECT_EQ(window->PlayingRow(), -1);
+    EXPECT_TRUE(HearsNothing());
+}

@@ -1,0 +1,287 @@
+// Recording from the main window with real capture: start, pause, resume, stop, the list
+// entries, splitting, a full disk, start failures and exiting while recording.
+#include "tests/app/FlowTestFixture.h"
+
+#include "app/CSettingsStore.h"
+#include "app/LevelMeter.h"
+#include "engine/Record.h"
+#include "library/RecordingEntry.h"
+#include "library/RecordingRow.h"
+#include "library/RecordingTexts.h"
+#include "tests/support/AudioDecode.h"
+#include "tests/support/PulseTone.h"
+#include "tests/support/ToneAnalysis.h"
+#include "windows/SDlgTip.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <fstream>
+
+using namespace flowtest;
+
+namespace {
+
+constexpr double kSystemToneHz = 440.0;
+constexpr double kMicToneHz = 1000.0;
+
+// Seconds of "hh:mm:ss".
+int SecondsOf(const QString& text) {
+    const QStringList parts = text.split(QLatin1Char(':'));
+    return parts.size() == 3 ? parts[0].toInt() * 3600 + parts[1].toInt() * 60 + parts[2].toInt()
+                             : -1;
+}
+
+double Tone(const testsupport::DecodedAudio& audio, double hz) {
+    return testsupport::ToneAmplitude(testsupport::ChannelOf(audio.samples, audio.channels, -1),
+                                      audio.sampleRate, hz);
+}
+
+class FlowRecordingTest : public FlowWindowTest {
+protected:
+    bool RecordedAtLeast(double seconds) {
+        return WaitUntil([&] { return Record::Instance().TotalSeconds() >= seconds; }, 20000);
+    }
+    // The total stops moving once the capture is paused and the queued audio is written.
+    double SettledTotal() {
+        double last = -1.0;
+        WaitUntil(
+            [&] {
+                const double now = Record::Instance().TotalSeconds();
+                const bool still = now == last;
+                last = now;
+                return still;
+            },
+            5000);
+        Pump(300);
+        return Record::Instance().TotalSeconds();
+    }
+};
+
+} // namespace
+
+TEST_F(FlowRecordingTest, StartPauseResumeStopListsTheFileWithItsTexts) {
+    StartSoundServer();
+    testsupport::PulseTone system("speakers", kSystemToneHz);
+    testsupport::PulseTone mic("micsink", kMicToneHz);
+    ASSERT_TRUE(system.Start());
+    ASSERT_TRUE(mic.Start());
+    OpenWindow();
+
+    Click("btn_start");
+    ASSERT_TRUE(window->IsRecording());
+    EXPECT_TRUE(Button("btn_stop")->isEnabled());
+    EXPECT_EQ(Button("btn_start")->property("skin").toString(), QStringLiteral("_skin.btn_pause"));
+    EXPECT_EQ(Button("btn_start")->toolTip(), QStringLiteral("暂停"));
+    EXPECT_EQ(Label("txt_state")->text(), QStringLiteral("暂停"));
+    ASSERT_TRUE(RecordedAtLeast(2.0));
+    // The live meters show both sources arriving (tones at half of full scale: about -6 dB).
+    auto* micMeter = window->findChild<LevelMeter*>(QStringLiteral("meter_mic"));
+    auto* speakMeter = window->findChild<LevelMeter*>(QStringLiteral("meter_speak"));
+    ASSERT_NE(micMeter, nullptr);
+    ASSERT_NE(speakMeter, nullptr);
+    EXPECT_TRUE(WaitUntil([&] { return micMeter->Level() > 0.7 && speakMeter->Level() > 0.7; }));
+
+    Click("btn_start"); // pause
+    ASSERT_TRUE(window->IsPaused());
+    EXPECT_EQ(Button("btn_start")->property("skin").toString(), QStringLiteral("_skin.btn_kaisi"));
+    EXPECT_EQ(Label("txt_state")->text(), QStringLiteral("开始"));
+    const double pausedAt = SettledTotal();
+    Pump(2200);                                             // two ticks of the one-second timer
+    EXPECT_EQ(Record::Instance().TotalSeconds(), pausedAt); // the time stands still
+    EXPECT_EQ(Label("txt_time")->text(), RecordingTexts::DurationText(pausedAt));
+
+    Click("btn_start"); // resume
+    ASSERT_FALSE(window->IsPaused());
+    ASSERT_TRUE(RecordedAtLeast(pausedAt + 1.5));
+
+    SDlgTip::QueueAnswer(SDlgTip::IdClose); // keep the file manager out of it
+    Click("btn_stop");
+    const TipPrompt prompt = SDlgTip::LastShown();
+    EXPECT_EQ(prompt.title, QStringLiteral("提示"));
+    EXPECT_EQ(prompt.mainText, QStringLiteral("录制成功！"));
+    EXPECT_EQ(prompt.iconSkin, QStringLiteral("skin.icon.yes"));
+    EXPECT_EQ(prompt.okCaption, QStringLiteral("前往导出文件位置"));
+    EXPECT_TRUE(prompt.noCaption.isEmpty());
+
+    // Idle again.
+    EXPECT_FALSE(window->IsRecording());
+    EXPECT_FALSE(Button("btn_stop")->isEnabled());
+    EXPECT_EQ(Label("txt_time")->text(), QStringLiteral("00:00:00"));
+    EXPECT_EQ(Button("btn_start")->property("skin").toString(), QStringLiteral("_skin.btn_kaisi"));
+
+    // The list held the file before the prompt was shown.
+    ASSERT_EQ(List().Count(), 1);
+    const RecordingEntry entry = List().EntryAt(0);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d_\\d{6}\\.mp3$"))
+                    .match(entry.ShownName())
+                    .hasMatch())
+        << entry.ShownName().toStdString();
+    EXPECT_TRUE(entry.path.startsWith(ExportFolder()));
+    EXPECT_EQ(entry.sizeText, RecordingTexts::SizeText(QFile(entry.path).size()));
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^\\d{4}-[1-9]\\d?-[1-9]\\d?  \\d\\d:\\d\\d:\\d\\d$"))
+            .match(entry.dateText)
+            .hasMatch())
+        << entry.dateText.toStdString();
+    RecordingRow* row = List().RowAt(0);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->findChild<QLineEdit*>(QStringLiteral("filename"))->text(), entry.ShownName());
+    EXPECT_EQ(row->findChild<QLabel*>(QStringLiteral("filetime"))->text(), entry.durationText);
+    EXPECT_EQ(row->findChild<QLabel*>(QStringLiteral("filesize"))->text(), entry.sizeText);
+    EXPECT_EQ(row->findChild<QLabel*>(QStringLiteral("filedata"))->text(), entry.dateText);
+
+    // The file decodes with both tones, as long as its duration text says (pause excluded).
+    const auto audio = testsupport::DecodeAudioFile(entry.path.toStdString());
+    ASSERT_TRUE(audio.ok) << audio.error;
+    EXPECT_NEAR(audio.Seconds(), SecondsOf(entry.durationText) + 0.5, 1.0);
+    EXPECT_GT(Tone(audio, kSystemToneHz), 0.05);
+    EXPECT_GT(Tone(audio, kMicToneHz), 0.05);
+}
+
+TEST_F(FlowRecordingTest, SplitRecordingListsEveryPartNewestFirst) {
+    StartSoundServer();
+    testsupport::PulseTone system("speakers", kSystemToneHz);
+    ASSERT_TRUE(system.Start());
+    OpenWindow();
+    Record::Instance().SetSplit(true);
+    Record::Instance().SetSplitMinutes(2.0 / 60.0); // parts of two seconds
+
+    Click("btn_start");
+    ASSERT_TRUE(window->IsRecording());
+    ASSERT_TRUE(WaitUntil([&] { return List().Count() >= 2; }, 20000));
+    SDlgTip::QueueAnswer(SDlgTip::IdClose);
+    Click("btn_stop");
+    ASSERT_FALSE(window->IsRecording());
+
+    const int parts = List().Count();
+    ASSERT_GE(parts, 3);
+    for (int i = 0; i < parts; ++i) {
+        const RecordingEntry entry = List().EntryAt(i);
+        // Newest first: the top row is the last part.
+        EXPECT_TRUE(entry.ShownName().endsWith(QStringLiteral("_%1.mp3").arg(parts - 1 - i)))
+            << entry.ShownName().toStdString();
+        const auto audio = testsupport::DecodeAudioFile(entry.path.toStdString());
+        ASSERT_TRUE(audio.ok) << audio.error;
+        EXPECT_NEAR(audio.Seconds(), SecondsOf(entry.durationText) + 0.5, 1.0)
+            << entry.ShownName().toStdString();
+        if (i > 0) {
+            EXPECT_EQ(entry.durationText, QStringLiteral("00:00:02"));
+        }
+    }
+}
+
+TEST_F(FlowRecordingTest, FullDiskEndsTheRecordingWithTheFileListed) {
+    const char* tmpfs = std::getenv("SONAVERK_TEST_TMPFS");
+    if (tmpfs == nullptr) {
+        GTEST_SKIP() << "no small file system to fill (SONAVERK_TEST_TMPFS unset)";
+    }
+    StartSoundServer();
+    testsupport::PulseTone system("speakers", kSystemToneHz);
+    ASSERT_TRUE(system.Start());
+    const std::filesystem::path folder =
+        std::filesystem::path(tmpfs) / ("flow-" + dir.Path().filename().string());
+    std::filesystem::create_directories(folder);
+    OpenWindow(Q(folder));
+    window->findChild<QComboBox*>(QStringLiteral("type_cb"))->setCurrentIndex(1); // WAV
+    auto* rates = window->findChild<QComboBox*>(QStringLiteral("hz_cb"));
+    rates->setCurrentIndex(rates->count() - 1); // its highest rate fills the disk soonest
+
+    SDlgTip::QueueAnswer(SDlgTip::IdClose);
+    Click("btn_start");
+    ASSERT_TRUE(window->IsRecording());
+    ASSERT_TRUE(WaitUntil([&] { return !window->IsRecording(); }, 60000));
+    ASSERT_TRUE(WaitUntil([&] { return SDlgTip::LastShown().mainText != QString(); }));
+    Pump(200);
+    const TipPrompt prompt = SDlgTip::LastShown();
+    EXPECT_EQ(prompt.mainText, QStringLiteral("磁盘空间不足，录制结束！"));
+    EXPECT_EQ(prompt.iconSkin, QStringLiteral("skin.icon.yes"));
+    EXPECT_EQ(prompt.okCaption, QStringLiteral("前往导出文件位置"));
+    EXPECT_FALSE(Button("btn_stop")->isEnabled());
+
+    ASSERT_EQ(List().Count(), 1);
+    const auto audio = testsupport::DecodeAudioFile(List().EntryAt(0).path.toStdString());
+    ASSERT_TRUE(audio.ok) << audio.error;
+    EXPECT_GT(audio.Seconds(), 1.0);
+    EXPECT_GT(Tone(audio, kSystemToneHz), 0.05);
+    CloseWindow();
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(FlowRecordingTest, StartFailuresShowTheirPromptsAndLeaveTheWindowIdle) {
+    StartSoundServer();
+    // No sink at all: no system sound, no loopback device.
+    ASSERT_TRUE(pulse->UnloadSink("speakers"));
+    ASSERT_TRUE(pulse->UnloadSink("micsink"));
+    OpenWindow();
+    const struct {
+        int source;
+        const char* mainText;
+    } cases[] = {
+        {1, "找不到扬声器设备！"}, // system sound only
+        {2, "找不到扬声器设备！"}, // both, the loopback missing
+    };
+    for (const auto& c : cases) {
+        window->findChild<QComboBox*>(QStringLiteral("source_cb"))->setCurrentIndex(c.source);
+        const int shown = SDlgTip::ShownCount();
+        SDlgTip::QueueAnswer(SDlgTip::IdOk);
+        Click("btn_start");
+        ASSERT_EQ(SDlgTip::ShownCount(), shown + 1);
+        const TipPrompt prompt = SDlgTip::LastShown();
+        EXPECT_EQ(prompt.title, QStringLiteral("提示"));
+        EXPECT_EQ(prompt.mainText, QString::fromUtf8(c.mainText));
+        EXPECT_EQ(prompt.secondText, QStringLiteral("请尝试更换录制声源或联系客服!"));
+        EXPECT_EQ(prompt.okCaption, QStringLiteral("确定"));
+        EXPECT_EQ(prompt.noCaption, QStringLiteral("取消"));
+        EXPECT_FALSE(window->IsRecording());
+        EXPECT_FALSE(Button("btn_stop")->isEnabled());
+        EXPECT_EQ(Label("txt_time")->text(), QStringLiteral("00:00:00"));
+    }
+    EXPECT_EQ(List().Count(), 0);
+    // No file was left behind.
+    EXPECT_TRUE(QDir(ExportFolder()).entryList(QDir::Files).isEmpty());
+
+    // An output folder that cannot be written: "初始化失败".
+    const std::filesystem::path blocked = dir / "blocked";
+    std::ofstream(blocked).put('x'); // a file where the folder should be
+    window->ApplyExportFolder(Q(blocked / "sub"));
+    window->findChild<QComboBox*>(QStringLiteral("source_cb"))->setCurrentIndex(0);
+    SDlgTip::QueueAnswer(SDlgTip::IdOk);
+    Click("btn_start");
+    EXPECT_EQ(SDlgTip::LastShown().mainText, QStringLiteral("初始化失败，请联系客服！"));
+    EXPECT_TRUE(SDlgTip::LastShown().secondText.isEmpty());
+    EXPECT_FALSE(window->IsRecording());
+
+    // Each failure left one record with its cause in the log.
+    QFile log(CSettingsStore::DataFolder() + QStringLiteral("/log/exception.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromLocal8Bit(log.readAll());
+    EXPECT_EQ(text.count(QStringLiteral("[Date ")), 3);
+    EXPECT_TRUE(text.contains(QStringLiteral("Start returned NoSpeaker")));
+    EXPECT_TRUE(text.contains(QStringLiteral("no system sound")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Start returned OutputFailed")));
+}
+
+TEST_F(FlowRecordingTest, ExitWhileRecordingFinishesAndListsTheFile) {
+    StartSoundServer();
+    testsupport::PulseTone system("speakers", kSystemToneHz);
+    ASSERT_TRUE(system.Start());
+    OpenWindow();
+    Click("btn_start");
+    ASSERT_TRUE(RecordedAtLeast(1.5));
+    window->OnFlowCommand(2); // the floating window's exit
+    EXPECT_FALSE(window->IsRecording());
+    CloseWindow();
+
+    // The next start lists the finished file, and it decodes.
+    OpenWindow();
+    ASSERT_EQ(List().Count(), 1);
+    const auto audio = testsupport::DecodeAudioFile(List().EntryAt(0).path.toStdString());
+    ASSERT_TRUE(audio.ok) << audio.error;
+    EXPECT_GT(audio.Seconds(), 1.0);
+    EXPECT_GT(Tone(audio, kSystemToneHz), 0.05);
+}
