@@ -48,16 +48,15 @@ protected:
     }
     // The total stops moving once the capture is paused and the queued audio is written.
     double SettledTotal() {
-        double last = -1.0;
-        WaitUntil(
-            [&] {
-                const double now = Record::Instance().TotalSeconds();
-                const bool still = now == last;
-                last = now;
-                return still;
-            },
-            5000);
-        Pump(300);
+        double last = Record::Instance().TotalSeconds();
+        for (int i = 0; i < 40; ++i) {
+            Pump(250);
+            const double now = Record::Instance().TotalSeconds();
+            if (now == last) {
+                break;
+            }
+            last = now;
+        }
         return Record::Instance().TotalSeconds();
     }
 };
@@ -91,6 +90,8 @@ TEST_F(FlowRecordingTest, StartPauseResumeStopListsTheFileWithItsTexts) {
     EXPECT_EQ(Button("btn_start")->property("skin").toString(), QStringLiteral("_skin.btn_kaisi"));
     EXPECT_EQ(Label("txt_state")->text(), QStringLiteral("开始"));
     const double pausedAt = SettledTotal();
+    EXPECT_EQ(micMeter->Level(), 0.0); // nothing arrives while paused
+    EXPECT_EQ(speakMeter->Level(), 0.0);
     Pump(2200);                                             // two ticks of the one-second timer
     EXPECT_EQ(Record::Instance().TotalSeconds(), pausedAt); // the time stands still
     EXPECT_EQ(Label("txt_time")->text(), RecordingTexts::DurationText(pausedAt));
