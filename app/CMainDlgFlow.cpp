@@ -16,6 +16,7 @@
 #include "engine/Record.h"
 #include "library/MainAdapter.h"
 #include "library/RecordingFiles.h"
+#include "library/RecordingName.h"
 #include "library/RecordingTexts.h"
 #include "windows/SDlgClose.h"
 #include "windows/SDlgItemdel.h"
@@ -44,26 +45,6 @@ const QString kZeroTime = QStringLiteral("00:00:00");
 // A prompt with the title "提示" and the buttons "确定" and "取消".
 int AskOkCancel(QWidget* parent, const QString& mainText, const QString& secondText = {}) {
     return SDlgTip(parent, kTipTitle, mainText, secondText, {}, kOk, kCancel).Run();
-}
-
-// The file name of a recording started at `start`: year-month-day, an underscore and the time
-// digits. When a file of that name (or the first part of a split recording of that name)
-// already exists, as after a stop and a new start within the same second, "-2", "-3", ... is
-// added, so an earlier recording is never overwritten.
-QString NewRecordingPath(const QString& folder, const QDateTime& start, const QString& extension) {
-    const QDate d = start.date();
-    const QTime t = start.time();
-    const QString stem = QString::asprintf("%d-%02d-%02d_%02d%02d%02d", d.year(), d.month(),
-                                           d.day(), t.hour(), t.minute(), t.second());
-    const QDir dir(folder);
-    for (int attempt = 1;; ++attempt) {
-        const QString name = attempt == 1 ? stem : stem + QStringLiteral("-%1").arg(attempt);
-        const QString path = dir.filePath(name + QLatin1Char('.') + extension);
-        const QString firstPart = dir.filePath(name + QStringLiteral("_0.") + extension);
-        if (!RecordingFiles::Exists(path) && !RecordingFiles::Exists(firstPart)) {
-            return path;
-        }
-    }
 }
 
 } // namespace
@@ -123,7 +104,7 @@ bool CMainDlg::StartRecording() {
     const QDateTime now = QDateTime::currentDateTime();
     exportFolder = ExportFolder::Normalize(exportFolder);
     ExportFolder::Ensure(exportFolder);
-    const QString path = NewRecordingPath(exportFolder, now, extension);
+    const QString path = RecordingName::NewRecordingPath(exportFolder, now, extension);
 
     RecordParams params = currentParams;
     params.outputPath = path.toStdWString();

@@ -1,5 +1,9 @@
 #include "library/RecordingName.h"
 
+#include "library/RecordingFiles.h"
+
+#include <QDir>
+
 #include <algorithm>
 
 namespace RecordingName {
@@ -27,6 +31,22 @@ std::optional<QString> ForRename(const QString& currentName, const QString& type
         return std::nullopt;
     }
     return extDot < 0 ? stem : stem + QLatin1Char('.') + extension;
+}
+
+QString NewRecordingPath(const QString& folder, const QDateTime& start, const QString& extension) {
+    const QDate d = start.date();
+    const QTime t = start.time();
+    const QString stem = QString::asprintf("%d-%02d-%02d_%02d%02d%02d", d.year(), d.month(),
+                                           d.day(), t.hour(), t.minute(), t.second());
+    const QDir dir(folder);
+    for (int attempt = 1;; ++attempt) {
+        const QString name = attempt == 1 ? stem : stem + QStringLiteral("-%1").arg(attempt);
+        const QString path = dir.filePath(name + QLatin1Char('.') + extension);
+        const QString firstPart = dir.filePath(name + QStringLiteral("_0.") + extension);
+        if (!RecordingFiles::Exists(path) && !RecordingFiles::Exists(firstPart)) {
+            return path;
+        }
+    }
 }
 
 } // namespace RecordingName

@@ -1,5 +1,9 @@
 #include "library/RecordingName.h"
 
+#include "tests/support/TempDir.h"
+
+#include <QFile>
+#include <fstream>
 #include <gtest/gtest.h>
 
 TEST(RecordingName, KeepsTheExtensionAndRefusesBadNames) {
@@ -34,4 +38,24 @@ TEST(RecordingName, KeepsTheExtensionAndRefusesBadNames) {
             EXPECT_EQ(result->toStdString(), c.expected) << c.typed;
         }
     }
+}
+
+TEST(RecordingName, NewPathIsNamedAfterTheStartAndNeverTakesAnExistingName) {
+    testsupport::TempDir dir;
+    const QString folder = QFile::decodeName(QByteArray::fromStdString(dir.Str()));
+    const QDateTime start(QDate(2024, 5, 1), QTime(9, 30, 5));
+    const QString first = RecordingName::NewRecordingPath(folder, start, QStringLiteral("mp3"));
+    EXPECT_EQ(first, folder + QStringLiteral("/2024-05-01_093005.mp3"));
+
+    // A second start within the same second, after the first file was written.
+    std::ofstream(dir / "2024-05-01_093005.mp3").put('x');
+    EXPECT_EQ(RecordingName::NewRecordingPath(folder, start, QStringLiteral("mp3")),
+              folder + QStringLiteral("/2024-05-01_093005-2.mp3"));
+    // A split recording of that name exists as its parts.
+    std::ofstream(dir / "2024-05-01_093005-2_0.mp3").put('x');
+    EXPECT_EQ(RecordingName::NewRecordingPath(folder, start, QStringLiteral("mp3")),
+              folder + QStringLiteral("/2024-05-01_093005-3.mp3"));
+    // Another format is another name.
+    EXPECT_EQ(RecordingName::NewRecordingPath(folder, start, QStringLiteral("wav")),
+              folder + QStringLiteral("/2024-05-01_093005.wav"));
 }
