@@ -4,6 +4,8 @@
 
 #include <portaudio.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 namespace {
@@ -68,22 +70,51 @@ DiscoveredDevices DeviceDiscovery::Discover(int chosenInputDevice) {
         found.wasapiInputDevice = -1;
     }
     found.loopbackDevice = FindLoopbackDevice(outputName, ListCandidates(wasapi), -1);
+    ServerDevices server = AskServer(kServerTimeoutMs);
     if (found.loopbackDevice < 0) {
-        found.monitor = DefaultSinkMonitor(kServerTimeoutMs);
+        found.monitor = std::move(server.monitor);
     }
+    found.serverSource = std::move(server.source);
     return found;
 }
 
-std::optional<PulseSourceInfo> DeviceDiscovery::DefaultSinkMonitor(int timeoutMs) {
+DeviceDiscovery::ServerDevices DeviceDiscovery::AskServer(int timeoutMs) {
+    ServerDevices devices;
     PulseMainloop loop;
     if (!loop.Ok()) {
-        return std::nullopt;
+        return devices;
     }
     PulseContext context(loop);
     if (!context.Connect(timeoutMs)) {
-        return std::nullopt;
+        return devices;
     }
-    return context.DefaultSinkMonitor(timeoutMs);
+    devices.monitor = context.DefaultSinkMonitor(timeoutMs);
+    devices.source = context.DefaultSource(timeoutMs);
+    return devices;
+}
+
+void DeviceDiscovery::CaptureFormat(int device, const DiscoveredDevices& found, int maxChannels,
+                                    int& channels, double& sampleRate) {
+    const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
+    channels = std::min(info->maxInputChannels, maxChannels);
+    sampleRate = info->defaultSampleRate;
+    const std::string name = info->name ? info->name : "";
+    const PaHostApiInfo* hostApi = Pa_GetHostApiInfo(info->hostApi);
+    if (!found.serverSource || !hostApi || hostApi->type != paALSA ||
+        (name != "default" && name != "pulse")) {
+        return;
+    }
+    PaStreamParameters input{};
+    input.device = device;
+    input.channelCount =
+        std::min({found.serverSource->channels, info->maxInputChannels, maxChannels});
+    input.sampleFormat = paInt16;
+    input.suggestedLatency = info->defaultLowInputLatency;
+    const auto serverRate = static_cast<double>(found.serverSource->sampleRate);
+    if (Pa_IsFormatSupported(&input, nullptr, serverRate) == paFormatIsSupported) {
+        channels = input.channelCount;
+        sampleRate = serverRate;
+    }
 }
 
 bool DeviceDiscovery::IsInputDevice(int device) {

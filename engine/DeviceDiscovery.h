@@ -19,6 +19,9 @@ struct DiscoveredDevices {
     int loopbackDevice = -1;
     // Otherwise the monitor of the sound server's default sink.
     std::optional<PulseSourceInfo> monitor;
+    // The sound server's default source: what PortAudio's ALSA devices of the sound server
+    // ("default", "pulse") really read, at its own rate and channel count.
+    std::optional<PulseSourceInfo> serverSource;
 
     bool HasLoopback() const { return loopbackDevice >= 0 || monitor.has_value(); }
 };
@@ -30,8 +33,22 @@ public:
 
     // `chosenInputDevice`: the settings' microphone, -1 for the default input.
     static DiscoveredDevices Discover(int chosenInputDevice);
-    // The monitor of the default sink's server, asked over its own short connection.
-    static std::optional<PulseSourceInfo> DefaultSinkMonitor(int timeoutMs);
+    // The monitor of the default sink and the default source, asked over one short
+    // connection to the sound server.
+    struct ServerDevices {
+        std::optional<PulseSourceInfo> monitor;
+        std::optional<PulseSourceInfo> source;
+    };
+    static ServerDevices AskServer(int timeoutMs);
+    static std::optional<PulseSourceInfo> DefaultSinkMonitor(int timeoutMs) {
+        return AskServer(timeoutMs).monitor;
+    }
+    // The rate and channel count to read `device` with: its default rate and at most
+    // `maxChannels` of its channels; for the sound server's own ALSA devices, whose reported
+    // rate (44100) and channels (32) are the plugin's and not the microphone's, the
+    // server's default source's, when PortAudio accepts them.
+    static void CaptureFormat(int device, const DiscoveredDevices& found, int maxChannels,
+                              int& channels, double& sampleRate);
     // True when PortAudio knows `device` and it has input channels.
     static bool IsInputDevice(int device);
 };

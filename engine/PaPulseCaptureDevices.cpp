@@ -33,11 +33,10 @@ bool PaPulseCaptureDevices::OpenPortAudio(PaCaptureStream& stream, int device, i
     if (!library_ || !library_->Ok() || !DeviceDiscovery::IsInputDevice(device)) {
         return false;
     }
-    const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
-    channels = std::min(info->maxInputChannels, maxChannels);
-    rate = static_cast<int>(info->defaultSampleRate);
-    return stream.Open(device, channels, info->defaultSampleRate, kFramesPerBuffer, deliver,
-                       this) == paNoError;
+    double sampleRate = 0.0;
+    DeviceDiscovery::CaptureFormat(device, devices_, maxChannels, channels, sampleRate);
+    rate = static_cast<int>(sampleRate);
+    return stream.Open(device, channels, sampleRate, kFramesPerBuffer, deliver, this) == paNoError;
 }
 
 bool PaPulseCaptureDevices::Open(RecordSource source, CaptureContext& context) {

@@ -26,8 +26,8 @@ class PaPulseCaptureDevices : public ICaptureDevices {
 public:
     // Frames per captured buffer, for every stream.
     static constexpr unsigned long kFramesPerBuffer = 480;
-    // A microphone is read with at most this many channels: the sound server's ALSA devices
-    // report their plugin's limit (32), not the microphone's channels.
+    // A microphone is read with at most this many channels (the mixer's output has one or
+    // two; the sound server's ALSA devices report their plugin's limit, 32).
     static constexpr int kMaxMicrophoneChannels = 2;
 
     PaPulseCaptureDevices() = default;

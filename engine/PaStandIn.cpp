@@ -1,8 +1,12 @@
 #include "engine/PaStandIn.h"
 
+#include <pthread.h>
+
 namespace {
-constexpr std::chrono::milliseconds kPeriod{10};
-}
+// How often the thread looks for lost streams, and how often it feeds one it stands in for.
+constexpr std::chrono::milliseconds kWatchPeriod{50};
+constexpr std::chrono::milliseconds kFeedPeriod{10};
+} // namespace
 
 PaStandIn::~PaStandIn() {
     Shutdown();
@@ -35,6 +39,7 @@ void PaStandIn::Launch() {
         running_ = false;
     }
     thread_ = std::thread([this] { Run(); });
+    pthread_setname_np(thread_.native_handle(), "sv-standin");
 }
 
 void PaStandIn::Start() {
@@ -69,15 +74,18 @@ void PaStandIn::Shutdown() {
 
 void PaStandIn::Run() {
     std::unique_lock<std::mutex> guard(lock_);
+    bool feeding = false;
     while (!quit_) {
-        wake_.wait_for(guard, kPeriod, [this] { return quit_; });
+        wake_.wait_for(guard, feeding ? kFeedPeriod : kWatchPeriod, [this] { return quit_; });
         if (quit_ || !running_) {
             continue;
         }
         const Clock::time_point now = Clock::now();
+        feeding = false;
         for (Lane& lane : lanes_) {
             if (lane.configured) {
                 FeedLocked(lane, now);
+                feeding = feeding || lane.standingIn;
             }
         }
     }

@@ -30,6 +30,7 @@ struct SinkQuery {
     PulseMainloop* loop = nullptr;
     bool serverDone = false;
     std::string defaultSink;
+    std::string defaultSource;
     bool sinkDone = false;
     bool sinkFound = false;
     PulseSourceInfo monitor;
@@ -39,6 +40,9 @@ void OnServerInfo(pa_context*, const pa_server_info* info, void* userdata) {
     auto* query = static_cast<SinkQuery*>(userdata);
     if (info && info->default_sink_name) {
         query->defaultSink = info->default_sink_name;
+    }
+    if (info && info->default_source_name) {
+        query->defaultSource = info->default_source_name;
     }
     query->serverDone = true;
     query->loop->Signal();
@@ -57,6 +61,19 @@ void OnSinkInfo(pa_context*, const pa_sink_info* info, int eol, void* userdata) 
         query->monitor.sampleRate = static_cast<int>(info->sample_spec.rate);
         query->monitor.channels = info->sample_spec.channels;
     }
+}
+
+void OnSourceInfo(pa_context*, const pa_source_info* info, int eol, void* userdata) {
+    auto* query = static_cast<SinkQuery*>(userdata);
+    if (eol != 0 || !info) {
+        query->sinkDone = true;
+        query->loop->Signal();
+        return;
+    }
+    query->sinkFound = true;
+    query->monitor.name = info->name ? info->name : "";
+    query->monitor.sampleRate = static_cast<int>(info->sample_spec.rate);
+    query->monitor.channels = info->sample_spec.channels;
 }
 
 } // namespace
@@ -131,6 +148,33 @@ std::optional<PulseSourceInfo> PulseContext::DefaultSinkMonitor(int timeoutMs) {
             loop_,
             pa_context_get_sink_info_by_name(context_.get(), query.defaultSink.c_str(), OnSinkInfo,
                                              &query),
+            [&] { return query.sinkDone; }, timeoutMs) ||
+        !query.sinkFound || query.monitor.sampleRate <= 0 || query.monitor.channels <= 0) {
+        return std::nullopt;
+    }
+    return query.monitor;
+}
+
+std::optional<PulseSourceInfo> PulseContext::DefaultSource(int timeoutMs) {
+    if (!context_) {
+        return std::nullopt;
+    }
+    PulseLock lock(loop_);
+    if (pa_context_get_state(context_.get()) != PA_CONTEXT_READY) {
+        return std::nullopt;
+    }
+    SinkQuery query;
+    query.loop = &loop_;
+    if (!Complete(
+            loop_, pa_context_get_server_info(context_.get(), OnServerInfo, &query),
+            [&] { return query.serverDone; }, timeoutMs) ||
+        query.defaultSource.empty()) {
+        return std::nullopt;
+    }
+    if (!Complete(
+            loop_,
+            pa_context_get_source_info_by_name(context_.get(), query.defaultSource.c_str(),
+                                               OnSourceInfo, &query),
             [&] { return query.sinkDone; }, timeoutMs) ||
         !query.sinkFound || query.monitor.sampleRate <= 0 || query.monitor.channels <= 0) {
         return std::nullopt;

@@ -31,6 +31,8 @@ public:
     // The monitor source of the server's default sink; nothing when there is no server,
     // no default sink, or the sink has no monitor.
     std::optional<PulseSourceInfo> DefaultSinkMonitor(int timeoutMs);
+    // The server's default source (the microphone); nothing when there is none.
+    std::optional<PulseSourceInfo> DefaultSource(int timeoutMs);
     // True while connected; false once the server went away or refused us.
     bool IsConnected() const;
 

@@ -183,6 +183,28 @@ TEST(CaptureRateTest, RecordingAt44100FromA48000Source) {
     EXPECT_LT(Level(steady, 44100, kSystemHz * 44100.0 / 48000.0), 0.01);
 }
 
+// The microphone is read in its sound server source's own format (not the 44100 Hz and 32
+// channels PortAudio's ALSA device of the server reports), and converted once, by us.
+TEST(CaptureRateTest, MicrophoneIsReadInItsSourcesFormat) {
+    LiveRig rig({.micRate = 32000, .micChannels = 1});
+    ASSERT_TRUE(rig.ServerOk());
+    ASSERT_TRUE(rig.PlayTone("micsink", kMicHz, 0.3));
+    ASSERT_EQ(rig.Begin(Params(RecordSource::Microphone, 48000, 2), "mic.wav"), StartResult::Ok);
+    EXPECT_EQ(rig.Devices().SampleRateA(), 32000);
+    EXPECT_EQ(rig.Devices().ChannelsA(), 1);
+    Sleep(2.0);
+    rig.Engine().Stop();
+    const DecodedAudio audio = DecodeAudioFile(rig.PathFor("mic.wav"));
+    ASSERT_TRUE(audio.ok) << audio.error;
+    EXPECT_EQ(audio.sampleRate, 48000);
+    EXPECT_EQ(audio.channels, 2);
+    const std::vector<float> steady = Steady(audio, 0.5, 0.3);
+    // Mono goes to both channels alike.
+    EXPECT_GT(Level(testsupport::ChannelOf(audio.samples, 2, 0), 48000, kMicHz), 0.1);
+    EXPECT_GT(Level(testsupport::ChannelOf(audio.samples, 2, 1), 48000, kMicHz), 0.1);
+    EXPECT_LT(Level(steady, 48000, kMicHz * 32000.0 / 48000.0), 0.005);
+}
+
 TEST(CapturePauseTest, NothingIsCapturedWhilePaused) {
     LiveRig rig;
     ASSERT_TRUE(rig.ServerOk());
