@@ -48,14 +48,13 @@ void CMainDlg::OnTaskStart() {
                                                                       : 2;
     SelectItem(ui->source_cb, sourceItem);
 
-    extension = QString::fromStdWString(task.format);
+    // A format the program does not know (only a damaged task file holds one) is not taken:
+    // the extension would stay out of step with "type_cb" and fail every later recording.
     OutputFormat format = OutputFormat::Mp3;
     if (FormatForExtension(task.format, format)) {
+        extension = QString::fromStdWString(task.format);
         SelectItem(ui->type_cb, static_cast<int>(format));
     }
-
-    if (engine)
-        engine->ArmAutoStop(task.lengthSeconds);
 
     SelectItem(ui->quality_cb, task.bitrateIndex);
 
@@ -72,6 +71,12 @@ void CMainDlg::OnTaskStart() {
     currentParams.sampleRate = task.sampleRate; // the task's rate in any case
 
     if (StartRecording()) {
+        // The automatic stop is armed once the recording runs: armed before a start that then
+        // fails, it would stay armed and cut the next recording by hand short, which would
+        // then be reported as this task's. The stop counts encoded audio, so arming a moment
+        // after the start still ends the recording after exactly the task's length.
+        if (engine)
+            engine->ArmAutoStop(task.lengthSeconds);
         ShowFlowWindow(flowing);
         SetStartButtonState(paused);
         taskStore.SetCurrentTaskState(TaskState::TaskRunning);

@@ -11,6 +11,8 @@
 #include "windows/SDlgTip.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QTest>
 
 #include <cstdlib>
@@ -134,10 +136,14 @@ TEST_F(TaskStartTest, TaskWhileAnEntryPlaysIsRefusedAndPlaybackGoesOn) {
 }
 
 TEST_F(TaskStartTest, FailedStartLeavesTheTaskInConflict) {
-    // A format the engine cannot write fails the start with its prompt.
-    RecordTask task = MakeTask(L"bad", L"2024-05-01", L"10:00:00", 4);
-    task.format = L"xyz";
-    StartWindow({task});
+    // A file where the export folder belongs fails the start with its prompt.
+    StartWindow({MakeTask(L"bad", L"2024-05-01", L"10:00:00", 4)});
+    const QString folder = window->ExportFolderPath();
+    ASSERT_FALSE(folder.isEmpty());
+    QDir(folder).removeRecursively();
+    QFile blocker(folder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
     SDlgTip::QueueAnswer(SDlgTip::IdOk);
     Arrive(10 * 3600);
     EXPECT_EQ(SDlgTip::ShownCount(), 1);
@@ -145,6 +151,42 @@ TEST_F(TaskStartTest, FailedStartLeavesTheTaskInConflict) {
     EXPECT_FALSE(window->IsRecording());
     EXPECT_EQ(OnceState(), TaskState::TaskConflict);
     EXPECT_EQ(window->TaskStore().CurrentTask().state, TaskState::TaskConflict);
+}
+
+TEST_F(TaskStartTest, UnknownFormatKeepsTheWindowsFormat) {
+    // Only a damaged task file holds such a format; the task records in the current one.
+    RecordTask task = MakeTask(L"odd", L"2024-05-01", L"10:00:00", 3600);
+    task.format = L"xyz";
+    StartWindow({task});
+    const QString before = window->Extension();
+    Arrive(10 * 3600);
+    EXPECT_EQ(window->Extension(), before);
+    EXPECT_TRUE(window->IsRecording());
+    EXPECT_EQ(OnceState(), TaskState::TaskRunning);
+    StopByHand();
+    EXPECT_EQ(OnceState(), TaskState::TaskDone);
+}
+
+TEST_F(TaskStartTest, FailedTaskStartDoesNotCutTheNextRecordingShort) {
+    StartWindow({MakeTask(L"bad", L"2024-05-01", L"10:00:00", 1)});
+    const QString folder = window->ExportFolderPath();
+    QDir(folder).removeRecursively();
+    {
+        QFile blocker(folder);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    SDlgTip::QueueAnswer(SDlgTip::IdOk);
+    Arrive(10 * 3600);
+    ASSERT_EQ(OnceState(), TaskState::TaskConflict);
+
+    // A recording by hand afterwards runs past the failed task's length and stays the user's.
+    ASSERT_TRUE(QFile::remove(folder));
+    window->OnStartButton();
+    ASSERT_TRUE(window->IsRecording());
+    QTest::qWait(2500);
+    EXPECT_TRUE(window->IsRecording());
+    StopByHand();
+    EXPECT_EQ(OnceState(), TaskState::TaskConflict);
 }
 
 } // namespace
