@@ -44,8 +44,11 @@ void SDlgTipFrame::CenterOverParent() {
 }
 
 bool SDlgTipFrame::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == caption_) {
-        auto* mouse = static_cast<QMouseEvent*>(event);
+    const bool mouseEvent = event->type() == QEvent::MouseButtonPress ||
+                            event->type() == QEvent::MouseMove ||
+                            event->type() == QEvent::MouseButtonRelease;
+    if (watched == caption_ && mouseEvent) {
+        auto* mouse = static_cast<QMouseEvent*>(event); // only mouse events come this far
         switch (event->type()) {
         case QEvent::MouseButtonPress:
             if (mouse->button() == Qt::LeftButton) {
