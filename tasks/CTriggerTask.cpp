@@ -47,6 +47,19 @@ int CountLimit(const std::wstring& file, int bytesPerEntry) {
     return static_cast<int>(std::min<std::uintmax_t>(limit, 1u << 24));
 }
 
+// Collects the writes of one operation and writes them to the file at once when it goes
+// (one atomic replacement instead of one per key).
+class BatchWrite {
+public:
+    explicit BatchWrite(CFileIni& ini) : ini(ini) { ini.BeginBatch(); }
+    ~BatchWrite() { ini.CommitBatch(); }
+    BatchWrite(const BatchWrite&) = delete;
+    BatchWrite& operator=(const BatchWrite&) = delete;
+
+private:
+    CFileIni& ini;
+};
+
 int IndexOfStart(const std::vector<RecordTask>& tasks, const std::wstring& startText) {
     for (std::size_t i = 0; i < tasks.size(); ++i) {
         if (tasks[i].startText == startText) {
@@ -105,6 +118,7 @@ void CTriggerTask::LoadTasks(const std::wstring& taskFile) {
     if (damagedCount) {
         // A count no file could hold: list the names found, so later additions and
         // removals work on a list of sane length.
+        const BatchWrite write(listIni);
         listIni.SetInt(kSizeKey, static_cast<int>(listed.size()));
         for (std::size_t i = 0; i < listed.size(); ++i) {
             listIni.SetString(std::to_wstring(i), listed[i]);
@@ -147,6 +161,7 @@ void CTriggerTask::ReadSection(const std::wstring& section, std::vector<RecordTa
     }
     // Some entries were left out: write the section back as read, so that index i in the
     // file is task i in memory again.
+    const BatchWrite write(taskIni);
     taskIni.SetInt(kSizeKey, kept);
     for (int i = 0; i < kept; ++i) {
         WriteTask(i, tasks[static_cast<std::size_t>(i)]);
@@ -289,6 +304,9 @@ bool CTriggerTask::AddTask(const RecordTask& newTask) {
     const int index = static_cast<int>(list->size());
     list->push_back(task);
 
+    // "All" is written before the section, so a new file lists its sections first.
+    const BatchWrite sectionWrite(taskIni);
+    const BatchWrite listWrite(listIni);
     taskIni.SetSection(section);
     if (index == 0) {
         AddToSectionList(section);
@@ -310,6 +328,8 @@ void CTriggerTask::RemoveTask(const std::wstring& startText) {
         return;
     }
     const int count = static_cast<int>(list->size());
+    const BatchWrite sectionWrite(taskIni);
+    const BatchWrite listWrite(listIni);
     taskIni.SetSection(section);
     if (count == 1) {
         if (section == kDaily) {
