@@ -380,8 +380,11 @@ void CMainDlg::changeEvent(QEvent* event) {
 
 // The caption bar drags the window; a double click maximises or restores it.
 bool CMainDlg::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == ui->caption_bar) {
-        auto* mouse = static_cast<QMouseEvent*>(event);
+    const bool mouseEvent = event->type() == QEvent::MouseButtonPress ||
+                            event->type() == QEvent::MouseMove ||
+                            event->type() == QEvent::MouseButtonDblClick;
+    if (watched == ui->caption_bar && mouseEvent) {
+        auto* mouse = static_cast<QMouseEvent*>(event); // only mouse events come this far
         switch (event->type()) {
         case QEvent::MouseButtonPress:
             if (mouse->button() == Qt::LeftButton && !isMaximized())

@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QTest>
 
 #include <cstdlib>
@@ -120,7 +121,11 @@ TEST_F(TaskStartTest, TaskWhileRecordingByHandIsRefused) {
 TEST_F(TaskStartTest, TaskWhileAnEntryPlaysIsRefusedAndPlaybackGoesOn) {
     StartWindow({MakeTask(L"once", L"2024-05-01", L"10:00:00")});
     window->OnStartButton();
-    QTest::qWait(1500);
+    // Recorded until the elapsed time shows a second of encoded audio.
+    auto* elapsed = window->findChild<QLabel*>(QStringLiteral("txt_time"));
+    ASSERT_NE(elapsed, nullptr);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return elapsed->text() != QStringLiteral("00:00:00"); }, 30000));
     StopByHand();
     ASSERT_EQ(window->Adapter()->Count(), 1);
     const QString path = window->Adapter()->EntryAt(0).path;
@@ -183,7 +188,11 @@ TEST_F(TaskStartTest, FailedTaskStartDoesNotCutTheNextRecordingShort) {
     ASSERT_TRUE(QFile::remove(folder));
     window->OnStartButton();
     ASSERT_TRUE(window->IsRecording());
-    QTest::qWait(2500);
+    auto* elapsed = window->findChild<QLabel*>(QStringLiteral("txt_time"));
+    ASSERT_NE(elapsed, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !window->IsRecording() || elapsed->text() >= QStringLiteral("00:00:02"); },
+        30000));
     EXPECT_TRUE(window->IsRecording());
     StopByHand();
     EXPECT_EQ(OnceState(), TaskState::TaskConflict);
