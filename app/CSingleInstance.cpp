@@ -38,7 +38,10 @@ CSingleInstance::~CSingleInstance() {
 }
 
 bool CSingleInstance::TryBecomePrimary() {
-    if (!lock_->tryLock(0))
+    // Only a lock held by a running instance makes this start the second one; a lock that
+    // cannot be made at all (runtime folder not writable) must not keep the program from
+    // starting.
+    if (!lock_->tryLock(0) && lock_->error() == QLockFile::LockFailedError)
         return false;
     server_ = new QLocalServer(this);
     server_->setSocketOptions(QLocalServer::UserAccessOption);

@@ -3,8 +3,10 @@
 #include "ui_XML_TIP.h"
 
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QPushButton>
+#include <QScreen>
 
 #include <algorithm>
 #include <deque>
@@ -116,6 +118,12 @@ void SDlgTip::Arrange() {
                                 metrics.horizontalAdvance(prompt_.secondText));
     if (widest > width - 80)
         width = widest + 90;
+    // A text wider than the screen wraps instead of pushing the buttons off the screen.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const int screenWidth = screen->availableGeometry().width();
+        if (width > screenWidth && screenWidth > BaseWidth)
+            width = screenWidth;
+    }
     setFixedSize(width, height);
     CenterOverParent();
 

@@ -4,7 +4,7 @@ add_executable(app_tests
   ${CMAKE_CURRENT_LIST_DIR}/MainDlgTest.cpp)
 target_link_libraries(app_tests PRIVATE sv_app sv_resources sv_testsupport Qt6::Test GTest::gtest)
 sonaverk_warnings(app_tests)
-gtest_discover_tests(app_tests DISCOVERY_MODE PRE_TEST)
+gtest_discover_tests(app_tests DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 120)
 
 # A second start of the real program against a running instance, on the test's own X server.
 add_executable(single_instance_tests ${CMAKE_CURRENT_LIST_DIR}/SingleInstanceTest.cpp)
@@ -13,4 +13,4 @@ target_link_libraries(single_instance_tests PRIVATE sv_app sv_resources sv_tests
 target_compile_definitions(single_instance_tests PRIVATE SONAVERK_EXE="$<TARGET_FILE:sonaverk>")
 add_dependencies(single_instance_tests sonaverk)
 sonaverk_warnings(single_instance_tests)
-gtest_discover_tests(single_instance_tests DISCOVERY_MODE PRE_TEST)
+gtest_discover_tests(single_instance_tests DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 120)

@@ -6,4 +6,4 @@ add_executable(prompt_tests
   ${CMAKE_CURRENT_LIST_DIR}/SComboBoxExTest.cpp)
 target_link_libraries(prompt_tests PRIVATE sv_windows sv_resources Qt6::Test GTest::gtest)
 sonaverk_warnings(prompt_tests)
-gtest_discover_tests(prompt_tests DISCOVERY_MODE PRE_TEST)
+gtest_discover_tests(prompt_tests DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 120)
