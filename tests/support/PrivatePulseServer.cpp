@@ -7,6 +7,7 @@
 #include <iostream>
 #include <signal.h>
 #include <sstream>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -48,6 +49,8 @@ PrivatePulseServer::PrivatePulseServer(const Layout& layout) {
     const std::string runtime = root.string();
     pid_ = fork();
     if (pid_ == 0) {
+        // The server dies with the test process, even when the test aborts.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
         setenv("PULSE_RUNTIME_PATH", runtime.c_str(), 1);
         setenv("PULSE_STATE_PATH", runtime.c_str(), 1);
         // Off the session bus: the bus name of a second server would be taken, and that
@@ -113,6 +116,7 @@ void PrivatePulseServer::KeepSinkRunning(const std::string& sink, int rate, int 
     const std::string channelsArg = "--channels=" + std::to_string(channels);
     const pid_t pid = fork();
     if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
         execlp("pacat", "pacat", "--playback", device.c_str(), "--latency-msec=20",
                "--format=s16le", rateArg.c_str(), channelsArg.c_str(), "--client-name=silence",
                "/dev/zero", static_cast<char*>(nullptr));

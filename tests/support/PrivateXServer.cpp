@@ -3,13 +3,12 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace testsupport {
 
@@ -26,11 +25,26 @@ PrivateXServer::PrivateXServer(const std::string& screenSpec) {
         argv.push_back(arg.data());
     }
     argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    const int spawned = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    // Xvfb dies with the test process, even when the test aborts, and does not hold the
+    // test's output open: a leftover server would keep ctest waiting for the pipe to close.
+    const pid_t parent = getpid();
+    pid_ = fork();
+    const int spawned = pid_ < 0 ? errno : 0;
+    if (pid_ == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) {
+            _exit(127);
+        }
+        close(fds[0]);
+        const int devNull = open("/dev/null", O_RDWR);
+        if (devNull >= 0) {
+            dup2(devNull, STDIN_FILENO);
+            dup2(devNull, STDOUT_FILENO);
+            dup2(devNull, STDERR_FILENO);
+        }
+        execvp("Xvfb", argv.data());
+        _exit(127);
+    }
     close(fds[1]);
     if (spawned != 0) {
         pid_ = -1;
