@@ -11,43 +11,71 @@
 #include <vector>
 
 namespace testsupport {
+namespace {
+
+// The full path of a program found in PATH; empty when it is not there.
+std::string FindInPath(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::string folders = path != nullptr ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= folders.size()) {
+        const size_t end = folders.find(':', start);
+        const std::string folder =
+            folders.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        const std::string candidate = (folder.empty() ? "." : folder) + "/" + program;
+        if (access(candidate.c_str(), X_OK) == 0) {
+            return candidate;
+        }
+        if (end == std::string::npos) {
+            break;
+        }
+        start = end + 1;
+    }
+    return {};
+}
+
+} // namespace
 
 PrivateXServer::PrivateXServer(const std::string& screenSpec) {
+    const std::string xvfb = FindInPath("Xvfb");
     int fds[2];
-    if (pipe(fds) != 0) {
+    if (xvfb.empty() || pipe(fds) != 0) {
         return;
     }
-    const std::string fd = std::to_string(fds[1]);
-    std::vector<std::string> args{"Xvfb", "-displayfd", fd,          "-screen",
-                                  "0",    screenSpec,   "-nolisten", "tcp"};
-    std::vector<char*> argv;
-    for (std::string& arg : args) {
-        argv.push_back(arg.data());
-    }
-    argv.push_back(nullptr);
-    // Xvfb dies with the test process, even when the test aborts, and does not hold the
-    // test's output open: a leftover server would keep ctest waiting for the pipe to close.
+    std::string fd = std::to_string(fds[1]);
+    std::string screen = screenSpec;
+    std::string displayFdFlag = "-displayfd", screenFlag = "-screen", zero = "0",
+                nolisten = "-nolisten", tcp = "tcp";
+    std::vector<char*> argv{const_cast<char*>(xvfb.c_str()),
+                            displayFdFlag.data(),
+                            fd.data(),
+                            screenFlag.data(),
+                            zero.data(),
+                            screen.data(),
+                            nolisten.data(),
+                            tcp.data(),
+                            nullptr};
     const pid_t parent = getpid();
     pid_ = fork();
-    const int spawned = pid_ < 0 ? errno : 0;
     if (pid_ == 0) {
+        // The server ends with the test process however that ends, and never holds the test's
+        // output open (a test runner would wait for it).
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (getppid() != parent) {
-            _exit(127);
+            _exit(1);
+        }
+        const int null = open("/dev/null", O_RDWR);
+        if (null >= 0) {
+            dup2(null, STDIN_FILENO);
+            dup2(null, STDOUT_FILENO);
+            dup2(null, STDERR_FILENO);
         }
         close(fds[0]);
-        const int devNull = open("/dev/null", O_RDWR);
-        if (devNull >= 0) {
-            dup2(devNull, STDIN_FILENO);
-            dup2(devNull, STDOUT_FILENO);
-            dup2(devNull, STDERR_FILENO);
-        }
-        execvp("Xvfb", argv.data());
+        execv(xvfb.c_str(), argv.data());
         _exit(127);
     }
     close(fds[1]);
-    if (spawned != 0) {
-        pid_ = -1;
+    if (pid_ < 0) {
         close(fds[0]);
         return;
     }
