@@ -53,6 +53,21 @@ if ! pactl info >/dev/null 2>&1; then
   exit 1
 fi
 
+# Keep both null sinks rendering on a short period, as a sound card does. An idle null sink
+# renders up to two seconds ahead, so a stream opened on its monitor would wait that long for
+# its first data and a recording would lose its first seconds.
+for sink in speakers micsink; do
+  pacat --playback --device="$sink" --latency-msec=20 --format=s16le --rate=48000 \
+    --channels=2 --client-name=silence /dev/zero >/dev/null 2>&1 &
+  PIDS+=($!)
+done
+
+for _ in $(seq 1 50); do
+  if [ "$(pactl list short sinks | grep -c RUNNING)" = "2" ]; then break; fi
+  sleep 0.1
+done
+sleep 1 # the sinks settle on the short period
+
 # ALSA "default" goes to the sound server, for PortAudio.
 cat > "$HOME/.asoundrc" <<ALSA
 pcm.!default { type pulse }
