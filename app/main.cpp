@@ -13,7 +13,8 @@
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Sonaverk"));
-    QApplication::setApplicationDisplayName(QStringLiteral("岚音语音聊天录音软件"));
+    // No application display name: on X11 Qt appends it to every window title, which would
+    // turn the dialog titles ("提示", "设置", ...) into "提示 — 岚音语音聊天录音软件".
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/logo.svg")));
     // The program goes on in the tray and the floating window while its main window is hidden.
     QApplication::setQuitOnLastWindowClosed(false);
