@@ -1,6 +1,7 @@
 // One instance per user: a second start of the program brings back the running instance's main
 // window in its normal size and ends with 0; what a killed instance left behind does not block
-// the next start. Runs on an X server of its own.
+// the next start; the window manager sees the real program's window titles exactly as written.
+// Runs on an X server of its own.
 #include "app/CMainDlg.h"
 #include "app/CSingleInstance.h"
 #include "tests/support/PrivateXServer.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 #include <sys/stat.h>
 
 namespace {
@@ -100,6 +102,76 @@ TEST_F(SingleInstanceTest, KilledInstanceDoesNotBlockTheNextStart) {
     const auto [code, status] = RunProgram();
     EXPECT_EQ(code, 0);
     EXPECT_EQ(shown, 1);
+}
+
+// Standard output of a helper program (xdotool, xprop), trimmed; empty when it fails.
+QString Output(const QString& program, const QStringList& arguments) {
+    QProcess helper;
+    helper.start(program, arguments);
+    if (!helper.waitForFinished(10000) || helper.exitCode() != 0) {
+        return {};
+    }
+    return QString::fromUtf8(helper.readAllStandardOutput()).trimmed();
+}
+
+// The title the window manager shows for the first window whose name contains `text`.
+QString WindowManagerTitle(const QString& text) {
+    const QString ids = Output(QStringLiteral("xdotool"),
+                               {QStringLiteral("search"), QStringLiteral("--name"), text});
+    if (ids.isEmpty()) {
+        return {};
+    }
+    const QString id = ids.split(QLatin1Char('\n')).first();
+    return Output(QStringLiteral("xprop"),
+                  {QStringLiteral("-id"), id, QStringLiteral("_NET_WM_NAME")});
+}
+
+// The X11 titles of the real program's windows are their own texts, with nothing appended.
+TEST_F(SingleInstanceTest, DialogTitleOnTheDisplayIsExactlyItsOwn) {
+    QProcess program;
+    program.start(QStringLiteral(SONAVERK_EXE), {});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    const std::string mainTitle = "_NET_WM_NAME(UTF8_STRING) = \"岚音语音聊天录音软件\"";
+    // The main window is the large window of that name (the floating window shares it).
+    QString mainId;
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            const QString ids =
+                Output(QStringLiteral("xdotool"),
+                       {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                        QStringLiteral("--name"), QStringLiteral("^岚音语音聊天录音软件$")});
+            for (const QString& id : ids.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+                const QString geometry =
+                    Output(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), id});
+                if (geometry.contains(QStringLiteral("Geometry: 1020x670"))) {
+                    mainId = id;
+                }
+            }
+            return !mainId.isEmpty();
+        },
+        30000);
+    ASSERT_TRUE(shown) << "the main window did not appear";
+    EXPECT_EQ(Output(QStringLiteral("xprop"),
+                     {QStringLiteral("-id"), mainId, QStringLiteral("_NET_WM_NAME")})
+                  .toStdString(),
+              mainTitle);
+
+    // Its close button (the right end of the caption) asks with the close prompt.
+    QString closeTitle;
+    const bool asked = QTest::qWaitFor(
+        [&] {
+            QProcess::execute(QStringLiteral("xdotool"),
+                              {QStringLiteral("mousemove"), QStringLiteral("--window"), mainId,
+                               QStringLiteral("1000"), QStringLiteral("22"),
+                               QStringLiteral("click"), QStringLiteral("1")});
+            closeTitle = WindowManagerTitle(QStringLiteral("退出提醒"));
+            return !closeTitle.isEmpty();
+        },
+        30000);
+    program.kill();
+    program.waitForFinished();
+    ASSERT_TRUE(asked) << "the close prompt did not appear";
+    EXPECT_EQ(closeTitle.toStdString(), "_NET_WM_NAME(UTF8_STRING) = \"退出提醒\"");
 }
 
 } // namespace
