@@ -5,8 +5,8 @@
 #include <string_view>
 
 // The XDG desktop entry that starts one program without arguments: writing it, and reading
-// back which program such an entry starts. Quoting and escaping follow the Desktop Entry
-// Specification, so paths with blanks, quotes, "%" or backslashes survive.
+// back which program such an entry starts. Quoting and escaping follow the freedesktop.org
+// desktop-entry rules, so paths with blanks, quotes, "%" or backslashes survive.
 class DesktopEntry {
 public:
     // The UTF-8 text of an application entry named `name` whose Exec runs `programPath`.

@@ -59,13 +59,13 @@ bool PulseCaptureStream::Open(const PulseSourceInfo& source, unsigned long frame
     if (pa_context_get_state(context_.Get()) != PA_CONTEXT_READY) {
         return false;
     }
-    pa_sample_spec spec{};
-    spec.format = PA_SAMPLE_S16NE;
-    spec.rate = static_cast<uint32_t>(sampleRate_);
-    spec.channels = static_cast<uint8_t>(channels_);
+    pa_sample_spec sampleSpec{};
+    sampleSpec.format = PA_SAMPLE_S16NE;
+    sampleSpec.rate = static_cast<uint32_t>(sampleRate_);
+    sampleSpec.channels = static_cast<uint8_t>(channels_);
     pa_channel_map map{};
-    pa_channel_map_init_extend(&map, spec.channels, PA_CHANNEL_MAP_DEFAULT);
-    stream_.reset(pa_stream_new(context_.Get(), "Sonaverk system sound", &spec, &map));
+    pa_channel_map_init_extend(&map, sampleSpec.channels, PA_CHANNEL_MAP_DEFAULT);
+    stream_.reset(pa_stream_new(context_.Get(), "Sonaverk system sound", &sampleSpec, &map));
     if (!stream_) {
         return false;
     }

@@ -128,20 +128,32 @@ bool PulseContext::IsConnected() const {
     return pa_context_get_state(context_.get()) == PA_CONTEXT_READY;
 }
 
+namespace {
+
+// Asks a ready context for the server's defaults; the caller holds the loop's lock.
+bool QueryServerInfo(PulseMainloop& loop, pa_context* context, SinkQuery& query, int timeoutMs) {
+    if (pa_context_get_state(context) != PA_CONTEXT_READY) {
+        return false;
+    }
+    query.loop = &loop;
+    return Complete(
+        loop, pa_context_get_server_info(context, OnServerInfo, &query),
+        [&] { return query.serverDone; }, timeoutMs);
+}
+
+bool HasFormat(const SinkQuery& query) {
+    return query.sinkFound && query.monitor.sampleRate > 0 && query.monitor.channels > 0;
+}
+
+} // namespace
+
 std::optional<PulseSourceInfo> PulseContext::DefaultSinkMonitor(int timeoutMs) {
     if (!context_) {
         return std::nullopt;
     }
     PulseLock lock(loop_);
-    if (pa_context_get_state(context_.get()) != PA_CONTEXT_READY) {
-        return std::nullopt;
-    }
     SinkQuery query;
-    query.loop = &loop_;
-    if (!Complete(
-            loop_, pa_context_get_server_info(context_.get(), OnServerInfo, &query),
-            [&] { return query.serverDone; }, timeoutMs) ||
-        query.defaultSink.empty()) {
+    if (!QueryServerInfo(loop_, context_.get(), query, timeoutMs) || query.defaultSink.empty()) {
         return std::nullopt;
     }
     if (!Complete(
@@ -149,7 +161,7 @@ std::optional<PulseSourceInfo> PulseContext::DefaultSinkMonitor(int timeoutMs) {
             pa_context_get_sink_info_by_name(context_.get(), query.defaultSink.c_str(), OnSinkInfo,
                                              &query),
             [&] { return query.sinkDone; }, timeoutMs) ||
-        !query.sinkFound || query.monitor.sampleRate <= 0 || query.monitor.channels <= 0) {
+        !HasFormat(query)) {
         return std::nullopt;
     }
     return query.monitor;
@@ -160,15 +172,8 @@ std::optional<PulseSourceInfo> PulseContext::DefaultSource(int timeoutMs) {
         return std::nullopt;
     }
     PulseLock lock(loop_);
-    if (pa_context_get_state(context_.get()) != PA_CONTEXT_READY) {
-        return std::nullopt;
-    }
     SinkQuery query;
-    query.loop = &loop_;
-    if (!Complete(
-            loop_, pa_context_get_server_info(context_.get(), OnServerInfo, &query),
-            [&] { return query.serverDone; }, timeoutMs) ||
-        query.defaultSource.empty()) {
+    if (!QueryServerInfo(loop_, context_.get(), query, timeoutMs) || query.defaultSource.empty()) {
         return std::nullopt;
     }
     if (!Complete(
@@ -176,7 +181,7 @@ std::optional<PulseSourceInfo> PulseContext::DefaultSource(int timeoutMs) {
             pa_context_get_source_info_by_name(context_.get(), query.defaultSource.c_str(),
                                                OnSourceInfo, &query),
             [&] { return query.sinkDone; }, timeoutMs) ||
-        !query.sinkFound || query.monitor.sampleRate <= 0 || query.monitor.channels <= 0) {
+        !HasFormat(query)) {
         return std::nullopt;
     }
     return query.monitor;

@@ -18,10 +18,10 @@ using SimplePtr = std::unique_ptr<pa_simple, SimpleFree>;
 
 SimplePtr OpenSimple(pa_stream_direction_t dir, const std::string& device, int rate, int channels,
                      int bufferMs) {
-    pa_sample_spec spec{};
-    spec.format = PA_SAMPLE_S16LE;
-    spec.rate = static_cast<uint32_t>(rate);
-    spec.channels = static_cast<uint8_t>(channels);
+    pa_sample_spec sampleSpec{};
+    sampleSpec.format = PA_SAMPLE_S16LE;
+    sampleSpec.rate = static_cast<uint32_t>(rate);
+    sampleSpec.channels = static_cast<uint8_t>(channels);
     pa_buffer_attr attr{};
     const auto bytes = static_cast<uint32_t>(rate * channels * 2 * bufferMs / 1000);
     attr.maxlength = static_cast<uint32_t>(-1);
@@ -31,7 +31,7 @@ SimplePtr OpenSimple(pa_stream_direction_t dir, const std::string& device, int r
     attr.fragsize = bytes;
     int error = 0;
     return SimplePtr(pa_simple_new(nullptr, "sonaverk-tests", dir, device.c_str(), "test tone",
-                                   &spec, nullptr, &attr, &error));
+                                   &sampleSpec, nullptr, &attr, &error));
 }
 
 } // namespace
