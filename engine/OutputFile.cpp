@@ -19,6 +19,7 @@ namespace {
 constexpr int kWavUpdateSeconds = 1;
 // Length of one fragment of an M4A file, in microseconds.
 constexpr const char* kM4aFragmentMicroseconds = "1000000";
+constexpr const char* kOggPageMicroseconds = "250000";
 
 // MPEG Audio Layer II bit rates (kbps) of the low-sample-rate and the full-rate tables.
 constexpr std::array<int, 14> kMp2LowRates = {8,  16, 24, 32,  40,  48,  56,
@@ -113,6 +114,9 @@ StartResult OutputFile::OpenOutput(const std::wstring& path, const RecordParams&
         // second, so the file opens even when its end was never written.
         av_dict_set(&options, "movflags", "empty_moov+default_base_moof", 0);
         av_dict_set(&options, "frag_duration", kM4aFragmentMicroseconds, 0);
+    } else if (strcmp(format_->oformat->name, "ogg") == 0) {
+        // Short Ogg pages, so what was encoded reaches the file soon after, not a second later.
+        av_dict_set(&options, "page_duration", kOggPageMicroseconds, 0);
     }
     DictionaryPtr optionsOwner(options);
     AVDictionary* remaining = optionsOwner.release();
