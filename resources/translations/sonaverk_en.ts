@@ -2,6 +2,101 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="zh_CN">
 <context>
+    <name>CMainDlg</name>
+    <message>
+        <source>选择输出目录</source>
+        <translation>Choose the output folder</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Notice</translation>
+    </message>
+    <message>
+        <source>设置失败</source>
+        <translation>Could not be set: another program may hold the combination.</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>检查更新</source>
+        <translation>Check for updates</translation>
+    </message>
+    <message>
+        <source>当前已是最新版本</source>
+        <translation>You have the latest version.</translation>
+    </message>
+    <message>
+        <source>当前版本：v4.3.3</source>
+        <translation>Current version: v4.3.3</translation>
+    </message>
+    <message>
+        <source>前往导出文件位置</source>
+        <translation>Show in folder</translation>
+    </message>
+    <message>
+        <source>麦克风输入电平</source>
+        <translation>Microphone level</translation>
+    </message>
+    <message>
+        <source>系统声音输入电平</source>
+        <translation>System sound level</translation>
+    </message>
+    <message>
+        <source>找不到麦克风设备！</source>
+        <translation>No microphone found!</translation>
+    </message>
+    <message>
+        <source>请尝试更换录制声源或联系客服!</source>
+        <translation>Try another recording source or contact support.</translation>
+    </message>
+    <message>
+        <source>找不到扬声器设备！</source>
+        <translation>No speaker found!</translation>
+    </message>
+    <message>
+        <source>初始化失败，请联系客服！</source>
+        <translation>Could not initialise the recording. Please contact support.</translation>
+    </message>
+    <message>
+        <source>启动失败，请联系客服！</source>
+        <translation>Could not start the recording. Please contact support.</translation>
+    </message>
+    <message>
+        <source>暂停</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>播放过程中无法录制！</source>
+        <translation>Cannot record while a file is playing.</translation>
+    </message>
+    <message>
+        <source>开始</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>录制成功！</source>
+        <translation>Recording saved!</translation>
+    </message>
+    <message>
+        <source>磁盘空间不足，录制结束！</source>
+        <translation>The disk is full. The recording has stopped.</translation>
+    </message>
+    <message>
+        <source>录制过程中无法播放！</source>
+        <translation>Cannot play while recording.</translation>
+    </message>
+    <message>
+        <source>找不到音频文件！</source>
+        <translation>The audio file cannot be found.</translation>
+    </message>
+</context>
+<context>
     <name>DlgAbout</name>
     <message>
         <source>关于岚音语音聊天录音软件</source>
@@ -255,6 +350,44 @@
     <message>
         <source>关闭</source>
         <translation>Close</translation>
+    </message>
+</context>
+<context>
+    <name>HotKeyStore</name>
+    <message>
+        <source>开始/停止录制热键 </source>
+        <translation>Start/stop recording hotkey. </translation>
+    </message>
+    <message>
+        <source>暂停/恢复录制热键 </source>
+        <translation>Pause/resume recording hotkey. </translation>
+    </message>
+    <message>
+        <source>显示/隐藏录制热键 </source>
+        <translation>Show/hide floating window hotkey. </translation>
+    </message>
+</context>
+<context>
+    <name>MainMenu</name>
+    <message>
+        <source>软件教程</source>
+        <translation>Tutorial</translation>
+    </message>
+    <message>
+        <source>检查更新</source>
+        <translation>Check for updates</translation>
+    </message>
+    <message>
+        <source>问题反馈</source>
+        <translation>Feedback</translation>
+    </message>
+    <message>
+        <source>关于我们</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>任务列表</source>
+        <translation>Scheduled Tasks</translation>
     </message>
 </context>
 <context>
@@ -529,6 +662,67 @@
     </message>
 </context>
 <context>
+    <name>RecordingRow</name>
+    <message>
+        <source>重命名</source>
+        <translation>Rename</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>停止播放</source>
+        <translation>Stop playing</translation>
+    </message>
+    <message>
+        <source>开始播放</source>
+        <translation>Play</translation>
+    </message>
+</context>
+<context>
+    <name>SDlgTask</name>
+    <message>
+        <source>无可用设置</source>
+        <translation>No setting available</translation>
+    </message>
+    <message>
+        <source>立体声</source>
+        <translation>Stereo</translation>
+    </message>
+    <message>
+        <source>单声道</source>
+        <translation>Mono</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Notice</translation>
+    </message>
+    <message>
+        <source>创建失败！</source>
+        <translation>The task could not be created!</translation>
+    </message>
+    <message>
+        <source>开始时间与其他任务时间冲突!</source>
+        <translation>Its start time clashes with another task.</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>SShellNotifyIcon</name>
+    <message>
+        <source>岚音语音聊天录音软件</source>
+        <translation>Sonaverk Voice Chat Recorder</translation>
+    </message>
+</context>
+<context>
     <name>TaskList</name>
     <message>
         <source>任务名称</source>
@@ -564,6 +758,82 @@
     <message>
         <source>_skin.btn_shanchu</source>
         <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>TaskRemoval</name>
+    <message>
+        <source>提醒</source>
+        <translation>Confirm</translation>
+    </message>
+    <message>
+        <source>是否在列表中删除该计划任务？</source>
+        <translation>Remove this scheduled task from the list?</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>TaskText</name>
+    <message>
+        <source>未执行</source>
+        <translation>Pending</translation>
+    </message>
+    <message>
+        <source>执行中</source>
+        <translation>Running</translation>
+    </message>
+    <message>
+        <source>有冲突</source>
+        <translation>Conflict</translation>
+    </message>
+    <message>
+        <source>已完成</source>
+        <translation>Done</translation>
+    </message>
+    <message>
+        <source>麦克风</source>
+        <translation>Microphone</translation>
+    </message>
+    <message>
+        <source>系统声音</source>
+        <translation>System sound</translation>
+    </message>
+    <message>
+        <source>麦克风和系统声音</source>
+        <translation>Mic and system sound</translation>
+    </message>
+    <message>
+        <source>每天</source>
+        <translation>Every day</translation>
+    </message>
+</context>
+<context>
+    <name>TrayIconMenu</name>
+    <message>
+        <source>隐藏悬浮球</source>
+        <translation>Hide the floating window</translation>
+    </message>
+    <message>
+        <source>打开主界面</source>
+        <translation>Open the main window</translation>
+    </message>
+    <message>
+        <source>退出主程序</source>
+        <translation>Quit</translation>
+    </message>
+</context>
+<context>
+    <name>VirtualKey</name>
+    <message>
+        <source>无</source>
+        <translation>None</translation>
     </message>
 </context>
 </TS>
