@@ -22,19 +22,33 @@ QString UiLanguage::MessagesLocale() {
     return {};
 }
 
-bool UiLanguage::IsChinese(const QString& locale) {
-    // The language is what comes before the territory ("_"), codeset (".") or modifier ("@").
+namespace {
+
+// The language is what comes before the territory ("_"), codeset (".") or modifier ("@").
+QString LanguageOf(const QString& locale) {
     qsizetype end = locale.size();
     for (const QChar separator : {u'_', u'.', u'@', u'-'}) {
         const qsizetype at = locale.indexOf(separator);
         if (at >= 0 && at < end)
             end = at;
     }
-    return locale.left(end).compare(QLatin1String("zh"), Qt::CaseInsensitive) == 0;
+    return locale.left(end);
+}
+
+} // namespace
+
+bool UiLanguage::IsChinese(const QString& locale) {
+    return LanguageOf(locale).compare(QLatin1String("zh"), Qt::CaseInsensitive) == 0;
+}
+
+bool UiLanguage::KeepsChinese(const QString& locale) {
+    const QString language = LanguageOf(locale);
+    return IsChinese(locale) || language.isEmpty() || language == QLatin1String("C") ||
+           language == QLatin1String("POSIX");
 }
 
 bool UiLanguage::Install(QCoreApplication& app, const QString& locale) {
-    if (IsChinese(locale))
+    if (KeepsChinese(locale))
         return false;
     return InstallEnglish(app);
 }

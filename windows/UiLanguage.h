@@ -1,6 +1,7 @@
 #pragma once
-// The language of the interface: the texts are written in Chinese, and every locale that is not
-// Chinese gets the English translation compiled into the program.
+// The language of the interface: the texts are written in Chinese, and every locale that names
+// another language gets the English translation compiled into the program. No locale at all, or
+// the C/POSIX locale, names no language and keeps the program's own Chinese texts.
 #include <QString>
 
 class QCoreApplication;
@@ -14,7 +15,11 @@ public:
     // True for "zh", "zh_CN", "zh_TW.UTF-8", "zh_HK@variant" and the like.
     static bool IsChinese(const QString& locale);
 
-    // Installs the English translation on the application unless the locale is Chinese; the
+    // True where the interface keeps its Chinese texts: a Chinese locale, or one that names no
+    // language ("", "C", "C.UTF-8", "POSIX").
+    static bool KeepsChinese(const QString& locale);
+
+    // Installs the English translation on the application unless KeepsChinese(locale); the
     // translator belongs to the application. Returns whether it was installed.
     static bool Install(QCoreApplication& app, const QString& locale = MessagesLocale());
 

@@ -222,6 +222,11 @@ INSTANTIATE_TEST_SUITE_P(
                      {{kLcAll, {}}, {kLcMessages, {}}, {kLang, QStringLiteral("en_US.UTF-8")}},
                      kEnglishMain,
                      kEnglishClose},
+        // A locale that names no language keeps the program's own texts.
+        LocaleTitles{"NoLanguage",
+                     {{kLcAll, {}}, {kLcMessages, {}}, {kLang, QStringLiteral("C.UTF-8")}},
+                     kChineseMain,
+                     kChineseClose},
         // LC_MESSAGES decides over LANG.
         LocaleTitles{"ChineseMessagesOverGerman",
                      {{kLcAll, {}},

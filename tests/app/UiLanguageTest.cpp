@@ -9,17 +9,27 @@
 
 namespace {
 
-// Chinese locales of every territory, codeset and modifier keep the Chinese texts; any other
-// locale, and none at all, gets English.
+// Chinese locales of every territory, codeset and modifier keep the Chinese texts, and so does
+// a locale that names no language (none, C, POSIX); every other language gets English.
 TEST(UiLanguageTest, ChineseLocalesKeepChineseEveryOtherGetsEnglish) {
-    const std::pair<const char*, bool> cases[] = {
-        {"zh", true},     {"zh_CN", true},        {"zh_CN.UTF-8", true}, {"zh_TW.UTF-8", true},
-        {"zh_HK", true},  {"zh_SG.GB2312", true}, {"zh@pinyin", true},   {"en_US.UTF-8", false},
-        {"de_DE", false}, {"C", false},           {"C.UTF-8", false},    {"POSIX", false},
-        {"", false},      {"zu_ZA.UTF-8", false}, {"zha_CN", false},
+    struct Case {
+        const char* locale;
+        bool chinese;
+        bool keepsChinese;
     };
-    for (const auto& [locale, chinese] : cases)
-        EXPECT_EQ(UiLanguage::IsChinese(QString::fromLatin1(locale)), chinese) << locale;
+    const Case cases[] = {
+        {"zh", true, true},          {"zh_CN", true, true},         {"zh_CN.UTF-8", true, true},
+        {"zh_TW.UTF-8", true, true}, {"zh_HK", true, true},         {"zh_SG.GB2312", true, true},
+        {"zh@pinyin", true, true},   {"en_US.UTF-8", false, false}, {"de_DE", false, false},
+        {"C", false, true},          {"C.UTF-8", false, true},      {"POSIX", false, true},
+        {"", false, true},           {"zu_ZA.UTF-8", false, false}, {"zha_CN", false, false},
+        {"en", false, false},
+    };
+    for (const Case& c : cases) {
+        const QString locale = QString::fromLatin1(c.locale);
+        EXPECT_EQ(UiLanguage::IsChinese(locale), c.chinese) << c.locale;
+        EXPECT_EQ(UiLanguage::KeepsChinese(locale), c.keepsChinese) << c.locale;
+    }
 }
 
 // LC_ALL wins over LC_MESSAGES, which wins over LANG; empty ones are skipped.
