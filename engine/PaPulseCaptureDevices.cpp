@@ -58,7 +58,7 @@ bool PaPulseCaptureDevices::Open(RecordSource source, CaptureContext& context) {
         rateA_ = devices_.monitor->sampleRate;
         openedA = monitorA_.Open(*devices_.monitor, kFramesPerBuffer, DeliverA, this);
     }
-    if (!openedA || !context.PrepareInput(CaptureInput::A, channelsA_, rateA_)) {
+    if (!openedA || !context.PrepareInput(CaptureInput::A, channelsA_, rateA_, true)) {
         CloseStreams();
         return false;
     }
@@ -70,7 +70,7 @@ bool PaPulseCaptureDevices::Open(RecordSource source, CaptureContext& context) {
     if (source == RecordSource::Both) {
         if (!OpenPortAudio(micB_, devices_.inputDevice, kMaxMicrophoneChannels, DeliverB,
                            channelsB_, rateB_) ||
-            !context.PrepareInput(CaptureInput::B, channelsB_, rateB_)) {
+            !context.PrepareInput(CaptureInput::B, channelsB_, rateB_, true)) {
             CloseStreams();
             return false;
         }
@@ -125,12 +125,16 @@ bool PaPulseCaptureDevices::IsStreamALost() const {
     return paA_.IsOpen() ? paA_.IsLost() : monitorA_.IsLost();
 }
 
-void PaPulseCaptureDevices::DeliverA(void* user, const int16_t* samples, unsigned long frames) {
+void PaPulseCaptureDevices::DeliverA(void* user, const int16_t* samples, unsigned long frames,
+                                     int64_t captureTimeNs) {
     auto* self = static_cast<PaPulseCaptureDevices*>(user);
-    OnCaptureA(*self->context_, samples, static_cast<int>(frames), self->channelsA_, self->rateA_);
+    OnCaptureA(*self->context_, samples, static_cast<int>(frames), self->channelsA_, self->rateA_,
+               captureTimeNs);
 }
 
-void PaPulseCaptureDevices::DeliverB(void* user, const int16_t* samples, unsigned long frames) {
+void PaPulseCaptureDevices::DeliverB(void* user, const int16_t* samples, unsigned long frames,
+                                     int64_t captureTimeNs) {
     auto* self = static_cast<PaPulseCaptureDevices*>(user);
-    OnCaptureB(*self->context_, samples, static_cast<int>(frames), self->channelsB_, self->rateB_);
+    OnCaptureB(*self->context_, samples, static_cast<int>(frames), self->channelsB_, self->rateB_,
+               captureTimeNs);
 }

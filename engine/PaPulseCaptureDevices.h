@@ -56,8 +56,10 @@ public:
     int SampleRateB() const { return rateB_; }
 
 private:
-    static void DeliverA(void* user, const int16_t* samples, unsigned long frames);
-    static void DeliverB(void* user, const int16_t* samples, unsigned long frames);
+    static void DeliverA(void* user, const int16_t* samples, unsigned long frames,
+                         int64_t captureTimeNs);
+    static void DeliverB(void* user, const int16_t* samples, unsigned long frames,
+                         int64_t captureTimeNs);
     // Opens `device` as a PortAudio capture; fills channels and rate. False on failure.
     bool OpenPortAudio(PaCaptureStream& stream, int device, int maxChannels,
                        PaCaptureStream::DeliverFn deliver, int& channels, int& rate);

@@ -107,7 +107,11 @@ void PaStandIn::FeedLocked(Lane& lane, Clock::time_point now) {
     const long long due = elapsedUs * lane.sampleRate / 1000000;
     while (due - lane.framesDelivered >= static_cast<long long>(lane.framesPerBuffer)) {
         if (lane.deliver) {
-            lane.deliver(lane.user, lane.silence.data(), lane.framesPerBuffer);
+            const auto startNs =
+                std::chrono::duration_cast<std::chrono::nanoseconds>(lane.since.time_since_epoch())
+                    .count() +
+                lane.framesDelivered * 1000000000LL / lane.sampleRate;
+            lane.deliver(lane.user, lane.silence.data(), lane.framesPerBuffer, startNs);
         }
         lane.framesDelivered += static_cast<long long>(lane.framesPerBuffer);
     }

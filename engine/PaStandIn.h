@@ -16,7 +16,9 @@
 class PaStandIn {
 public:
     static constexpr int kLanes = 2;
-    using DeliverFn = void (*)(void* user, const int16_t* samples, unsigned long frames);
+    // `captureTimeNs`: the time on MonotonicClock the silence stands for.
+    using DeliverFn = void (*)(void* user, const int16_t* samples, unsigned long frames,
+                               int64_t captureTimeNs);
 
     PaStandIn() = default;
     ~PaStandIn();
