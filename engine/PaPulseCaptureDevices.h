@@ -18,6 +18,7 @@
 #include "engine/PaStandIn.h"
 #include "engine/PulseMonitorCapture.h"
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -64,6 +65,12 @@ private:
     bool OpenPortAudio(PaCaptureStream& stream, int device, int maxChannels,
                        PaCaptureStream::DeliverFn deliver, int& channels, int& rate);
     void CloseStreams();
+    // On the stand-in's thread, with capture running: open and start a lost stream again
+    // in the format it had. True when it runs.
+    bool ReconnectA();
+    bool ReconnectB();
+    bool ReopenPortAudio(PaCaptureStream& stream, int device, PaCaptureStream::DeliverFn deliver,
+                         int channels, int rate);
 
     std::optional<PaLibrary> library_;
     DiscoveredDevices devices_;
@@ -76,6 +83,9 @@ private:
     int rateA_ = 0;
     int channelsB_ = 0;
     int rateB_ = 0;
+    int deviceA_ = -1; // PortAudio device of stream A (-1: the sound server's monitor)
+    // Stream A's monitor could not be opened again after it was lost.
+    std::atomic<bool> monitorAGone_{false};
     // Declared last: its thread ends before the streams and the context go.
     PaStandIn standIn_;
 };

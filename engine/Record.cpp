@@ -207,8 +207,13 @@ void Record::Pause() {
     std::lock_guard<std::mutex> guard(deviceLock_);
     if (recording_ && !ending_ && !paused_ && devices_ != nullptr) {
         devices_->Stop();
-        // The time line stands still from here until Resume.
-        context_.timeline.Pause(Clock().NowNs());
+        // The time line stands still from here until Resume. What a source handed out ahead
+        // of its time (a sink's monitor does) belongs to the paused span: it is dropped.
+        const int64_t nowNs = Clock().NowNs();
+        context_.timeline.Pause(nowNs);
+        const int64_t pausedAt = context_.timeline.PositionAt(nowNs);
+        context_.fifoIn0.DropFrom(pausedAt);
+        context_.fifoIn1.DropFrom(pausedAt);
         paused_ = true;
     }
 }
@@ -217,6 +222,9 @@ void Record::Resume() {
     std::lock_guard<std::mutex> guard(deviceLock_);
     if (recording_ && !ending_ && paused_ && devices_ != nullptr) {
         context_.timeline.Resume(Clock().NowNs());
+        // The restarted streams land where their first blocks were captured.
+        context_.fifoIn0.Restart();
+        context_.fifoIn1.Restart();
         devices_->Start();
         paused_ = false;
     }

@@ -179,6 +179,33 @@ void SampleFifo::ReadSpan(int16_t* dest, int frames, int64_t position) {
     }
 }
 
+void SampleFifo::DropFrom(int64_t position) {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (!fifo_ || !placed_) {
+        return;
+    }
+    const int size = av_audio_fifo_size(fifo_.get());
+    const int64_t keep = std::max<int64_t>(0, position - headPosition_);
+    if (keep >= size) {
+        return;
+    }
+    std::vector<int16_t> kept(static_cast<size_t>(keep) * static_cast<size_t>(channels_));
+    void* data[1] = {kept.data()};
+    const int read = keep > 0 ? av_audio_fifo_read(fifo_.get(), data, static_cast<int>(keep)) : 0;
+    av_audio_fifo_reset(fifo_.get());
+    if (read > 0) {
+        av_audio_fifo_write(fifo_.get(), data, read);
+    } else {
+        placed_ = false;
+        readEnd_ = std::max(readEnd_, headPosition_);
+    }
+}
+
+void SampleFifo::Restart() {
+    std::lock_guard<std::mutex> guard(lock_);
+    timedBefore_ = false;
+}
+
 int SampleFifo::Size() const {
     std::lock_guard<std::mutex> guard(lock_);
     return fifo_ ? av_audio_fifo_size(fifo_.get()) : 0;

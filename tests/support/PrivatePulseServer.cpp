@@ -22,7 +22,7 @@ std::string Quoted(const std::string& text) {
 
 } // namespace
 
-PrivatePulseServer::PrivatePulseServer(const Layout& layout) {
+PrivatePulseServer::PrivatePulseServer(const Layout& layout) : layout_(layout) {
     if (const char* previous = std::getenv("PULSE_SERVER")) {
         hadServer_ = true;
         previousServer_ = previous;
@@ -43,7 +43,20 @@ PrivatePulseServer::PrivatePulseServer(const Layout& layout) {
                << "set-default-source micsink.monitor\n";
     }
     server_ = "unix:" + socket.string();
+    Launch();
+}
 
+bool PrivatePulseServer::Restart() {
+    Kill();
+    ok_ = false;
+    std::filesystem::remove(dir_.Path() / "native");
+    Launch();
+    return ok_;
+}
+
+void PrivatePulseServer::Launch() {
+    const Layout& layout = layout_;
+    const std::filesystem::path root = dir_.Path();
     const std::string script = (root / "default.pa").string();
     const std::string log = "file:" + (root / "log").string();
     const std::string runtime = root.string();

@@ -46,13 +46,19 @@ public:
     bool UnloadSink(const std::string& sinkName) const;
     // Ends the server process at once (SIGKILL), as a crash would, and waits for it.
     void Kill();
+    // Starts the server again after Kill, on the same socket and with the same sinks, as a
+    // sound server restarted by an update or a crash handler. True when it answers.
+    bool Restart();
 
 private:
+    // Starts the server process and its sinks' keepers; sets ok_.
+    void Launch();
     // Starts the silence that keeps `sink` rendering on a short period.
     void KeepSinkRunning(const std::string& sink, int rate, int channels);
     void EndKeepers();
     void WaitForShortLatency() const;
 
+    Layout layout_;
     TempDir dir_;
     pid_t pid_ = -1;
     std::vector<pid_t> keepers_;
