@@ -181,7 +181,8 @@ void SampleFifo::ReadSpan(int16_t* dest, int frames, int64_t position) {
 
 void SampleFifo::DropFrom(int64_t position) {
     std::lock_guard<std::mutex> guard(lock_);
-    if (!fifo_ || !placed_) {
+    // Blocks without capture times have no place on the clock; they are all kept.
+    if (!fifo_ || !placed_ || !keepsTime_) {
         return;
     }
     const int size = av_audio_fifo_size(fifo_.get());

@@ -51,7 +51,7 @@ public:
     // holds only what lies after the span.
     void ReadSpan(int16_t* dest, int frames, int64_t position);
     // Drops what is held at `position` and later (audio captured for a span that is not
-    // recorded). Not on a capture callback: it may allocate.
+    // recorded), when the source keeps time. Not on a capture callback: it may allocate.
     void DropFrom(int64_t position);
     // The next block with a position lands exactly there, as the first one does (its stream
     // was restarted, so it does not continue the block before).

@@ -194,9 +194,11 @@ TEST_P(Alignment, ClicksLandWhereTheyHappened) {
     }
     record.Stop();
 
-    // Memory stays flat: the FIFOs hold no more at the end than a minute in.
+    // Memory stays flat: the FIFOs hold no more at the end than a minute in, give or take
+    // where the worker stood when they were looked at (a source 300 ppm fast, paired by
+    // count, would have piled up a second more by the end of the hour).
     if (heldAtMinute1 >= 0) {
-        EXPECT_LE(heldAtEnd, heldAtMinute1 + kRate / 10);
+        EXPECT_LE(heldAtEnd, heldAtMinute1 + kRate / 2);
     }
 
     const auto audio = testsupport::DecodeAudioFile((dir / "aligned.wav").string());
