@@ -2,19 +2,46 @@
 
 bool CaptureContext::PrepareBuffers(const AVChannelLayout& encoderLayout, int encoderRate) {
     const int channels = encoderLayout.nb_channels;
-    return fifoIn1.Allocate(channels, kFifoFrames, CaptureConverter::kCapacityFrames) &&
-           fifoIn0.Allocate(channels, kFifoFrames, CaptureConverter::kCapacityFrames) &&
+    const int maxFrames = kFifoMaxSeconds * encoderRate;
+    steeringA.Reset();
+    steeringB.Reset();
+    timeline.Begin(0, encoderRate);
+    return fifoIn1.Allocate(channels, kFifoFrames, maxFrames, CaptureConverter::kCapacityFrames) &&
+           fifoIn0.Allocate(channels, kFifoFrames, maxFrames, CaptureConverter::kCapacityFrames) &&
            converterA.PrepareOutput(encoderLayout, encoderRate) &&
            converterB.PrepareOutput(encoderLayout, encoderRate);
 }
 
-bool CaptureContext::PrepareInput(CaptureInput input, int channels, int sampleRate) {
+bool CaptureContext::PrepareInput(CaptureInput input, int channels, int sampleRate,
+                                  bool steerable) {
+    // A stream that keeps time may be stood in for by silence from the start: a device that
+    // never delivers does not hold up the recording.
+    if (steerable) {
+        (input == CaptureInput::A ? fifoIn0 : fifoIn1).SetKeepsTime();
+        if (input == CaptureInput::A && source.load() != RecordSource::Both) {
+            fifoIn1.SetKeepsTime();
+        }
+    }
     if (input == CaptureInput::A) {
         channelsA = channels;
-        return converterA.PrepareInput(channels, sampleRate);
+        steeringA.Reset();
+        return converterA.PrepareInput(channels, sampleRate, steerable);
     }
     channelsB = channels;
-    return converterB.PrepareInput(channels, sampleRate);
+    steeringB.Reset();
+    return converterB.PrepareInput(channels, sampleRate, steerable);
+}
+
+void CaptureContext::FlushConverters() {
+    const bool single = source.load() != RecordSource::Both;
+    converterA.Flush([this, single](const int16_t* out, int n) {
+        fifoIn0.Write(out, n);
+        if (single) {
+            fifoIn1.WriteSilence(n);
+        }
+    });
+    converterB.Flush([this](const int16_t* out, int n) { fifoIn1.Write(out, n); });
+    workerWake.Notify();
 }
 
 void CaptureContext::ReleaseBuffers() {
@@ -44,44 +71,80 @@ void ApplyGain(int16_t* samples, long count, int32_t gain) {
     }
 }
 
+namespace {
+
+// Converts one captured buffer of a stream into `fifo` (and as much silence into `filler`,
+// when given), placed by its capture time when it has one. Returns the buffer's peak.
+int32_t ConvertBlock(CaptureContext& context, CaptureConverter& converter, DriftSteering& steering,
+                     SampleFifo& fifo, SampleFifo* filler, const int16_t* samples, int frames,
+                     int32_t gain, int64_t captureTimeNs) {
+    const bool timed = captureTimeNs != RecordingTimeline::kNoTime && context.timeline.Rate() > 0;
+    // The first frame the resampler gives for this buffer was taken in before it, by as
+    // long as the resampler holds back.
+    const int64_t position =
+        timed ? context.timeline.PositionOf(captureTimeNs) - converter.DelayFrames() : 0;
+    const int64_t tolerance =
+        static_cast<int64_t>(converter.OutputRate()) * CaptureContext::kPlacementToleranceMs / 1000;
+    bool first = timed;
+    const int32_t peak = converter.Process(samples, frames, gain, [&](const int16_t* out, int n) {
+        if (!first) {
+            fifo.Write(out, n);
+            if (filler != nullptr) {
+                filler->WriteSilence(n);
+            }
+            return;
+        }
+        first = false;
+        const SampleFifo::Placement placement = fifo.WriteAt(out, n, position, tolerance);
+        if (filler != nullptr) {
+            filler->WriteAt(nullptr, n, position, tolerance);
+        }
+        if (placement.jumped) {
+            steering.Reset();
+        } else if (converter.Steerable()) {
+            converter.SetCompensation(
+                steering.Update(placement.errorFrames, converter.OutputRate()));
+        }
+    });
+    context.workerWake.Notify();
+    return peak;
+}
+
+} // namespace
+
 void OnCaptureA(CaptureContext& context, const int16_t* samples, int frames, int channels,
-                int sampleRate) {
+                int sampleRate, int64_t captureTimeNs) {
     if (frames <= 0 || samples == nullptr) {
         return;
     }
     CaptureConverter& converter = context.converterA;
     if (!converter.InputMatches(channels, sampleRate) &&
-        !context.PrepareInput(CaptureInput::A, channels, sampleRate)) {
+        !context.PrepareInput(CaptureInput::A, channels, sampleRate, converter.Steerable())) {
         return;
     }
     const RecordSource source = context.source.load();
     const bool microphone = source == RecordSource::Microphone;
     const int32_t gain = microphone ? context.micGain.load() : context.systemGain.load();
-    const bool single = source != RecordSource::Both;
-    const int32_t peak =
-        converter.Process(samples, frames, gain, [&context, single](const int16_t* out, int n) {
-            context.fifoIn0.Write(out, n);
-            // With one source, the other mixer input gets as much silence, so both inputs
-            // always hold the same length.
-            if (single) {
-                context.fifoIn1.WriteSilence(n);
-            }
-        });
+    // With one source, the other mixer input gets as much silence at the same place, so
+    // both inputs always hold the same length.
+    SampleFifo* filler = source != RecordSource::Both ? &context.fifoIn1 : nullptr;
+    const int32_t peak = ConvertBlock(context, converter, context.steeringA, context.fifoIn0,
+                                      filler, samples, frames, gain, captureTimeNs);
     (microphone ? context.micPeak : context.systemPeak).store(peak);
 }
 
 void OnCaptureB(CaptureContext& context, const int16_t* samples, int frames, int channels,
-                int sampleRate) {
+                int sampleRate, int64_t captureTimeNs) {
     if (frames <= 0 || samples == nullptr) {
         return;
     }
     CaptureConverter& converter = context.converterB;
     if (!converter.InputMatches(channels, sampleRate) &&
-        !context.PrepareInput(CaptureInput::B, channels, sampleRate)) {
+        !context.PrepareInput(CaptureInput::B, channels, sampleRate, converter.Steerable())) {
         return;
     }
     const int32_t peak =
-        converter.Process(samples, frames, context.micGain.load(),
-                          [&context](const int16_t* out, int n) { context.fifoIn1.Write(out, n); });
+        ConvertBlock(context, converter, context.steeringB, context.fifoIn1, nullptr, samples,
+                     frames, context.micGain.load(), captureTimeNs);
     context.micPeak.store(peak);
 }

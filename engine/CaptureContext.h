@@ -6,10 +6,18 @@
 // Mixer input "in0" (fifoIn0) carries stream A: the system sound, or the microphone when only
 // the microphone is recorded. Mixer input "in1" (fifoIn1) carries stream B, the microphone,
 // when both are recorded; with one source it receives as many samples of silence as in0.
+//
+// Each captured block may carry the time its first frame was captured, on the recording's
+// monotonic clock. Such a block is placed on the recording's time line by that time (see
+// SampleFifo), and the source's resampler is steered so that its samples keep to their times
+// (DriftSteering). A block without a time follows the source's previous block.
 #include "engine/CaptureConverter.h"
+#include "engine/DriftSteering.h"
 #include "engine/RecordState.h"
 #include "engine/RecordTypes.h"
+#include "engine/RecordingTimeline.h"
 #include "engine/SampleFifo.h"
+#include "engine/WorkerWake.h"
 
 #include <atomic>
 #include <cstdint>
@@ -24,6 +32,11 @@ class CaptureContext {
 public:
     // Initial FIFO room, in frames (they grow when needed).
     static constexpr int kFifoFrames = 1048576;
+    // Most a FIFO holds, in seconds of audio: whatever a source does, memory stays bounded.
+    static constexpr int kFifoMaxSeconds = 30;
+    // A block whose capture time differs from where it would follow the block before by no
+    // more than this is taken as following it (timing noise; the resampler is steered).
+    static constexpr int kPlacementToleranceMs = 20;
     // Gain of a slider at its middle position: unity, in 1/256 units.
     static constexpr int32_t kUnityGain = 255;
 
@@ -35,8 +48,12 @@ public:
     // (once per recording, on the controlling thread, before any stream exists).
     bool PrepareBuffers(const AVChannelLayout& encoderLayout, int encoderRate);
     // Builds the converter of a stream from its channel count and rate (called by the device
-    // side while opening the stream).
-    bool PrepareInput(CaptureInput input, int channels, int sampleRate);
+    // side while opening the stream). `steerable`: the stream's blocks carry capture times
+    // and its rate is corrected to keep to them.
+    bool PrepareInput(CaptureInput input, int channels, int sampleRate, bool steerable = false);
+    // At the end of the recording, with no stream running: appends what both resamplers
+    // still hold to the FIFOs.
+    void FlushConverters();
     // Frees FIFOs, converters and frames. No stream may be running.
     void ReleaseBuffers();
 
@@ -58,6 +75,12 @@ public:
     std::atomic<int32_t> systemPeak{0};
     CaptureConverter converterA;
     CaptureConverter converterB;
+    DriftSteering steeringA;
+    DriftSteering steeringB;
+    // Positions of capture times on the recording's time line.
+    RecordingTimeline timeline;
+    // Woken by every captured block and by a stop request.
+    WorkerWake workerWake;
 };
 
 // A slider position (1..100) as a gain in 1/256 units: trunc(position / 50 x 255); 1 gives
@@ -71,13 +94,14 @@ void ApplyGain(int16_t* samples, long count, int32_t gain);
 // interleaved signed 16-bit samples at `sampleRate` Hz. They apply the gain, convert to the
 // encoder's format and append to the FIFOs, and never wait for anything but a FIFO's lock.
 // If the buffer's format differs from the one the stream was prepared with, the converter is
-// rebuilt (the only case in which they allocate).
+// rebuilt (the only case in which they allocate). `captureTimeNs`: when the buffer's first
+// frame was captured, on the recording's clock, or RecordingTimeline::kNoTime.
 //
 // Stream A: gain micGain when the source is Microphone, systemGain otherwise; appends to
 // fifoIn0, and, when the source is not Both, as many frames of silence to fifoIn1.
 void OnCaptureA(CaptureContext& context, const int16_t* samples, int frames, int channels,
-                int sampleRate);
+                int sampleRate, int64_t captureTimeNs = RecordingTimeline::kNoTime);
 // Stream B (the microphone when recording both): gain micGain; appends to fifoIn1.
 // A full-duplex device stream fills its own output buffer with silence.
 void OnCaptureB(CaptureContext& context, const int16_t* samples, int frames, int channels,
-                int sampleRate);
+                int sampleRate, int64_t captureTimeNs = RecordingTimeline::kNoTime);

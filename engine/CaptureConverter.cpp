@@ -31,8 +31,10 @@ bool CaptureConverter::PrepareOutput(const AVChannelLayout& outLayout, int outRa
     return true;
 }
 
-bool CaptureConverter::PrepareInput(int inChannels, int inRate) {
+bool CaptureConverter::PrepareInput(int inChannels, int inRate, bool steerable) {
     swr_.reset();
+    steerable_ = steerable;
+    compensation_ = 0;
     inChannels_ = 0;
     inRate_ = 0;
     if (!frame_ || inChannels <= 0 || inRate <= 0) {
@@ -45,7 +47,9 @@ bool CaptureConverter::PrepareInput(int inChannels, int inRate) {
                                            &inLayout, AV_SAMPLE_FMT_S16, inRate, 0, nullptr);
     av_channel_layout_uninit(&inLayout);
     SwrPtr owner(swr);
-    if (result < 0 || swr_init(owner.get()) < 0) {
+    if (result < 0 ||
+        (steerable && av_opt_set_int(owner.get(), "flags", SWR_FLAG_RESAMPLE, 0) < 0) ||
+        swr_init(owner.get()) < 0) {
         return false;
     }
     scratch_.assign(static_cast<size_t>(kStepFrames) * inChannels, 0);
@@ -65,6 +69,21 @@ void CaptureConverter::Release() {
     inChannels_ = 0;
     inRate_ = 0;
     convertedFrames_ = 0;
+    steerable_ = false;
+    compensation_ = 0;
+}
+
+int64_t CaptureConverter::DelayFrames() const {
+    return swr_ ? swr_get_delay(swr_.get(), outRate_) : 0;
+}
+
+void CaptureConverter::SetCompensation(int frames) {
+    if (!swr_ || !steerable_ || frames == compensation_) {
+        return;
+    }
+    if (swr_set_compensation(swr_.get(), frames, outRate_) >= 0) {
+        compensation_ = frames;
+    }
 }
 
 const int16_t* CaptureConverter::Converted() const {

@@ -27,13 +27,26 @@ public:
     // Allocates the conversion frame for the encoder's format (once per recording).
     bool PrepareOutput(const AVChannelLayout& outLayout, int outRate);
     // Builds the resampler from a stream of `inChannels` channels at `inRate` Hz (default
-    // channel layout, signed 16-bit interleaved) to the prepared output.
-    bool PrepareInput(int inChannels, int inRate);
+    // channel layout, signed 16-bit interleaved) to the prepared output. A steerable one
+    // always runs the resampling filter, so that its rate can be corrected at any moment
+    // without a seam (SetCompensation); otherwise equal rates are copied as they are.
+    bool PrepareInput(int inChannels, int inRate, bool steerable = false);
     bool InputMatches(int inChannels, int inRate) const {
         return inChannels == inChannels_ && inRate == inRate_ && swr_ != nullptr;
     }
     bool Ready() const { return swr_ != nullptr && frame_ != nullptr; }
+    bool Steerable() const { return steerable_; }
     int InputChannels() const { return inChannels_; }
+    int OutputRate() const { return outRate_; }
+    // Output frames the resampler still holds back (the first frame it gives next was taken
+    // in that long ago).
+    int64_t DelayFrames() const;
+    // Adds `frames` output frames (takes them away when negative) spread over the next
+    // second of output. Only on a steerable converter.
+    void SetCompensation(int frames);
+    // Hands out what the resampler still holds (the end of the stream); afterwards the
+    // converter takes no more input until it is prepared again.
+    template <typename Sink> void Flush(Sink&& sink);
     int InputRate() const { return inRate_; }
     const AVChannelLayout& OutputLayout() const { return outLayout_; }
     void Release();
@@ -63,6 +76,8 @@ private:
     int outRate_ = 0;
     int inChannels_ = 0;
     int inRate_ = 0;
+    bool steerable_ = false;
+    int compensation_ = 0;
 };
 
 template <typename Sink>
@@ -85,4 +100,18 @@ int32_t CaptureConverter::Process(const int16_t* samples, int frames, int32_t ga
         frames -= step;
     }
     return peak;
+}
+
+template <typename Sink> void CaptureConverter::Flush(Sink&& sink) {
+    if (!Ready()) {
+        return;
+    }
+    for (int guard = 0; guard < 64; ++guard) {
+        const int converted = swr_convert(swr_.get(), frame_->data, kCapacityFrames, nullptr, 0);
+        if (converted <= 0) {
+            break;
+        }
+        sink(Converted(), converted);
+    }
+    swr_.reset();
 }

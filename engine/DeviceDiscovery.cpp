@@ -41,7 +41,11 @@ std::vector<LoopbackCandidate> ListCandidates(PaHostApiIndex hostApi) {
 
 DiscoveredDevices DeviceDiscovery::Discover(int chosenInputDevice) {
     DiscoveredDevices found;
-    found.inputDevice = chosenInputDevice >= 0 ? chosenInputDevice : Pa_GetDefaultInputDevice();
+    // A chosen device that is gone (or no input any more) gives way to the default input,
+    // so a stale choice never keeps the microphone from being recorded.
+    found.inputDevice = chosenInputDevice >= 0 && IsInputDevice(chosenInputDevice)
+                            ? chosenInputDevice
+                            : Pa_GetDefaultInputDevice();
     found.outputDevice = Pa_GetDefaultOutputDevice();
     if (found.inputDevice < 0) {
         found.inputDevice = -1;

@@ -1,5 +1,7 @@
 #include "engine/PaCaptureStream.h"
 
+#include "engine/MonotonicClock.h"
+
 PaError PaCaptureStream::Open(int device, int channels, double sampleRate,
                               unsigned long framesPerBuffer, DeliverFn deliver, void* user) {
     Close();
@@ -9,6 +11,7 @@ PaError PaCaptureStream::Open(int device, int channels, double sampleRate,
     }
     deliver_ = deliver;
     user_ = user;
+    sampleRate_ = sampleRate;
     lost_.store(false, std::memory_order_release);
     stopRequested_.store(true, std::memory_order_release);
     PaStreamParameters input{};
@@ -52,11 +55,24 @@ void PaCaptureStream::Close() {
 }
 
 int PaCaptureStream::OnBuffer(const void* input, void*, unsigned long frames,
-                              const PaStreamCallbackTimeInfo*, PaStreamCallbackFlags,
+                              const PaStreamCallbackTimeInfo* timeInfo, PaStreamCallbackFlags,
                               void* userData) {
     auto* self = static_cast<PaCaptureStream*>(userData);
     if (input && self->deliver_) {
-        self->deliver_(self->user_, static_cast<const int16_t*>(input), frames);
+        const int64_t nowNs = MonotonicClock::Now();
+        // PortAudio tells when the buffer's first frame reached the converter, on its own
+        // clock; the same distance back from now is that moment on ours. Where the host
+        // does not tell (or tells nonsense), the buffer was captured just now.
+        double agoSeconds = self->sampleRate_ > 0.0 ? frames / self->sampleRate_ : 0.0;
+        if (timeInfo != nullptr && timeInfo->currentTime > 0.0 &&
+            timeInfo->inputBufferAdcTime > 0.0) {
+            const double ago = timeInfo->currentTime - timeInfo->inputBufferAdcTime;
+            if (ago >= 0.0 && ago < 2.0) {
+                agoSeconds = ago;
+            }
+        }
+        self->deliver_(self->user_, static_cast<const int16_t*>(input), frames,
+                       nowNs - static_cast<int64_t>(agoSeconds * 1e9));
     }
     return paContinue;
 }

@@ -12,7 +12,9 @@
 
 class PaCaptureStream {
 public:
-    using DeliverFn = void (*)(void* user, const int16_t* samples, unsigned long frames);
+    // `captureTimeNs`: when the buffer's first frame was captured, on MonotonicClock.
+    using DeliverFn = void (*)(void* user, const int16_t* samples, unsigned long frames,
+                               int64_t captureTimeNs);
 
     PaCaptureStream() = default;
     ~PaCaptureStream() = default;
@@ -41,6 +43,7 @@ private:
 
     PaStreamHandle stream_;
     DeliverFn deliver_ = nullptr;
+    double sampleRate_ = 0.0;
     void* user_ = nullptr;
     std::atomic<bool> stopRequested_{true};
     std::atomic<bool> lost_{false};

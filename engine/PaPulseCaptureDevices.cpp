@@ -45,20 +45,24 @@ bool PaPulseCaptureDevices::Open(RecordSource source, CaptureContext& context) {
 
     // Stream A: the microphone alone, or the system sound.
     bool openedA = false;
+    monitorAGone_ = false;
+    deviceA_ = -1;
     if (source == RecordSource::Microphone) {
-        openedA = OpenPortAudio(paA_, devices_.wasapiInputDevice, kMaxMicrophoneChannels, DeliverA,
-                                channelsA_, rateA_);
+        deviceA_ = devices_.wasapiInputDevice;
+        openedA =
+            OpenPortAudio(paA_, deviceA_, kMaxMicrophoneChannels, DeliverA, channelsA_, rateA_);
     } else if (devices_.loopbackDevice >= 0) {
         const PaDeviceInfo* info =
             library_ && library_->Ok() ? Pa_GetDeviceInfo(devices_.loopbackDevice) : nullptr;
-        openedA = info && OpenPortAudio(paA_, devices_.loopbackDevice, info->maxInputChannels,
-                                        DeliverA, channelsA_, rateA_);
+        deviceA_ = devices_.loopbackDevice;
+        openedA = info && OpenPortAudio(paA_, deviceA_, info->maxInputChannels, DeliverA,
+                                        channelsA_, rateA_);
     } else if (devices_.monitor) {
         channelsA_ = devices_.monitor->channels;
         rateA_ = devices_.monitor->sampleRate;
         openedA = monitorA_.Open(*devices_.monitor, kFramesPerBuffer, DeliverA, this);
     }
-    if (!openedA || !context.PrepareInput(CaptureInput::A, channelsA_, rateA_)) {
+    if (!openedA || !context.PrepareInput(CaptureInput::A, channelsA_, rateA_, true)) {
         CloseStreams();
         return false;
     }
@@ -70,18 +74,20 @@ bool PaPulseCaptureDevices::Open(RecordSource source, CaptureContext& context) {
     if (source == RecordSource::Both) {
         if (!OpenPortAudio(micB_, devices_.inputDevice, kMaxMicrophoneChannels, DeliverB,
                            channelsB_, rateB_) ||
-            !context.PrepareInput(CaptureInput::B, channelsB_, rateB_)) {
+            !context.PrepareInput(CaptureInput::B, channelsB_, rateB_, true)) {
             CloseStreams();
             return false;
         }
         context.channelsB.store(channelsB_);
     }
 
-    standIn_.Configure(0, rateA_, channelsA_, kFramesPerBuffer, DeliverA, this,
-                       [this] { return IsStreamALost(); });
+    standIn_.Configure(
+        0, rateA_, channelsA_, kFramesPerBuffer, DeliverA, this, [this] { return IsStreamALost(); },
+        [this] { return ReconnectA(); });
     if (micB_.IsOpen()) {
-        standIn_.Configure(1, rateB_, channelsB_, kFramesPerBuffer, DeliverB, this,
-                           [this] { return micB_.IsLost(); });
+        standIn_.Configure(
+            1, rateB_, channelsB_, kFramesPerBuffer, DeliverB, this,
+            [this] { return micB_.IsLost(); }, [this] { return ReconnectB(); });
     }
     standIn_.Launch();
     return true;
@@ -122,15 +128,61 @@ void PaPulseCaptureDevices::CloseStreams() {
 }
 
 bool PaPulseCaptureDevices::IsStreamALost() const {
-    return paA_.IsOpen() ? paA_.IsLost() : monitorA_.IsLost();
+    if (deviceA_ >= 0) {
+        return !paA_.IsOpen() || paA_.IsLost();
+    }
+    return monitorAGone_.load() || monitorA_.IsLost();
 }
 
-void PaPulseCaptureDevices::DeliverA(void* user, const int16_t* samples, unsigned long frames) {
-    auto* self = static_cast<PaPulseCaptureDevices*>(user);
-    OnCaptureA(*self->context_, samples, static_cast<int>(frames), self->channelsA_, self->rateA_);
+bool PaPulseCaptureDevices::ReopenPortAudio(PaCaptureStream& stream, int device,
+                                            PaCaptureStream::DeliverFn deliver, int channels,
+                                            int rate) {
+    stream.Close();
+    // The stream is read in the format it had, so that its callback reads it right; the
+    // sound server converts.
+    if (!library_ || !library_->Ok() || !DeviceDiscovery::IsInputDevice(device) ||
+        stream.Open(device, channels, rate, kFramesPerBuffer, deliver, this) != paNoError) {
+        return false;
+    }
+    stream.Start();
+    return !stream.IsLost();
 }
 
-void PaPulseCaptureDevices::DeliverB(void* user, const int16_t* samples, unsigned long frames) {
+bool PaPulseCaptureDevices::ReconnectA() {
+    if (deviceA_ >= 0) {
+        return ReopenPortAudio(paA_, deviceA_, DeliverA, channelsA_, rateA_);
+    }
+    monitorA_.Close();
+    monitorAGone_ = true;
+    std::optional<PulseSourceInfo> monitor =
+        DeviceDiscovery::DefaultSinkMonitor(DeviceDiscovery::kServerTimeoutMs);
+    if (!monitor) {
+        return false;
+    }
+    monitor->channels = channelsA_;
+    monitor->sampleRate = rateA_;
+    if (!monitorA_.Open(*monitor, kFramesPerBuffer, DeliverA, this)) {
+        return false;
+    }
+    monitorA_.Start();
+    monitorAGone_ = false;
+    return !monitorA_.IsLost();
+}
+
+bool PaPulseCaptureDevices::ReconnectB() {
+    return ReopenPortAudio(micB_, devices_.inputDevice, DeliverB, channelsB_, rateB_);
+}
+
+void PaPulseCaptureDevices::DeliverA(void* user, const int16_t* samples, unsigned long frames,
+                                     int64_t captureTimeNs) {
     auto* self = static_cast<PaPulseCaptureDevices*>(user);
-    OnCaptureB(*self->context_, samples, static_cast<int>(frames), self->channelsB_, self->rateB_);
+    OnCaptureA(*self->context_, samples, static_cast<int>(frames), self->channelsA_, self->rateA_,
+               captureTimeNs);
+}
+
+void PaPulseCaptureDevices::DeliverB(void* user, const int16_t* samples, unsigned long frames,
+                                     int64_t captureTimeNs) {
+    auto* self = static_cast<PaPulseCaptureDevices*>(user);
+    OnCaptureB(*self->context_, samples, static_cast<int>(frames), self->channelsB_, self->rateB_,
+               captureTimeNs);
 }

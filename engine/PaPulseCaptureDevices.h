@@ -18,6 +18,7 @@
 #include "engine/PaStandIn.h"
 #include "engine/PulseMonitorCapture.h"
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -56,12 +57,20 @@ public:
     int SampleRateB() const { return rateB_; }
 
 private:
-    static void DeliverA(void* user, const int16_t* samples, unsigned long frames);
-    static void DeliverB(void* user, const int16_t* samples, unsigned long frames);
+    static void DeliverA(void* user, const int16_t* samples, unsigned long frames,
+                         int64_t captureTimeNs);
+    static void DeliverB(void* user, const int16_t* samples, unsigned long frames,
+                         int64_t captureTimeNs);
     // Opens `device` as a PortAudio capture; fills channels and rate. False on failure.
     bool OpenPortAudio(PaCaptureStream& stream, int device, int maxChannels,
                        PaCaptureStream::DeliverFn deliver, int& channels, int& rate);
     void CloseStreams();
+    // On the stand-in's thread, with capture running: open and start a lost stream again
+    // in the format it had. True when it runs.
+    bool ReconnectA();
+    bool ReconnectB();
+    bool ReopenPortAudio(PaCaptureStream& stream, int device, PaCaptureStream::DeliverFn deliver,
+                         int channels, int rate);
 
     std::optional<PaLibrary> library_;
     DiscoveredDevices devices_;
@@ -74,6 +83,9 @@ private:
     int rateA_ = 0;
     int channelsB_ = 0;
     int rateB_ = 0;
+    int deviceA_ = -1; // PortAudio device of stream A (-1: the sound server's monitor)
+    // Stream A's monitor could not be opened again after it was lost.
+    std::atomic<bool> monitorAGone_{false};
     // Declared last: its thread ends before the streams and the context go.
     PaStandIn standIn_;
 };

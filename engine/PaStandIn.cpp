@@ -13,7 +13,8 @@ PaStandIn::~PaStandIn() {
 }
 
 void PaStandIn::Configure(int lane, int sampleRate, int channels, unsigned long framesPerBuffer,
-                          DeliverFn deliver, void* user, std::function<bool()> isLost) {
+                          DeliverFn deliver, void* user, std::function<bool()> isLost,
+                          std::function<bool()> reconnect) {
     if (lane < 0 || lane >= kLanes || sampleRate <= 0 || channels <= 0 || framesPerBuffer == 0) {
         return;
     }
@@ -25,6 +26,7 @@ void PaStandIn::Configure(int lane, int sampleRate, int channels, unsigned long 
     target.deliver = deliver;
     target.user = user;
     target.isLost = std::move(isLost);
+    target.reconnect = std::move(reconnect);
     target.silence.assign(framesPerBuffer * static_cast<size_t>(channels), 0);
     target.standingIn = false;
 }
@@ -100,14 +102,28 @@ void PaStandIn::FeedLocked(Lane& lane, Clock::time_point now) {
         lane.standingIn = true;
         lane.since = now;
         lane.framesDelivered = 0;
+        lane.nextReconnect = now + kReconnectPeriod;
         return;
+    }
+    if (lane.reconnect && now >= lane.nextReconnect) {
+        // Capture is running and Stop waits for this lock: the streams are ours to reopen.
+        const bool back = lane.reconnect();
+        lane.nextReconnect = Clock::now() + kReconnectPeriod;
+        if (back) {
+            lane.standingIn = false;
+            return;
+        }
     }
     const auto elapsedUs =
         std::chrono::duration_cast<std::chrono::microseconds>(now - lane.since).count();
     const long long due = elapsedUs * lane.sampleRate / 1000000;
     while (due - lane.framesDelivered >= static_cast<long long>(lane.framesPerBuffer)) {
         if (lane.deliver) {
-            lane.deliver(lane.user, lane.silence.data(), lane.framesPerBuffer);
+            const auto startNs =
+                std::chrono::duration_cast<std::chrono::nanoseconds>(lane.since.time_since_epoch())
+                    .count() +
+                lane.framesDelivered * 1000000000LL / lane.sampleRate;
+            lane.deliver(lane.user, lane.silence.data(), lane.framesPerBuffer, startNs);
         }
         lane.framesDelivered += static_cast<long long>(lane.framesPerBuffer);
     }

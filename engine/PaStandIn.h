@@ -2,7 +2,9 @@
 // Stands in for capture streams lost in the middle of a recording (their device or the
 // sound server went away): while capture runs, it hands each lost stream's delivery function
 // silence at that stream's own pace, so the other source goes on being recorded and the
-// recording's clock keeps time. A stream that has not been lost is left alone.
+// recording's clock keeps time, and every couple of seconds it tries to open the stream
+// again (the sound server may come back after a restart). A stream that has not been lost is
+// left alone.
 // Thread: its own thread delivers; Configure/Launch/Start/Stop/Shutdown on the controlling
 // thread (Start/Stop also on the engine's worker).
 #include <chrono>
@@ -16,17 +18,25 @@
 class PaStandIn {
 public:
     static constexpr int kLanes = 2;
-    using DeliverFn = void (*)(void* user, const int16_t* samples, unsigned long frames);
+    // `captureTimeNs`: the time on MonotonicClock the silence stands for.
+    using DeliverFn = void (*)(void* user, const int16_t* samples, unsigned long frames,
+                               int64_t captureTimeNs);
 
     PaStandIn() = default;
     ~PaStandIn();
     PaStandIn(const PaStandIn&) = delete;
     PaStandIn& operator=(const PaStandIn&) = delete;
 
+    // How often a lost stream is opened again.
+    static constexpr std::chrono::milliseconds kReconnectPeriod{2000};
+
     // Describes the stream of `lane` (0 or 1), before Launch. `isLost` tells whether the
-    // stream was lost; `deliver` takes silence in its place.
+    // stream was lost; `deliver` takes silence in its place; `reconnect` (may be empty)
+    // opens and starts the stream again, true when it runs. It is called on this object's
+    // thread while capture runs and no other operation of the streams can run.
     void Configure(int lane, int sampleRate, int channels, unsigned long framesPerBuffer,
-                   DeliverFn deliver, void* user, std::function<bool()> isLost);
+                   DeliverFn deliver, void* user, std::function<bool()> isLost,
+                   std::function<bool()> reconnect = {});
     // Starts the thread, not yet delivering.
     void Launch();
     // Delivering allowed (capture runs).
@@ -45,6 +55,8 @@ private:
         DeliverFn deliver = nullptr;
         void* user = nullptr;
         std::function<bool()> isLost;
+        std::function<bool()> reconnect;
+        Clock::time_point nextReconnect;
         std::vector<int16_t> silence;
         bool standingIn = false;
         Clock::time_point since;

@@ -16,21 +16,28 @@ void PcmCaptureInput::SetOpenFails(bool fails) {
     openFails_ = fails;
 }
 
-bool PcmCaptureInput::PushA(const int16_t* samples, int frames, int channels, int sampleRate) {
+void PcmCaptureInput::SetSteered(bool steered) {
+    std::lock_guard<std::mutex> guard(lock_);
+    steered_ = steered;
+}
+
+bool PcmCaptureInput::PushA(const int16_t* samples, int frames, int channels, int sampleRate,
+                            int64_t captureTimeNs) {
     std::lock_guard<std::mutex> guard(lock_);
     if (context_ == nullptr || !running_.load()) {
         return false;
     }
-    OnCaptureA(*context_, samples, frames, channels, sampleRate);
+    OnCaptureA(*context_, samples, frames, channels, sampleRate, captureTimeNs);
     return true;
 }
 
-bool PcmCaptureInput::PushB(const int16_t* samples, int frames, int channels, int sampleRate) {
+bool PcmCaptureInput::PushB(const int16_t* samples, int frames, int channels, int sampleRate,
+                            int64_t captureTimeNs) {
     std::lock_guard<std::mutex> guard(lock_);
     if (context_ == nullptr || !hasStreamB_ || !running_.load()) {
         return false;
     }
-    OnCaptureB(*context_, samples, frames, channels, sampleRate);
+    OnCaptureB(*context_, samples, frames, channels, sampleRate, captureTimeNs);
     return true;
 }
 
@@ -45,8 +52,8 @@ bool PcmCaptureInput::Open(RecordSource source, CaptureContext& context) {
         return false;
     }
     const bool both = source == RecordSource::Both;
-    if (!context.PrepareInput(CaptureInput::A, channels_, sampleRate_) ||
-        (both && !context.PrepareInput(CaptureInput::B, channels_, sampleRate_))) {
+    if (!context.PrepareInput(CaptureInput::A, channels_, sampleRate_, steered_) ||
+        (both && !context.PrepareInput(CaptureInput::B, channels_, sampleRate_, steered_))) {
         return false;
     }
     context_ = &context;

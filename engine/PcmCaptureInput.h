@@ -8,6 +8,7 @@
 // Threads: PushA and PushB may be called from any thread (one pusher per stream); the
 // ICaptureDevices operations come from Record.
 #include "engine/ICaptureDevices.h"
+#include "engine/RecordingTimeline.h"
 
 #include <atomic>
 #include <cstdint>
@@ -23,10 +24,17 @@ public:
     // Makes the next Open fail, as a device that cannot be opened.
     void SetOpenFails(bool fails);
 
+    // Streams opened from now on carry capture times and are steered to keep to them, as
+    // device streams are (off by default: buffers simply follow each other).
+    void SetSteered(bool steered);
+
     // Hands one buffer to stream A / stream B. Returns true when it was taken (the stream is
-    // open and running), false otherwise.
-    bool PushA(const int16_t* samples, int frames, int channels, int sampleRate);
-    bool PushB(const int16_t* samples, int frames, int channels, int sampleRate);
+    // open and running), false otherwise. `captureTimeNs`: when its first frame was
+    // captured, on the recording's clock (Record::SetClock), or RecordingTimeline::kNoTime.
+    bool PushA(const int16_t* samples, int frames, int channels, int sampleRate,
+               int64_t captureTimeNs = RecordingTimeline::kNoTime);
+    bool PushB(const int16_t* samples, int frames, int channels, int sampleRate,
+               int64_t captureTimeNs = RecordingTimeline::kNoTime);
     bool PushA(const int16_t* samples, int frames) {
         return PushA(samples, frames, channels_, sampleRate_);
     }
@@ -54,4 +62,5 @@ private:
     bool microphonePresent_ = true;
     bool loopbackPresent_ = true;
     bool openFails_ = false;
+    bool steered_ = false;
 };

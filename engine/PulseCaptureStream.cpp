@@ -1,5 +1,7 @@
 #include "engine/PulseCaptureStream.h"
 
+#include "engine/MonotonicClock.h"
+
 #include <pulse/operation.h>
 
 #include <algorithm>
@@ -78,8 +80,10 @@ bool PulseCaptureStream::Open(const PulseSourceInfo& source, unsigned long frame
     attr.maxlength = static_cast<uint32_t>(-1);
     attr.fragsize = static_cast<uint32_t>(framesPerBuffer_ * frameBytes_);
     attr.tlength = attr.prebuf = attr.minreq = static_cast<uint32_t>(-1);
+    // Timing updates let each block be stamped with the time it was captured.
     const auto flags =
-        static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY);
+        static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY |
+                                       PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
     if (pa_stream_connect_record(stream_.get(), source.name.c_str(), &attr, flags) < 0) {
         stream_.reset();
         return false;
@@ -128,7 +132,11 @@ bool PulseCaptureStream::Start(int timeoutMs) {
 bool PulseCaptureStream::Stop(int timeoutMs) {
     PulseLock lock(context_.Loop());
     // The read callback runs under this lock, so once it is ours nothing is being
-    // delivered, and with the flag down nothing will be until the next Start.
+    // delivered, and with the flag down nothing will be until the next Start. What was
+    // gathered towards the next buffer is handed on now rather than lost.
+    if (delivering_) {
+        DeliverPartial();
+    }
     delivering_ = false;
     return stream_ ? Cork(true, timeoutMs) : true;
 }
@@ -144,17 +152,51 @@ void PulseCaptureStream::OnReadable(pa_stream* stream, size_t, void* userdata) {
         if (self->delivering_) {
             // A hole (no data but a length) stands for lost audio: it becomes silence, so
             // the time line stays whole. Muted audio is silence too.
-            self->Consume(self->muted_ ? nullptr : static_cast<const uint8_t*>(data), bytes);
+            const int64_t timeNs = self->ReadIndexTime(bytes);
+            self->Consume(self->muted_ ? nullptr : static_cast<const uint8_t*>(data), bytes,
+                          timeNs);
         }
         pa_stream_drop(stream);
     }
 }
 
-void PulseCaptureStream::Consume(const uint8_t* data, size_t bytes) {
+int64_t PulseCaptureStream::ReadIndexTime(size_t readableBytes) const {
+    const int64_t nowNs = MonotonicClock::Now();
+    pa_usec_t latencyUs = 0;
+    int negative = 0;
+    if (pa_stream_get_latency(stream_.get(), &latencyUs, &negative) == 0 && latencyUs < 10000000) {
+        // The frame at the read index was captured that long ago; a sink's monitor reports
+        // a negative latency for audio handed out before it is played.
+        const auto latencyNs = static_cast<int64_t>(latencyUs) * 1000;
+        return negative ? nowNs + latencyNs : nowNs - latencyNs;
+    }
+    // No timing yet: the data just arrived.
+    const auto frames = static_cast<int64_t>(readableBytes / frameBytes_);
+    return nowNs - frames * 1000000000LL / sampleRate_;
+}
+
+void PulseCaptureStream::DeliverPartial() {
+    if (bufferedBytes_ == 0) {
+        return;
+    }
+    const unsigned long frames = bufferedBytes_ / frameBytes_;
+    bufferedBytes_ = 0;
+    if (deliver_ && frames > 0) {
+        deliver_(user_, buffer_.data(), frames, bufferTimeNs_);
+    }
+}
+
+void PulseCaptureStream::Consume(const uint8_t* data, size_t bytes, int64_t timeNs) {
     auto* buffer = reinterpret_cast<uint8_t*>(buffer_.data());
     const size_t bufferBytes = framesPerBuffer_ * frameBytes_;
+    size_t consumed = 0;
     while (bytes > 0) {
+        if (bufferedBytes_ == 0) {
+            bufferTimeNs_ =
+                timeNs + static_cast<int64_t>(consumed / frameBytes_) * 1000000000LL / sampleRate_;
+        }
         const size_t take = std::min(bytes, bufferBytes - bufferedBytes_);
+        consumed += take;
         if (data) {
             std::memcpy(buffer + bufferedBytes_, data, take);
             data += take;
@@ -166,7 +208,7 @@ void PulseCaptureStream::Consume(const uint8_t* data, size_t bytes) {
         if (bufferedBytes_ == bufferBytes) {
             bufferedBytes_ = 0;
             if (deliver_) {
-                deliver_(user_, buffer_.data(), framesPerBuffer_);
+                deliver_(user_, buffer_.data(), framesPerBuffer_, bufferTimeNs_);
             }
         }
     }

@@ -16,8 +16,10 @@
 
 class PulseCaptureStream {
 public:
-    // `frames` frames of `channels` interleaved samples.
-    using DeliverFn = void (*)(void* user, const int16_t* samples, unsigned long frames);
+    // `frames` frames of `channels` interleaved samples; `captureTimeNs`: when the first of
+    // them was captured (for a sink's monitor: when it is played), on MonotonicClock.
+    using DeliverFn = void (*)(void* user, const int16_t* samples, unsigned long frames,
+                               int64_t captureTimeNs);
 
     explicit PulseCaptureStream(PulseContext& context);
     ~PulseCaptureStream();
@@ -61,7 +63,12 @@ private:
     static void OnOperationDone(pa_stream* stream, int success, void* userdata);
     static void OnMoved(pa_stream* stream, void* userdata);
     bool Cork(bool corked, int timeoutMs);
-    void Consume(const uint8_t* data, size_t bytes);
+    // `timeNs`: the capture time of the first frame of `data`.
+    void Consume(const uint8_t* data, size_t bytes, int64_t timeNs);
+    // The capture time of the frame at the stream's read index (loop's thread).
+    int64_t ReadIndexTime(size_t readableBytes) const;
+    // Hands on the frames gathered so far, however few (loop's lock held).
+    void DeliverPartial();
 
     PulseContext& context_;
     std::unique_ptr<pa_stream, StreamDeleter> stream_;
@@ -73,8 +80,9 @@ private:
     unsigned long framesPerBuffer_ = 0;
     std::vector<int16_t> buffer_; // one delivery; allocated by Open
     size_t bufferedBytes_ = 0;
-    bool delivering_ = false; // guarded by the loop's lock
-    bool muted_ = false;      // guarded by the loop's lock
+    int64_t bufferTimeNs_ = 0; // capture time of the first frame gathered in buffer_
+    bool delivering_ = false;  // guarded by the loop's lock
+    bool muted_ = false;       // guarded by the loop's lock
     EventFn moved_ = nullptr;
     void* movedUser_ = nullptr;
     std::atomic<bool> lost_{false};

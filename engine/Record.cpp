@@ -1,6 +1,7 @@
 #include "engine/Record.h"
 
 #include "engine/DiskSpace.h"
+#include "engine/MonotonicClock.h"
 #include "engine/SplitFileName.h"
 
 #include <chrono>
@@ -10,10 +11,15 @@ extern "C" {
 }
 
 namespace {
-// The worker's nap while a FIFO holds a frame or less.
-constexpr auto kIdleSleep = std::chrono::milliseconds(50);
 // Fewest frames mixed in one pass of the worker.
 constexpr int kMinPassFrames = 1024;
+// How long the worker waits for the later source before it mixes a span without it: the
+// span then holds silence for that source. Long enough for a sound server that hands the
+// monitor of a sink out in bursts, short enough that a killed recording loses little.
+constexpr int64_t kHoldBackMs = 1000;
+// Longest single sleep of the worker (bounds what a notification slipping in just before the
+// sleep can cost).
+constexpr auto kLongestWait = std::chrono::milliseconds(250);
 } // namespace
 
 Record::Record() = default;
@@ -55,6 +61,15 @@ void Record::SetMicGain(int sliderPosition) {
 
 void Record::SetSystemGain(int sliderPosition) {
     context_.systemGain = GainForSlider(sliderPosition);
+}
+
+void Record::SetClock(const ICaptureClock* clock) {
+    clock_.store(clock);
+}
+
+const ICaptureClock& Record::Clock() const {
+    const ICaptureClock* clock = clock_.load();
+    return clock != nullptr ? *clock : MonotonicClock::Instance();
 }
 
 void Record::SetInputDevice(int deviceIndex) {
@@ -173,6 +188,9 @@ bool Record::StartCapture() {
     context_.totalSeconds = 0.0;
     fileSeconds_ = 0.0;
     graphPts_ = 0;
+    mixPosition_ = 0;
+    // The file begins when capture is started: the time line's origin.
+    context_.timeline.Begin(Clock().NowNs(), output_.SampleRate());
     ending_ = false;
     paused_ = false;
     context_.state = RecordState::Running;
@@ -189,6 +207,13 @@ void Record::Pause() {
     std::lock_guard<std::mutex> guard(deviceLock_);
     if (recording_ && !ending_ && !paused_ && devices_ != nullptr) {
         devices_->Stop();
+        // The time line stands still from here until Resume. What a source handed out ahead
+        // of its time (a sink's monitor does) belongs to the paused span: it is dropped.
+        const int64_t nowNs = Clock().NowNs();
+        context_.timeline.Pause(nowNs);
+        const int64_t pausedAt = context_.timeline.PositionAt(nowNs);
+        context_.fifoIn0.DropFrom(pausedAt);
+        context_.fifoIn1.DropFrom(pausedAt);
         paused_ = true;
     }
 }
@@ -196,9 +221,14 @@ void Record::Pause() {
 void Record::Resume() {
     std::lock_guard<std::mutex> guard(deviceLock_);
     if (recording_ && !ending_ && paused_ && devices_ != nullptr) {
+        context_.timeline.Resume(Clock().NowNs());
+        // The restarted streams land where their first blocks were captured.
+        context_.fifoIn0.Restart();
+        context_.fifoIn1.Restart();
         devices_->Start();
         paused_ = false;
     }
+    context_.workerWake.Notify();
 }
 
 void Record::Stop() {
@@ -219,9 +249,12 @@ void Record::Stop() {
         JoinWorker(); // the worker is ending the recording; wait until it has announced it
         return;
     }
-    // Stop the streams first, so everything captured is in the FIFOs before the drain.
+    // Stop the streams first, so everything captured is in the FIFOs before the drain,
+    // including what the resamplers still hold.
     StopDevices();
+    context_.FlushConverters();
     context_.state = RecordState::Stopping;
+    context_.workerWake.Notify();
     JoinWorker();
     Teardown(EndReason::Stopped);
 }
@@ -281,15 +314,9 @@ void Record::FillInputs(int frames) {
     if (!PrepareInputFrame(in0_.get(), frames) || !PrepareInputFrame(in1_.get(), frames)) {
         return;
     }
-    const int channels = in0_->ch_layout.nb_channels;
-    const int read0 = context_.fifoIn0.Read(reinterpret_cast<int16_t*>(in0_->data[0]), frames);
-    const int read1 = context_.fifoIn1.Read(reinterpret_cast<int16_t*>(in1_->data[0]), frames);
-    if (read0 < frames) {
-        av_samples_set_silence(in0_->data, read0, frames - read0, channels, AV_SAMPLE_FMT_S16);
-    }
-    if (read1 < frames) {
-        av_samples_set_silence(in1_->data, read1, frames - read1, channels, AV_SAMPLE_FMT_S16);
-    }
+    context_.fifoIn0.ReadSpan(reinterpret_cast<int16_t*>(in0_->data[0]), frames, mixPosition_);
+    context_.fifoIn1.ReadSpan(reinterpret_cast<int16_t*>(in1_->data[0]), frames, mixPosition_);
+    mixPosition_ += frames;
     in0_->pts = graphPts_;
     in1_->pts = graphPts_;
     graphPts_ += frames;
@@ -344,7 +371,8 @@ void Record::WorkerLoop() {
             WaitForStopRequest();
             break;
         }
-        if (context_.fifoIn0.Size() > passFrames && context_.fifoIn1.Size() > passFrames) {
+        const uint64_t seen = context_.workerWake.Sequence();
+        if (MixableEnd() - mixPosition_ >= passFrames) {
             FillInputs(passFrames);
             const PassOutcome outcome = EncodeMixed(true);
             if (outcome != PassOutcome::Continue) {
@@ -356,30 +384,67 @@ void Record::WorkerLoop() {
                 break;
             }
         } else {
-            std::this_thread::sleep_for(kIdleSleep);
+            WaitForWork(seen, passFrames);
         }
     }
     Drain();
     context_.state = RecordState::Drained;
 }
 
-void Record::WaitForStopRequest() const {
-    while (context_.state.load() != RecordState::Stopping) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+int64_t Record::MixableEnd() const {
+    const int64_t heldBack =
+        context_.timeline.PositionAt(Clock().NowNs()) - kHoldBackMs * output_.SampleRate() / 1000;
+    int64_t end = INT64_MAX;
+    for (const SampleFifo* fifo : {&context_.fifoIn0, &context_.fifoIn1}) {
+        int64_t sourceEnd = fifo->EndPosition();
+        // A source that keeps time had its chance to deliver the span behind the window.
+        if (fifo->KeepsTime() && sourceEnd < heldBack) {
+            sourceEnd = heldBack;
+        }
+        end = sourceEnd < end ? sourceEnd : end;
+    }
+    return end;
+}
+
+void Record::WaitForWork(uint64_t seen, int passFrames) {
+    auto wait = std::chrono::nanoseconds(kLongestWait);
+    if (!context_.timeline.Paused() &&
+        (context_.fifoIn0.KeepsTime() || context_.fifoIn1.KeepsTime())) {
+        // When the hold-back window lets the next pass go without the later source.
+        const int64_t due = context_.timeline.TimeOf(mixPosition_ + passFrames +
+                                                     kHoldBackMs * output_.SampleRate() / 1000);
+        const auto untilDue = std::chrono::nanoseconds(due - Clock().NowNs());
+        if (untilDue < wait) {
+            wait = untilDue > std::chrono::nanoseconds(0) ? untilDue : std::chrono::nanoseconds(0);
+        }
+    }
+    if (context_.state.load() == RecordState::Stopping) {
+        return;
+    }
+    context_.workerWake.WaitAfter(seen, wait);
+}
+
+void Record::WaitForStopRequest() {
+    for (;;) {
+        const uint64_t seen = context_.workerWake.Sequence();
+        if (context_.state.load() == RecordState::Stopping) {
+            return;
+        }
+        context_.workerWake.WaitAfter(seen, kLongestWait);
     }
 }
 
 void Record::Drain() {
+    // Everything either source delivered is written, silence where the other has nothing.
     const int frameSize = output_.FrameSize();
     for (;;) {
-        const int size0 = context_.fifoIn0.Size();
-        const int size1 = context_.fifoIn1.Size();
-        if (size0 < 1 || size1 < 1) {
+        const int64_t end0 = context_.fifoIn0.EndPosition();
+        const int64_t end1 = context_.fifoIn1.EndPosition();
+        const int64_t left = (end0 > end1 ? end0 : end1) - mixPosition_;
+        if (left < 1) {
             break;
         }
-        const int take0 = size0 < frameSize ? size0 : frameSize;
-        const int take1 = size1 < frameSize ? size1 : frameSize;
-        FillInputs(take0 > take1 ? take0 : take1);
+        FillInputs(left < frameSize ? static_cast<int>(left) : frameSize);
         EncodeMixed(false);
     }
     // The mixer hands out the last, shorter frame once its inputs have ended.

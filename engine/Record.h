@@ -7,6 +7,7 @@
 //
 // The process has one engine (Instance()); tests and benchmarks may create their own.
 #include "engine/CaptureContext.h"
+#include "engine/ICaptureClock.h"
 #include "engine/ICaptureDevices.h"
 #include "engine/IRecordListener.h"
 #include "engine/MixGraph.h"
@@ -42,6 +43,9 @@ public:
     // Gains from slider positions 1..100 (GainForSlider); take effect with the next buffer.
     void SetMicGain(int sliderPosition);
     void SetSystemGain(int sliderPosition);
+    // The clock that capture times are read on (nullptr: the system's monotonic clock); not
+    // owned, must outlive every recording.
+    void SetClock(const ICaptureClock* clock);
     // The chosen microphone device (-1: the default input device).
     void SetInputDevice(int deviceIndex);
     // The recording ends by itself once `seconds` of audio are encoded.
@@ -92,8 +96,15 @@ private:
     bool Split();
     void FinishAndAnnounce();
     void WorkerLoop();
-    // Hands `frames` frames from each FIFO to the mixer, the shorter input padded with silence.
+    // Hands the next `frames` frames of the time line from each FIFO to the mixer, silence
+    // where a source has nothing there.
     void FillInputs(int frames);
+    // How far the time line can be mixed now: as far as both sources have delivered, and for
+    // a source that keeps time, at least up to the hold-back window behind the clock.
+    int64_t MixableEnd() const;
+    // Sleeps until a captured block or a stop request comes, or the hold-back window lets
+    // the next pass of `passFrames` frames be mixed.
+    void WaitForWork(uint64_t seen, int passFrames);
     bool PrepareInputFrame(AVFrame* frame, int frames) const;
     bool AutoStopReached() const;
     enum class PassOutcome { Continue, DiskFull, SplitFailed };
@@ -106,13 +117,14 @@ private:
     // On the worker: ends the recording, unless Stop has already claimed the end (false).
     bool EndFromWorker(EndReason reason);
     // On the worker, after Stop claimed the end: waits until Stop has asked for the drain.
-    void WaitForStopRequest() const;
+    void WaitForStopRequest();
     void StopDevices();
     // Finishes the last file, releases everything and announces the end.
     void Teardown(EndReason reason);
     void ReleaseRecording();
     void JoinWorker();
     IRecordListener* Listener() const { return listener_.load(); }
+    const ICaptureClock& Clock() const;
 
     CaptureContext context_;
     ICaptureDevices* devices_ = nullptr;
@@ -143,6 +155,8 @@ private:
     FramePtr in1_;
     FramePtr mixed_;
     int64_t graphPts_ = 0;
+    int64_t mixPosition_ = 0; // worker: where on the time line mixing stands
+    std::atomic<const ICaptureClock*> clock_{nullptr};
 
     std::atomic<bool> opened_{false};    // Start returned Ok, recording not yet ended
     std::atomic<bool> recording_{false}; // StartCapture succeeded, end not yet announced

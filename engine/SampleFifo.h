@@ -1,6 +1,17 @@
 #pragma once
-// An audio FIFO of interleaved signed 16-bit samples with its own lock. A capture callback
-// writes, the engine's worker reads; each call holds the lock for that call alone.
+// An audio FIFO of interleaved signed 16-bit samples with its own lock, placed on the
+// recording's time line: every frame it holds has a position (frames since the recording
+// began, at the encoder's rate). A capture callback writes, the engine's worker reads the
+// span it mixes next; each call holds the lock for that call alone.
+//
+// A block written with its position lands there: when it would start later than the data
+// before it ends, the gap is silence; when it would start earlier, the part that overlaps
+// what is already held (or already mixed) is dropped. Differences up to the caller's
+// tolerance are taken as timing noise and the block simply follows the data before it; the
+// caller steers its resampler with the difference. A block without a position follows the
+// data before it (the first one lands where mixing stands).
+//
+// The FIFO never holds more than its capacity: what does not fit is dropped.
 #include "engine/FfmpegPtr.h"
 
 #include <cstdint>
@@ -9,30 +20,66 @@
 
 class SampleFifo {
 public:
+    // Where a written block landed against where its position said.
+    struct Placement {
+        int64_t errorFrames = 0; // the block's position minus where it would have followed
+        bool jumped = false;     // the block was moved to its position (gap filled or cut)
+    };
+
     SampleFifo() = default;
     SampleFifo(const SampleFifo&) = delete;
     SampleFifo& operator=(const SampleFifo&) = delete;
 
-    // Allocates the FIFO for `channels` channels with room for `capacityFrames` frames (it
-    // grows when needed), and a block of silence of `silenceFrames` frames for WriteSilence.
-    bool Allocate(int channels, int capacityFrames, int silenceFrames);
+    // Allocates the FIFO for `channels` channels with room for `capacityFrames` frames, at
+    // most `maxFrames` held, and a block of silence of `silenceFrames` frames. Starts at
+    // position 0 with nothing placed.
+    bool Allocate(int channels, int capacityFrames, int maxFrames, int silenceFrames);
     // Frees the FIFO. No writer or reader may be running.
     void Release();
 
-    // Appends `frames` frames; returns the frames taken (fewer only when growing failed).
+    // Appends `frames` frames after the data held; returns the frames taken.
     int Write(const int16_t* samples, int frames);
     // Appends `frames` frames of silence.
     int WriteSilence(int frames);
-    // Takes up to `frames` frames into `dest`; returns the frames read.
+    // Writes `frames` frames (silence when `samples` is null) meant for `position`.
+    Placement WriteAt(const int16_t* samples, int frames, int64_t position,
+                      int64_t toleranceFrames);
+    // Takes up to `frames` frames from the head into `dest`; returns the frames read.
     int Read(int16_t* dest, int frames);
+    // Fills `dest` with the span [position, position + frames): the data held there,
+    // silence where there is none. Data before the span is dropped; afterwards the FIFO
+    // holds only what lies after the span.
+    void ReadSpan(int16_t* dest, int frames, int64_t position);
+    // Drops what is held at `position` and later (audio captured for a span that is not
+    // recorded), when the source keeps time. Not on a capture callback: it may allocate.
+    void DropFrom(int64_t position);
+    // The next block with a position lands exactly there, as the first one does (its stream
+    // was restarted, so it does not continue the block before).
+    void Restart();
     // Frames held.
     int Size() const;
+    // The position just after the last frame held (where mixing stands when nothing is).
+    int64_t EndPosition() const;
+    // The source keeps time (its blocks carry capture times), so the worker may stand in
+    // silence for a span it did not deliver. Set by SetKeepsTime or the first WriteAt.
+    bool KeepsTime() const;
+    void SetKeepsTime();
     int Channels() const { return channels_; }
 
 private:
+    // With the lock held.
+    int AppendLocked(const int16_t* samples, int frames);
+    int64_t EndLocked() const;
+
     mutable std::mutex lock_;
     AudioFifoPtr fifo_;
     std::vector<int16_t> silence_;
     int silenceFrames_ = 0;
     int channels_ = 0;
+    int maxFrames_ = 0;
+    int64_t headPosition_ = 0; // position of the first frame held
+    int64_t readEnd_ = 0;      // end of the span last read
+    bool placed_ = false;      // something was written since Allocate
+    bool keepsTime_ = false;
+    bool timedBefore_ = false; // a block with a position was written
 };

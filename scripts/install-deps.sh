@@ -8,7 +8,7 @@ libavformat-dev libavcodec-dev libavfilter-dev libswresample-dev libavutil-dev f
 portaudio19-dev libpulse-dev
 libx11-dev libxcb1-dev libxcb-keysyms1-dev libgl-dev
 libgtest-dev libgmock-dev googletest libbenchmark-dev
-pulseaudio pulseaudio-utils libasound2-plugins alsa-utils xvfb xdotool trayer x11-utils xauth
+pulseaudio pulseaudio-utils libasound2-plugins pipewire pipewire-pulse wireplumber alsa-utils xvfb xdotool trayer x11-utils xauth
 fonts-noto-cjk sox dbus dbus-x11 time desktop-file-utils ccache
 qt6-tools-dev dpkg-dev appstream man-db file"
 SUDO=""

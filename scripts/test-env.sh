@@ -7,8 +7,17 @@
 #   - Xvfb on a free display, a session D-Bus and a tray host (trayer);
 #   - temporary HOME, XDG_DATA_HOME, XDG_CONFIG_HOME, XDG_RUNTIME_DIR;
 #   - a 4 MiB tmpfs at $SONAVERK_TEST_TMPFS when mounting is allowed (root).
-# Usage: scripts/test-env.sh <command> [args...]
+# With --pipewire, the sound server is PipeWire with its PulseAudio server and WirePlumber
+# (Debian 12's desktop default) on the session bus, laid out the same way, and the tests'
+# own servers are PipeWire too (SONAVERK_SOUND_SERVER=pipewire).
+# Usage: scripts/test-env.sh [--pipewire] <command> [args...]
 set -u
+SOUND_SERVER=pulseaudio
+if [ "${1:-}" = "--pipewire" ]; then
+  SOUND_SERVER=pipewire
+  shift
+fi
+export SONAVERK_SOUND_SERVER="$SOUND_SERVER"
 ROOT="$(mktemp -d /tmp/sonaverk-env.XXXXXX)"
 export HOME="$ROOT/home" XDG_DATA_HOME="$ROOT/data" XDG_CONFIG_HOME="$ROOT/config"
 export XDG_RUNTIME_DIR="$ROOT/runtime" XDG_MUSIC_DIR="$ROOT/music"
@@ -25,7 +34,33 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 
-# --- PulseAudio -------------------------------------------------------------
+# --- Sound server ------------------------------------------------------------
+DBUS_STARTED=""
+if [ "$SOUND_SERVER" = "pipewire" ]; then
+  # PipeWire and WirePlumber need the session bus.
+  eval "$(dbus-launch --sh-syntax 2>/dev/null)" && PIDS+=("$DBUS_SESSION_BUS_PID") && DBUS_STARTED=1
+  export PIPEWIRE_RUNTIME_DIR="$XDG_RUNTIME_DIR"
+  for program in pipewire wireplumber pipewire-pulse; do
+    "$program" >>"$ROOT/pulse/log" 2>&1 &
+    PIDS+=($!)
+    sleep 0.3
+  done
+  export PULSE_SERVER="unix:$XDG_RUNTIME_DIR/pulse/native"
+  for _ in $(seq 1 100); do
+    if pactl info >/dev/null 2>&1; then break; fi
+    sleep 0.1
+  done
+  if ! pactl info >/dev/null 2>&1; then
+    echo "test-env: PipeWire did not start" >&2
+    cat "$ROOT/pulse/log" >&2 2>/dev/null
+    exit 1
+  fi
+  pactl load-module module-null-sink sink_name=speakers sink_properties=device.description=speakers >/dev/null
+  pactl load-module module-null-sink sink_name=micsink sink_properties=device.description=micsink >/dev/null
+  sleep 0.5
+  pactl set-default-sink speakers
+  pactl set-default-source micsink.monitor
+else
 cat > "$ROOT/pulse/default.pa" <<PA
 load-module module-native-protocol-unix auth-anonymous=1 socket=$ROOT/pulse/native
 load-module module-null-sink sink_name=speakers sink_properties=device.description=speakers
@@ -51,6 +86,7 @@ if ! pactl info >/dev/null 2>&1; then
   echo "test-env: PulseAudio did not start" >&2
   cat "$ROOT/pulse/log" >&2 2>/dev/null
   exit 1
+fi
 fi
 
 # Keep both null sinks rendering on a short period, as a sound card does. An idle null sink
@@ -84,7 +120,7 @@ for _ in $(seq 1 100); do
 done
 exec 5>&-
 export DISPLAY=":$(head -n1 "$ROOT/display")"
-if command -v dbus-daemon >/dev/null; then
+if [ -z "$DBUS_STARTED" ] && command -v dbus-daemon >/dev/null; then
   eval "$(dbus-launch --sh-syntax 2>/dev/null)" && PIDS+=("$DBUS_SESSION_BUS_PID")
 fi
 if command -v trayer >/dev/null; then

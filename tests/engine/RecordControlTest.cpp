@@ -286,6 +286,22 @@ TEST_F(RecordControl, PauseTakesNothingAndTheClocksStandStill) {
     EXPECT_NEAR(events.Events()[0].seconds, 2.5, 1e-9);
 }
 
+// ---- Stop --------------------------------------------------------------------------------------
+
+TEST_F(RecordControl, StopKeepsWhatTheResamplerStillHeld) {
+    // A second at 44100 Hz recorded at 48000 Hz: the resampler holds back the last frames of
+    // what it was given until its input ends; Stop writes them too.
+    ASSERT_TRUE(Begin(Params("resampled.wav")));
+    const auto noise = EvenNoise(44100, 2, 21);
+    for (long at = 0; at < 44100; at += 441) {
+        ASSERT_TRUE(input.PushA(noise.data() + at * 2, 441, 2, 44100));
+    }
+    record.Stop();
+    const auto audio = testsupport::DecodeAudioFile((dir / "resampled.wav").string());
+    ASSERT_TRUE(audio.ok) << audio.error;
+    EXPECT_NEAR(audio.Seconds() * kRate, kRate, 2.0);
+}
+
 // ---- Start failures --------------------------------------------------------------------------
 
 TEST_F(RecordControl, OutputThatCannotBeCreatedLeavesNoFile) {

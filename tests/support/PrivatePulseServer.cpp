@@ -22,7 +22,7 @@ std::string Quoted(const std::string& text) {
 
 } // namespace
 
-PrivatePulseServer::PrivatePulseServer(const Layout& layout) {
+PrivatePulseServer::PrivatePulseServer(const Layout& layout) : layout_(layout) {
     if (const char* previous = std::getenv("PULSE_SERVER")) {
         hadServer_ = true;
         previousServer_ = previous;
@@ -42,30 +42,51 @@ PrivatePulseServer::PrivatePulseServer(const Layout& layout) {
                << "set-default-sink speakers\n"
                << "set-default-source micsink.monitor\n";
     }
-    server_ = "unix:" + socket.string();
+    const char* kind = std::getenv("SONAVERK_SOUND_SERVER");
+    pipeWire_ = kind != nullptr && std::string(kind) == "pipewire";
+    server_ = "unix:" + (pipeWire_ ? (root / "pulse" / "native").string() : socket.string());
+    Launch();
+}
 
+bool PrivatePulseServer::Restart() {
+    Kill();
+    ok_ = false;
+    std::filesystem::remove(dir_.Path() / "native");
+    std::filesystem::remove(dir_.Path() / "pulse" / "native");
+    Launch();
+    return ok_;
+}
+
+void PrivatePulseServer::Launch() {
+    const Layout& layout = layout_;
+    const std::filesystem::path root = dir_.Path();
     const std::string script = (root / "default.pa").string();
     const std::string log = "file:" + (root / "log").string();
     const std::string runtime = root.string();
-    pid_ = fork();
-    if (pid_ == 0) {
-        // The server dies with the test process, even when the test aborts.
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        setenv("PULSE_RUNTIME_PATH", runtime.c_str(), 1);
-        setenv("PULSE_STATE_PATH", runtime.c_str(), 1);
-        // Off the session bus: the bus name of a second server would be taken, and that
-        // ends the server.
-        const std::string noBus = "unix:path=" + runtime + "/no-bus";
-        setenv("DBUS_SESSION_BUS_ADDRESS", noBus.c_str(), 1);
-        const std::string logArg = "--log-target=" + log;
-        execlp("pulseaudio", "pulseaudio", "-n", "--daemonize=no", "--use-pid-file=no",
-               "--exit-idle-time=-1", "--disallow-exit=yes", "--disallow-module-loading=no",
-               "--system=no", "--realtime=no", "--high-priority=no", logArg.c_str(), "-F",
-               script.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    if (pid_ < 0) {
-        return;
+    if (pipeWire_) {
+        LaunchPipeWire();
+    } else {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            // The server dies with the test process, even when the test aborts.
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            setenv("PULSE_RUNTIME_PATH", runtime.c_str(), 1);
+            setenv("PULSE_STATE_PATH", runtime.c_str(), 1);
+            // Off the session bus: the bus name of a second server would be taken, and that
+            // ends the server.
+            const std::string noBus = "unix:path=" + runtime + "/no-bus";
+            setenv("DBUS_SESSION_BUS_ADDRESS", noBus.c_str(), 1);
+            const std::string logArg = "--log-target=" + log;
+            execlp("pulseaudio", "pulseaudio", "-n", "--daemonize=no", "--use-pid-file=no",
+                   "--exit-idle-time=-1", "--disallow-exit=yes", "--disallow-module-loading=no",
+                   "--system=no", "--realtime=no", "--high-priority=no", logArg.c_str(), "-F",
+                   script.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        if (pid < 0) {
+            return;
+        }
+        servers_.push_back(pid);
     }
     setenv("PULSE_SERVER", server_.c_str(), 1);
     for (int attempt = 0; attempt < 200 && !ok_; ++attempt) {
@@ -78,10 +99,57 @@ PrivatePulseServer::PrivatePulseServer(const Layout& layout) {
         std::cerr << "PrivatePulseServer: the server did not answer; its log:\n"
                   << log.rdbuf() << std::endl;
     }
+    if (ok_ && pipeWire_) {
+        // PipeWire's PulseAudio server makes the same layout from pactl.
+        ok_ = Pactl("load-module module-null-sink sink_name=speakers rate=" +
+                    std::to_string(layout.speakersRate) +
+                    " channels=" + std::to_string(layout.speakersChannels) +
+                    " sink_properties=device.description=speakers") == 0 &&
+              Pactl("load-module module-null-sink sink_name=micsink rate=" +
+                    std::to_string(layout.micRate) +
+                    " channels=" + std::to_string(layout.micChannels) +
+                    " sink_properties=device.description=micsink") == 0;
+        for (int attempt = 0; ok_ && attempt < 100; ++attempt) {
+            if (Pactl("set-default-sink speakers") == 0 &&
+                Pactl("set-default-source micsink.monitor") == 0) {
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
     if (ok_) {
         KeepSinkRunning("speakers", layout.speakersRate, layout.speakersChannels);
         KeepSinkRunning("micsink", layout.micRate, layout.micChannels);
         WaitForShortLatency();
+    }
+}
+
+void PrivatePulseServer::LaunchPipeWire() {
+    // PipeWire, its session manager and its PulseAudio server, all on this server's own
+    // runtime folder (they find each other there), on the session bus.
+    const std::string runtime = dir_.Path().string();
+    const std::string pulseRuntime = (dir_.Path() / "pulse").string();
+    const std::string log = (dir_.Path() / "log").string();
+    for (const char* program : {"pipewire", "wireplumber", "pipewire-pulse"}) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+            setenv("PIPEWIRE_RUNTIME_DIR", runtime.c_str(), 1);
+            setenv("PULSE_RUNTIME_PATH", pulseRuntime.c_str(), 1);
+            unsetenv("PULSE_SERVER");
+            if (FILE* out = std::fopen(log.c_str(), "a")) {
+                dup2(fileno(out), 1);
+                dup2(fileno(out), 2);
+            }
+            execlp(program, program, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        if (pid > 0) {
+            servers_.push_back(pid);
+        }
+        // The daemon's socket first, then its clients.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
 }
 
@@ -138,21 +206,24 @@ void PrivatePulseServer::EndKeepers() {
 
 PrivatePulseServer::~PrivatePulseServer() {
     EndKeepers();
-    if (pid_ > 0) {
-        kill(pid_, SIGTERM);
+    // Clients before the daemon they talk to.
+    for (auto server = servers_.rbegin(); server != servers_.rend(); ++server) {
+        pid_t pid = *server;
+        kill(pid, SIGTERM);
         int status = 0;
         for (int attempt = 0; attempt < 100; ++attempt) {
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                pid = -1;
                 break;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, &status, 0);
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
         }
     }
+    servers_.clear();
     if (hadServer_) {
         setenv("PULSE_SERVER", previousServer_.c_str(), 1);
     } else {
@@ -208,12 +279,12 @@ bool PrivatePulseServer::UnloadSink(const std::string& sinkName) const {
 
 void PrivatePulseServer::Kill() {
     EndKeepers();
-    if (pid_ > 0) {
-        kill(pid_, SIGKILL);
+    for (const pid_t pid : servers_) {
+        kill(pid, SIGKILL);
         int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
+        waitpid(pid, &status, 0);
     }
+    servers_.clear();
 }
 
 } // namespace testsupport

@@ -1,10 +1,12 @@
 #pragma once
-// A PulseAudio server of one test's own, so that tests which play tones, change the default
-// sink, unload sinks or stop the server never disturb another test running at the same time.
-// It is laid out as the test environment's server: null sinks "speakers" (the default sink;
-// its monitor is the system sound) and "micsink" (its monitor is the default source, the
-// microphone). While it runs, PULSE_SERVER points at it, so libpulse, libpulse-simple and
-// PortAudio's ALSA "default"/"pulse" devices reach it. Make one before any audio thread.
+// A PulseAudio server of one test's own (or, with SONAVERK_SOUND_SERVER=pipewire in the
+// environment, PipeWire with its PulseAudio server, as a Debian 12 desktop runs it), so that tests
+// which play tones, change the default sink, unload sinks or stop the server never disturb another
+// test running at the same time. It is laid out as the test environment's server: null sinks
+// "speakers" (the default sink; its monitor is the system sound) and "micsink" (its monitor is the
+// default source, the microphone). While it runs, PULSE_SERVER points at it, so libpulse,
+// libpulse-simple and PortAudio's ALSA "default"/"pulse" devices reach it. Make one before any
+// audio thread.
 //
 // An idle null sink renders in blocks of up to two seconds, so a stream on its monitor would
 // wait that long for its first data; a sound card's sink runs on a short period. Each sink
@@ -46,15 +48,23 @@ public:
     bool UnloadSink(const std::string& sinkName) const;
     // Ends the server process at once (SIGKILL), as a crash would, and waits for it.
     void Kill();
+    // Starts the server again after Kill, on the same socket and with the same sinks, as a
+    // sound server restarted by an update or a crash handler. True when it answers.
+    bool Restart();
 
 private:
+    // Starts the server process and its sinks' keepers; sets ok_.
+    void Launch();
+    void LaunchPipeWire();
     // Starts the silence that keeps `sink` rendering on a short period.
     void KeepSinkRunning(const std::string& sink, int rate, int channels);
     void EndKeepers();
     void WaitForShortLatency() const;
 
+    Layout layout_;
     TempDir dir_;
-    pid_t pid_ = -1;
+    bool pipeWire_ = false;
+    std::vector<pid_t> servers_; // the server's processes, in the order they started
     std::vector<pid_t> keepers_;
     bool ok_ = false;
     bool hadServer_ = false;

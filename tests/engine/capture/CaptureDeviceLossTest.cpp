@@ -175,3 +175,46 @@ TEST(CapturePausedLossTest, ResumeAndStopStillReturn) {
 }
 
 } // namespace
+
+namespace {
+
+// The sound server restarted in the middle of a recording (an update, a crash handler): both
+// sources are picked up again within a few seconds, and the gap is silence.
+TEST(CaptureReconnectTest, ServerRestartedMidRecordingIsPickedUpAgain) {
+    LiveRig rig;
+    ASSERT_TRUE(rig.ServerOk());
+    ASSERT_TRUE(rig.PlayTone("speakers", kSystemHz, 0.3));
+    ASSERT_TRUE(rig.PlayTone("micsink", kMicHz, 0.3));
+    ASSERT_EQ(rig.Begin(Params(RecordSource::Both), "restarted.flac"), StartResult::Ok);
+    Sleep(2.0);
+    rig.Server().Kill();
+    rig.StopTones();
+    Sleep(1.0);
+    ASSERT_TRUE(rig.Server().Restart());
+    ASSERT_TRUE(rig.PlayTone("speakers", kSystemHz, 0.3));
+    ASSERT_TRUE(rig.PlayTone("micsink", kMicHz, 0.3));
+    // Back within a few seconds: both tones are recorded again.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while ((rig.Engine().MicPeak() < 3000 || rig.Engine().SystemPeak() < 3000) &&
+           std::chrono::steady_clock::now() < until) {
+        Sleep(0.1);
+    }
+    Sleep(2.0);
+    const double stoppedAt = rig.Engine().TotalSeconds();
+    rig.Engine().Stop();
+    ASSERT_EQ(rig.Events().Kinds(), (std::vector<Kind>{Kind::FileFinished, Kind::RecordEnded}));
+
+    const DecodedAudio audio = DecodeAudioFile(rig.PathFor("restarted.flac"));
+    ASSERT_TRUE(audio.ok) << audio.error;
+    EXPECT_GT(audio.Seconds(), stoppedAt - 0.5);
+    const std::vector<float> before = Part(audio, 0.5, 1.8);
+    EXPECT_GT(Level(before, audio.sampleRate, kMicHz), 0.1);
+    EXPECT_GT(Level(before, audio.sampleRate, kSystemHz), 0.1);
+    // While the server was down: silence.
+    EXPECT_LT(testsupport::PeakAbs(Part(audio, 2.3, 2.9)), 0.001);
+    const std::vector<float> after = Part(audio, audio.Seconds() - 1.5, audio.Seconds() - 0.3);
+    EXPECT_GT(Level(after, audio.sampleRate, kMicHz), 0.1);
+    EXPECT_GT(Level(after, audio.sampleRate, kSystemHz), 0.1);
+}
+
+} // namespace

@@ -57,12 +57,13 @@ TEST(DeviceDiscoveryTest, NoServerMeansNoSystemSound) {
     EXPECT_FALSE(found.loopback);
 }
 
-TEST(DeviceDiscoveryTest, AChosenDeviceThatIsNoInputIsNoMicrophone) {
+TEST(DeviceDiscoveryTest, AChosenDeviceThatIsGoneFallsBackToTheDefaultInput) {
     PrivatePulseServer server;
     ASSERT_TRUE(server.Ok());
     PaPulseCaptureDevices devices;
-    EXPECT_FALSE(devices.Discover(100000).microphone);
-    EXPECT_EQ(devices.Devices().inputDevice, 100000);
+    EXPECT_TRUE(devices.Discover(100000).microphone);
+    EXPECT_EQ(devices.Devices().inputDevice, Pa_GetDefaultInputDevice());
+    EXPECT_GE(devices.Devices().inputDevice, 0);
 }
 
 } // namespace

@@ -1,0 +1,258 @@
+// The two sources placed by their capture times, on a clock the test sets: a source whose
+// clock runs 300 ppm fast for an hour, a source that stalls for five seconds, a source that
+// starts two seconds late, and pauses. Clicks at known times in each source must land where
+// they happened in the file, the two sources within 10 ms of each other, with bounded FIFOs.
+#include "tests/engine/EngineTestSupport.h"
+#include "tests/support/AudioDecode.h"
+#include "tests/support/RecordEvents.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <utility>
+
+namespace {
+
+constexpr int kRate = 8000;           // low rate and one channel keep an hour quick to simulate
+constexpr int kBlockFrames = 80;      // 10 ms per captured block
+constexpr double kSystemClick = 0.25; // first click of the system sound; one a second
+constexpr double kMicClick = 0.75;    // first click of the microphone; one a second
+constexpr int16_t kClick = 16000;
+constexpr int64_t kNsPerSecond = 1000000000;
+
+class ManualClock : public ICaptureClock {
+public:
+    int64_t NowNs() const override { return now_.load(); }
+    void Set(int64_t nowNs) { now_ = nowNs; }
+
+private:
+    std::atomic<int64_t> now_{0};
+};
+
+struct Scenario {
+    const char* name;
+    double seconds;        // simulated length
+    double systemDriftPpm; // how much faster the system sound's clock runs
+    double micStart;       // the microphone's first block
+    double micStallFrom;   // the microphone delivers nothing in [from, to)
+    double micStallTo;
+    std::vector<std::pair<double, double>> pauses; // [pause, resume) in clock seconds
+};
+
+void PrintTo(const Scenario& s, std::ostream* os) {
+    *os << s.name;
+}
+
+// One source: a device clock running `drift` fast, clicks once a second from `firstClick`
+// (positive for the system sound, negative for the microphone).
+class ClickSource {
+public:
+    ClickSource(double driftPpm, double firstClick, int16_t click)
+        : rate_(kRate * (1.0 + driftPpm * 1e-6)), firstClick_(firstClick), click_(click) {}
+
+    // Clock time of the source's frame `n`.
+    double TimeOf(long long n) const { return static_cast<double>(n) / rate_; }
+    // The next block, if it was captured completely by `now`: fills `block`, gives its time.
+    bool Next(double now, std::vector<int16_t>& block, double& time) {
+        if (TimeOf(next_ + kBlockFrames) > now) {
+            return false;
+        }
+        time = TimeOf(next_);
+        std::fill(block.begin(), block.end(), int16_t{0});
+        for (int i = 0; i < kBlockFrames; ++i) {
+            const double t = TimeOf(next_ + i);
+            const double sinceFirst = t - firstClick_;
+            const double nearest = std::round(sinceFirst);
+            // The frame closest to each click time carries the click.
+            if (sinceFirst > -0.5 && std::fabs(sinceFirst - nearest) * rate_ < 0.5) {
+                block[i] = click_;
+            }
+        }
+        next_ += kBlockFrames;
+        return true;
+    }
+
+private:
+    double rate_;
+    double firstClick_;
+    int16_t click_;
+    long long next_ = 0;
+};
+
+class Alignment : public ::testing::TestWithParam<Scenario> {
+protected:
+    Alignment() {
+        input.SetSteered(true);
+        record.SetCaptureDevices(&input);
+        record.SetListener(&events);
+        record.SetClock(&clock);
+    }
+
+    // File seconds at which a clock time lands: paused spans left out.
+    static double FileTime(const Scenario& s, double t) {
+        double paused = 0.0;
+        for (const auto& [from, to] : s.pauses) {
+            if (t >= to) {
+                paused += to - from;
+            } else if (t >= from) {
+                return -1.0; // during a pause: not recorded
+            }
+        }
+        return t - paused;
+    }
+    static bool Paused(const Scenario& s, double t) {
+        for (const auto& [from, to] : s.pauses) {
+            if (t >= from && t < to) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    testsupport::TempDir dir;
+    PcmCaptureInput input{1, kRate};
+    testsupport::RecordEvents events;
+    ManualClock clock;
+    Record record;
+};
+
+// The sample nearest `at` (seconds) within `window` seconds with the largest value of
+// `sign` * sample; its time and value.
+std::pair<double, float> Peak(const std::vector<float>& mono, double at, double window,
+                              float sign) {
+    const long from = std::max(0L, static_cast<long>((at - window) * kRate));
+    const long to =
+        std::min(static_cast<long>(mono.size()), static_cast<long>((at + window) * kRate));
+    long best = from;
+    for (long i = from; i < to; ++i) {
+        if (sign * mono[static_cast<size_t>(i)] > sign * mono[static_cast<size_t>(best)]) {
+            best = i;
+        }
+    }
+    return {static_cast<double>(best) / kRate,
+            from < to ? sign * mono[static_cast<size_t>(best)] : 0.0f};
+}
+
+TEST_P(Alignment, ClicksLandWhereTheyHappened) {
+    const Scenario& s = GetParam();
+    RecordParams params;
+    params.source = RecordSource::Both;
+    params.outputPath = enginetest::Wide((dir / "aligned.wav").string());
+    params.bitrateValue = BitrateValueFor(1, L"wav");
+    params.sampleRate = kRate;
+    params.channels = 1;
+    record.SetParams(params);
+    clock.Set(0);
+    ASSERT_EQ(record.Start(), StartResult::Ok);
+    ASSERT_TRUE(record.StartCapture());
+
+    ClickSource system(s.systemDriftPpm, kSystemClick, kClick);
+    ClickSource mic(0.0, kMicClick, static_cast<int16_t>(-kClick));
+    std::vector<int16_t> block(kBlockFrames);
+    const double latency = 0.005; // blocks arrive 5 ms after they were captured
+    int heldAtMinute1 = -1;
+    int heldAtEnd = -1;
+    bool paused = false;
+    const long ticks = static_cast<long>(s.seconds * 100);
+    for (long tick = 1; tick <= ticks; ++tick) {
+        const double now = tick / 100.0;
+        clock.Set(static_cast<int64_t>(now * kNsPerSecond));
+        if (Paused(s, now) != paused) {
+            paused = !paused;
+            paused ? record.Pause() : record.Resume();
+        }
+        double time = 0.0;
+        while (system.Next(now - latency, block, time)) {
+            input.PushA(block.data(), kBlockFrames, 1, kRate,
+                        static_cast<int64_t>(time * kNsPerSecond));
+        }
+        while (mic.Next(now - latency, block, time)) {
+            const bool silent =
+                time < s.micStart || (time >= s.micStallFrom && time < s.micStallTo);
+            if (!silent) {
+                input.PushB(block.data(), kBlockFrames, 1, kRate,
+                            static_cast<int64_t>(time * kNsPerSecond));
+            }
+        }
+        if (tick % 100 != 0) {
+            continue;
+        }
+        // Once a simulated second, the worker catches up with the simulation, as it keeps up
+        // with real time; what the FIFOs then hold is what the engine holds back.
+        const auto held = [this] {
+            return std::max(record.Context().fifoIn0.Size(), record.Context().fifoIn1.Size());
+        };
+        ASSERT_TRUE(enginetest::WaitFor([&held] { return held() < kRate * 3 / 2; }, 30000))
+            << "at " << now << " s the FIFOs hold " << held() << " frames";
+        if (tick == 6000) {
+            heldAtMinute1 = held();
+        }
+        heldAtEnd = held();
+    }
+    record.Stop();
+
+    // Memory stays flat: the FIFOs hold no more at the end than a minute in, give or take
+    // where the worker stood when they were looked at (a source 300 ppm fast, paired by
+    // count, would have piled up a second more by the end of the hour).
+    if (heldAtMinute1 >= 0) {
+        EXPECT_LE(heldAtEnd, heldAtMinute1 + kRate / 2);
+    }
+
+    const auto audio = testsupport::DecodeAudioFile((dir / "aligned.wav").string());
+    ASSERT_TRUE(audio.ok) << audio.error;
+    const std::vector<float>& mono = audio.samples;
+    // The file runs as long as the clock ran while recording.
+    EXPECT_NEAR(audio.Seconds(), FileTime(s, s.seconds), 0.1);
+
+    int systemClicks = 0;
+    int micClicks = 0;
+    double worstSystem = 0.0;
+    double worstDistance = 0.0;
+    for (int k = 0; kMicClick + k < s.seconds - 0.1; ++k) {
+        const double systemAt = FileTime(s, kSystemClick + k);
+        const double micAt = FileTime(s, kMicClick + k);
+        const double micTime = kMicClick + k;
+        const bool micDelivered =
+            micTime >= s.micStart && !(micTime >= s.micStallFrom && micTime < s.micStallTo);
+        if (systemAt < 0.0 || micAt < 0.0 || systemAt < 0.02) {
+            continue;
+        }
+        const auto [systemPos, systemLevel] = Peak(mono, systemAt, 0.2, 1.0f);
+        ASSERT_GT(systemLevel, 0.1f) << "system click " << k << " missing at " << systemAt;
+        ++systemClicks;
+        worstSystem = std::max(worstSystem, std::fabs(systemPos - systemAt));
+        const auto [micPos, micLevel] = Peak(mono, micAt, 0.2, -1.0f);
+        if (!micDelivered) {
+            // Silence stands in where the microphone delivered nothing.
+            EXPECT_LT(micLevel, 0.01f) << "microphone click " << k << " where none was";
+            continue;
+        }
+        ASSERT_GT(micLevel, 0.1f) << "microphone click " << k << " missing at " << micAt;
+        ++micClicks;
+        worstDistance =
+            std::max(worstDistance, std::fabs((micPos - systemPos) - (micAt - systemAt)));
+    }
+    EXPECT_GT(systemClicks, 0);
+    EXPECT_GT(micClicks, 0);
+    EXPECT_LT(worstSystem, 0.010) << "a system click is off its time by " << worstSystem << " s";
+    EXPECT_LT(worstDistance, 0.010) << "the sources drift apart by up to " << worstDistance << " s";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Alignment,
+    ::testing::Values(Scenario{"SystemClock300PpmFastForAnHour", 3600.0, 300.0, 0.0, 0.0, 0.0, {}},
+                      Scenario{"MicrophoneStallsForFiveSeconds", 30.0, 0.0, 0.0, 10.0, 15.0, {}},
+                      Scenario{"MicrophoneStartsTwoSecondsLate", 15.0, 0.0, 2.0, 0.0, 0.0, {}},
+                      Scenario{"ThreePausesWithDrift",
+                               40.0,
+                               300.0,
+                               0.0,
+                               0.0,
+                               0.0,
+                               {{8.1, 10.6}, {17.3, 19.0}, {27.45, 31.2}}}),
+    [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,222 @@
+// The two sources stay in step on a real sound server when the system sound arrives in
+// bursts: a player with a large buffer (paplay at its default latency) plays a click train
+// into "speakers" while a low-latency player (pacat at 20 ms) plays the same click times at
+// another frequency into "micsink". Every click of both sources must be in the file, at the
+// train's spacing, and the distance between the two sources must hold within 10 ms, also
+// across pauses.
+#include "tests/engine/capture/LiveRecording.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+using namespace capturetest;
+
+namespace {
+
+constexpr int kRate = 48000;
+constexpr double kSpacing = 0.5;      // seconds between clicks
+constexpr double kClickLength = 0.02; // seconds of tone per click
+constexpr double kLead = 0.5;         // silence before the first click
+constexpr int kClicks = 30;
+
+// A click train as a 16-bit stereo WAV file: Hann-shaped bursts of `hz`.
+void WriteClickTrain(const std::string& path, double hz) {
+    const auto frames = static_cast<uint32_t>((kLead + kClicks * kSpacing + 0.5) * kRate);
+    std::vector<int16_t> samples(static_cast<size_t>(frames) * 2, 0);
+    const int burst = static_cast<int>(kClickLength * kRate);
+    for (int k = 0; k < kClicks; ++k) {
+        const auto start = static_cast<size_t>((kLead + k * kSpacing) * kRate);
+        for (int i = 0; i < burst; ++i) {
+            const double window = 0.5 - 0.5 * std::cos(2.0 * M_PI * i / burst);
+            const auto v =
+                static_cast<int16_t>(16000.0 * window * std::sin(2.0 * M_PI * hz * i / kRate));
+            samples[(start + i) * 2] = v;
+            samples[(start + i) * 2 + 1] = v;
+        }
+    }
+    std::ofstream out(path, std::ios::binary);
+    const uint32_t dataBytes = frames * 4;
+    const uint32_t riffBytes = 36 + dataBytes;
+    const uint32_t fmtBytes = 16;
+    const uint16_t pcm = 1;
+    const uint16_t channels = 2;
+    const uint32_t rate = kRate;
+    const uint32_t byteRate = kRate * 4;
+    const uint16_t align = 4;
+    const uint16_t bits = 16;
+    out.write("RIFF", 4).write(reinterpret_cast<const char*>(&riffBytes), 4).write("WAVEfmt ", 8);
+    out.write(reinterpret_cast<const char*>(&fmtBytes), 4)
+        .write(reinterpret_cast<const char*>(&pcm), 2);
+    out.write(reinterpret_cast<const char*>(&channels), 2)
+        .write(reinterpret_cast<const char*>(&rate), 4);
+    out.write(reinterpret_cast<const char*>(&byteRate), 4)
+        .write(reinterpret_cast<const char*>(&align), 2);
+    out.write(reinterpret_cast<const char*>(&bits), 2).write("data", 4);
+    out.write(reinterpret_cast<const char*>(&dataBytes), 4);
+    out.write(reinterpret_cast<const char*>(samples.data()), static_cast<long>(dataBytes));
+}
+
+pid_t Spawn(const std::vector<std::string>& arguments) {
+    std::vector<char*> argv;
+    for (const auto& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+        return -1;
+    }
+    return pid;
+}
+
+bool Finished(pid_t pid, double timeoutSeconds) {
+    for (int i = 0; i < static_cast<int>(timeoutSeconds * 20); ++i) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            return true;
+        }
+        Sleep(0.05);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return false;
+}
+
+// The times (seconds into `mono`) of the bursts of `hz`: centres of the spans in which the
+// tone's level, taken over 10 ms every millisecond, stands above a third of its peak.
+std::vector<double> BurstTimes(const std::vector<float>& mono, int rate, double hz) {
+    const int hop = rate / 1000;
+    const int window = rate / 100;
+    std::vector<double> level;
+    const double w = 2.0 * M_PI * hz / rate;
+    for (size_t start = 0; start + static_cast<size_t>(window) <= mono.size(); start += hop) {
+        double re = 0.0;
+        double im = 0.0;
+        for (int i = 0; i < window; ++i) {
+            re += mono[start + i] * std::cos(w * i);
+            im += mono[start + i] * std::sin(w * i);
+        }
+        level.push_back(std::sqrt(re * re + im * im) * 2.0 / window);
+    }
+    const double peak = level.empty() ? 0.0 : *std::max_element(level.begin(), level.end());
+    std::vector<double> times;
+    double weight = 0.0;
+    double weighted = 0.0;
+    for (size_t i = 0; i <= level.size(); ++i) {
+        if (i < level.size() && level[i] > peak / 3.0) {
+            weight += level[i];
+            weighted += level[i] * (static_cast<double>(i * hop) + window / 2.0) / rate;
+        } else if (weight > 0.0) {
+            times.push_back(weighted / weight);
+            weight = weighted = 0.0;
+        }
+    }
+    return times;
+}
+
+// How often the player logged that its stream ran dry.
+int Underruns(const std::string& logPath) {
+    std::ifstream log(logPath);
+    std::string line;
+    int count = 0;
+    while (std::getline(log, line)) {
+        count += line.find("underrun") != std::string::npos ? 1 : 0;
+    }
+    return count;
+}
+
+struct BurstCase {
+    const char* name;
+    int pauses;
+};
+void PrintTo(const BurstCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CaptureAlignment : public ::testing::TestWithParam<BurstCase> {};
+
+TEST_P(CaptureAlignment, BurstySystemSoundStaysInStepWithTheMicrophone) {
+    const BurstCase c = GetParam();
+    LiveRig rig;
+    ASSERT_TRUE(rig.ServerOk());
+    const std::string systemTrain = rig.PathFor("system.wav");
+    const std::string micTrain = rig.PathFor("mic.wav");
+    WriteClickTrain(systemTrain, kSystemHz);
+    WriteClickTrain(micTrain, kMicHz);
+
+    ASSERT_EQ(rig.Begin(Params(RecordSource::Both), "aligned.wav"), StartResult::Ok);
+    Sleep(0.5);
+    const pid_t player = Spawn({"paplay", "--device=speakers", systemTrain});
+    // The low-latency player says (-v) when it could not keep its stream fed.
+    const std::string voiceLog = rig.PathFor("pacat.log");
+    const pid_t voice = Spawn({"sh", "-c",
+                               "exec pacat -v --playback --device=micsink --latency-msec=20 "
+                               "--file-format=wav '" +
+                                   micTrain + "' 2>'" + voiceLog + "'"});
+    ASSERT_GT(player, 0);
+    ASSERT_GT(voice, 0);
+    for (int i = 0; i < c.pauses; ++i) {
+        Sleep(3.3);
+        rig.Engine().Pause();
+        Sleep(0.8);
+        rig.Engine().Resume();
+    }
+    EXPECT_TRUE(Finished(player, 60.0));
+    EXPECT_TRUE(Finished(voice, 60.0));
+    Sleep(1.0);
+    rig.Engine().Stop();
+
+    if (const int underruns = Underruns(voiceLog); underruns > 0) {
+        // On a machine too busy for a 20 ms player, the microphone's clicks themselves were
+        // played late: the file cannot be held to the train.
+        GTEST_SKIP() << "the low-latency player ran dry " << underruns << " times";
+    }
+    const auto audio = testsupport::DecodeAudioFile(rig.PathFor("aligned.wav"));
+    ASSERT_TRUE(audio.ok) << audio.error;
+    const std::vector<float> mono = testsupport::ChannelOf(audio.samples, audio.channels, -1);
+    const std::vector<double> system = BurstTimes(mono, audio.sampleRate, kSystemHz);
+    const std::vector<double> mic = BurstTimes(mono, audio.sampleRate, kMicHz);
+    // Pauses cut clicks out, but never more than two per pause, and the same from both.
+    EXPECT_GE(static_cast<int>(system.size()), kClicks - 2 * c.pauses);
+    EXPECT_LE(static_cast<int>(system.size()), kClicks);
+    ASSERT_EQ(system.size(), mic.size());
+    // The train's spacing, except where a pause lies between two clicks; the two sources
+    // alike everywhere.
+    int spacings = 0;
+    int acrossPauses = 0;
+    for (size_t k = 1; k < system.size(); ++k) {
+        const double spacing = system[k] - system[k - 1];
+        EXPECT_NEAR(mic[k] - mic[k - 1], spacing, 0.010) << "clicks " << k - 1 << " and " << k;
+        if (std::fabs(spacing - kSpacing) > 0.05) {
+            ++acrossPauses;
+            continue;
+        }
+        EXPECT_NEAR(spacing, kSpacing, 0.010) << "clicks " << k - 1 << " and " << k;
+        ++spacings;
+    }
+    EXPECT_LE(acrossPauses, c.pauses);
+    EXPECT_GT(spacings, kClicks / 2);
+    // The distance between the sources holds.
+    std::vector<double> distances;
+    for (size_t k = 0; k < system.size(); ++k) {
+        distances.push_back(mic[k] - system[k]);
+    }
+    const auto [low, high] = std::minmax_element(distances.begin(), distances.end());
+    EXPECT_LT(*high - *low, 0.010)
+        << "distance between the sources from " << *low << " to " << *high << " s";
+    std::printf("clicks %zu, distance %.4f .. %.4f s\n", system.size(), *low, *high);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bursts, CaptureAlignment,
+                         ::testing::Values(BurstCase{"Straight", 0}, BurstCase{"ThreePauses", 3}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
