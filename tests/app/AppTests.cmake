@@ -14,3 +14,13 @@ target_compile_definitions(single_instance_tests PRIVATE SONAVERK_EXE="$<TARGET_
 add_dependencies(single_instance_tests sonaverk)
 sonaverk_warnings(single_instance_tests)
 gtest_discover_tests(single_instance_tests DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 120)
+
+# Command-line control of the real program (running instance, no instance, options).
+add_executable(command_line_tests ${CMAKE_CURRENT_LIST_DIR}/CommandLineTest.cpp)
+target_link_libraries(command_line_tests PRIVATE sv_app sv_resources sv_testsupport Qt6::Test
+  GTest::gtest)
+target_compile_definitions(command_line_tests PRIVATE SONAVERK_EXE="$<TARGET_FILE:sonaverk>")
+add_dependencies(command_line_tests sonaverk)
+sonaverk_warnings(command_line_tests)
+gtest_discover_tests(command_line_tests DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 240)
+
