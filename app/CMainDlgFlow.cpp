@@ -289,14 +289,10 @@ void CMainDlg::OnElapsedTimer() {
     if (!engine) {
         return;
     }
-    // Only what shows is repainted; a window that shows again has the time within a second.
+    // Labels of a window that is not shown take the text without repainting.
     const QString text = RecordingTexts::DurationText(engine->TotalSeconds());
-    if (isVisible() && !isMinimized()) {
-        ui->txt_time->setText(text);
-    }
-    if (IsFlowWindowVisible()) {
-        SetFlowTime(text);
-    }
+    ui->txt_time->setText(text);
+    SetFlowTime(text);
 }
 
 void CMainDlg::UpdateLevelMeters() {
