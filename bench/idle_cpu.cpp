@@ -4,7 +4,10 @@
 //
 // Run on a display with the sound server (the test environment provides both):
 //   cmake --build build --target idle_cpu sonaverk
-//   scripts/test-env.sh build/bench/idle_cpu [settle-seconds] [measure-seconds]
+//   scripts/test-env.sh build/bench/idle_cpu [settle-seconds] [measure-seconds] [hover]
+// With "hover" the pointer rests over the floating window (placed 200 pixels left of the
+// screen's right edge, 60 below its top) while measuring: the edge timer then runs all along,
+// as it did at all times before it learned to stop.
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -52,6 +55,7 @@ long long CpuTicks(pid_t pid) {
 int main(int argc, char** argv) {
     const int settleSeconds = argc > 1 ? std::atoi(argv[1]) : 10;
     const int measureSeconds = argc > 2 ? std::atoi(argv[2]) : 60;
+    const bool hover = argc > 3 && std::string(argv[3]) == "hover";
     if (std::getenv("DISPLAY") == nullptr) {
         std::fprintf(stderr, "idle_cpu: needs a display (run it through scripts/test-env.sh)\n");
         return 1;
@@ -83,6 +87,12 @@ int main(int argc, char** argv) {
         _exit(127);
     }
     std::this_thread::sleep_for(std::chrono::seconds(settleSeconds));
+    if (hover &&
+        std::system(
+            "xdotool mousemove $(( $(xdotool getdisplaygeometry | cut -d' ' -f1) - 125 )) 100") !=
+            0) {
+        std::fprintf(stderr, "idle_cpu: xdotool could not move the pointer\n");
+    }
     const long long before = CpuTicks(pid);
     const auto start = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(measureSeconds));
@@ -98,8 +108,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     const double cpuSeconds = static_cast<double>(after - before) / sysconf(_SC_CLK_TCK);
-    std::printf("idle program, floating window shown: %.2f CPU s in %.1f s = %.3f %% of one core "
+    std::printf("idle program, floating window shown%s: %.2f CPU s in %.1f s = %.3f %% of one core "
                 "(goal: under 0.3 %%)\n",
-                cpuSeconds, wallSeconds, 100.0 * cpuSeconds / wallSeconds);
+                hover ? ", pointer over it" : "", cpuSeconds, wallSeconds,
+                100.0 * cpuSeconds / wallSeconds);
     return 0;
 }
