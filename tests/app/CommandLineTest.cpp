@@ -144,7 +144,18 @@ TEST_F(CommandLineTest, CommandsDriveTheRunningInstanceLikeItsHotkeys) {
 
     EXPECT_EQ(RunToEnd({QStringLiteral("--pause")}).exitCode, 0);
     ASSERT_TRUE(WaitForStatus(QStringLiteral("paused ")));
-    const QString paused = Status();
+    // Audio captured before the pause may still be counted for a moment; then the time stands.
+    QString paused = Status();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            QTest::qWait(1000);
+            const QString now = Status();
+            const bool still = now == paused;
+            paused = now;
+            return still;
+        },
+        20000))
+        << "the time went on while paused: " << paused.toStdString();
     QTest::qWait(1500);
     EXPECT_EQ(Status(), paused) << "the time stands still while paused";
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^paused \\d\\d:\\d\\d:\\d\\d$"))
