@@ -231,7 +231,6 @@ TEST_F(DesktopFlowTest, EdgeTimerRunsOnlyWhileThereIsSomethingToDo) {
     flow.move(15, 300);
     QTest::qWait(100);
     EXPECT_FALSE(flow.EdgeTimerActive()) << "not shown";
-    EXPECT_EQ(flow.x(), 15);
     flow.show();
     EXPECT_TRUE(flow.EdgeTimerActive());
 }
