@@ -6,6 +6,7 @@
 #include "app/CommandLine.h"
 #include "app/DesktopCommand.h"
 #include "app/DesktopSession.h"
+#include "windows/UiLanguage.h"
 
 #include <QApplication>
 #include <QDir>
@@ -50,6 +51,8 @@ int main(int argc, char* argv[]) {
     DesktopSession::PreferXWayland();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Sonaverk"));
+    // English for every locale that is not Chinese; before any window is built.
+    UiLanguage::Install(app);
     // No application display name: on X11 Qt appends it to every window title, which would
     // turn the dialog titles ("提示", "设置", ...) into "提示 — 岚音语音聊天录音软件".
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/logo.svg")));
