@@ -6,6 +6,7 @@
 #include "common/CFileIni.h"
 #include "windows/VirtualKey.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QWidget>
 #include <algorithm>
@@ -37,30 +38,36 @@ void DesktopNotices::HotkeysTaken(const HotkeyTable& table, const std::vector<in
                          QStringLiteral("）");
         }
     }
-    notifier_->Notify(QStringLiteral("热键设置失败"),
+    notifier_->Notify(QCoreApplication::translate("DesktopNotices", "热键设置失败"),
                       names.join(QStringLiteral("、")) +
-                          QStringLiteral(" 已被其他程序占用，请在“更多设置”中更换。"));
+                          QCoreApplication::translate("DesktopNotices",
+                                                      " 已被其他程序占用，请在“更多设置”中更换。"));
 }
 
 void DesktopNotices::TaskStarted() {
-    NotifyWhileHidden(QStringLiteral("定时录制已开始"), QStringLiteral("计划任务正在录制。"));
+    NotifyWhileHidden(QCoreApplication::translate("DesktopNotices", "定时录制已开始"),
+                      QCoreApplication::translate("DesktopNotices", "计划任务正在录制。"));
 }
 
 void DesktopNotices::TaskFinished() {
-    NotifyWhileHidden(QStringLiteral("定时录制已完成"), QStringLiteral("录音文件已保存。"));
+    NotifyWhileHidden(QCoreApplication::translate("DesktopNotices", "定时录制已完成"),
+                      QCoreApplication::translate("DesktopNotices", "录音文件已保存。"));
 }
 
 void DesktopNotices::TaskConflict() {
-    NotifyWhileHidden(QStringLiteral("定时录制未能开始"),
-                      QStringLiteral("任务开始时正在录制或播放，或录制无法启动。"));
+    NotifyWhileHidden(QCoreApplication::translate("DesktopNotices", "定时录制未能开始"),
+                      QCoreApplication::translate("DesktopNotices",
+                                                  "任务开始时正在录制或播放，或录制无法启动。"));
 }
 
 void DesktopNotices::StoppedByFullDisk() {
-    NotifyWhileHidden(QStringLiteral("磁盘空间不足，录制结束！"), QString());
+    NotifyWhileHidden(QCoreApplication::translate("DesktopNotices", "磁盘空间不足，录制结束！"),
+                      QString());
 }
 
 void DesktopNotices::StoppedByWriteError() {
-    NotifyWhileHidden(QStringLiteral("录制已停止"), QStringLiteral("录音文件无法写入。"));
+    NotifyWhileHidden(QCoreApplication::translate("DesktopNotices", "录制已停止"),
+                      QCoreApplication::translate("DesktopNotices", "录音文件无法写入。"));
 }
 
 bool DesktopNotices::MainWindowHidden() const {

@@ -1,5 +1,6 @@
 #include "app/DesktopNotifier.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -29,9 +30,11 @@ void DesktopNotifier::Notify(const QString& summary, const QString& body) {
     QDBusMessage call =
         QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
     const QVariantMap hints{{QStringLiteral("desktop-entry"), QStringLiteral("sonaverk")}};
-    call << QStringLiteral("岚音语音聊天录音软件") << uint(0) << QStringLiteral("sonaverk")
-         << summary << body << QStringList{kDefaultAction, QStringLiteral("打开主界面")} << hints
-         << int(-1);
+    call << QCoreApplication::translate("DesktopNotifier", "岚音语音聊天录音软件") << uint(0)
+         << QStringLiteral("sonaverk") << summary << body
+         << QStringList{kDefaultAction,
+                        QCoreApplication::translate("DesktopNotifier", "打开主界面")}
+         << hints << int(-1);
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this](QDBusPendingCallWatcher* finished) {

@@ -3,6 +3,7 @@
 #include "app/PortalShortcut.h"
 #include "windows/VirtualKey.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -23,9 +24,9 @@ struct Action {
 };
 
 constexpr Action kActions[] = {
-    {0, "start-stop", "开始/停止录制"},
-    {1, "pause-resume", "暂停/恢复录制"},
-    {2, "toggle-flow", "显示/隐藏悬浮窗"},
+    {0, "start-stop", QT_TRANSLATE_NOOP("PortalShortcuts", "开始/停止录制")},
+    {1, "pause-resume", QT_TRANSLATE_NOOP("PortalShortcuts", "暂停/恢复录制")},
+    {2, "toggle-flow", QT_TRANSLATE_NOOP("PortalShortcuts", "显示/隐藏悬浮窗")},
 };
 
 QDBusMessage PortalCall(const QString& method) {
@@ -124,7 +125,8 @@ void PortalShortcuts::OnSessionCreated(uint response, const QVariantMap& results
     PortalShortcutList shortcuts;
     for (const Action& action : kActions) {
         QVariantMap properties{
-            {QStringLiteral("description"), QString::fromUtf8(action.description)}};
+            {QStringLiteral("description"),
+             QCoreApplication::translate("PortalShortcuts", action.description)}};
         for (const HotkeyEntry& entry : table_) {
             if (entry.id == action.hotkeyId && entry.virtualKey != 0) {
                 properties.insert(QStringLiteral("preferred_trigger"), Trigger(entry));

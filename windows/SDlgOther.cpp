@@ -6,6 +6,7 @@
 
 #include "ui_SDlgOther.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QSignalBlocker>
 #include <algorithm>
@@ -23,7 +24,7 @@ std::function<void(SDlgOther&)>& TestDriver() {
 // A hotkey control whose combination another program holds: a red frame and a tip saying so.
 void MarkTaken(QWidget* control) {
     control->setProperty("taken", true);
-    control->setToolTip(QStringLiteral("此热键已被其他程序占用，请更换"));
+    control->setToolTip(QCoreApplication::translate("SDlgOther", "此热键已被其他程序占用，请更换"));
     control->setStyleSheet(QStringLiteral("border: 1px solid #DD2421;"));
 }
 
@@ -109,13 +110,13 @@ void SDlgOther::ShowHotkeyMode(SHotKeyCtrl* const (&controls)[3]) {
     note->setContentsMargins(30, 4, 30, 0);
     note->setStyleSheet(QStringLiteral("color: #999999; font-size: 12px;"));
     if (hotkeysByDesktop) {
-        note->setText(
-            QStringLiteral("全局快捷键由桌面系统分配（桌面门户），请在系统设置中更改按键。"));
+        note->setText(QCoreApplication::translate(
+            "SDlgOther", "全局快捷键由桌面系统分配（桌面门户），请在系统设置中更改按键。"));
         for (SHotKeyCtrl* control : controls) {
             control->setEnabled(false);
         }
     } else {
-        note->setText(QStringLiteral("全局快捷键通过 X11 注册。"));
+        note->setText(QCoreApplication::translate("SDlgOther", "全局快捷键通过 X11 注册。"));
     }
     const int row = ui_->body_layout->indexOf(ui_->row_hk_show);
     ui_->body_layout->insertWidget(row + 1, note);
@@ -150,8 +151,9 @@ void SDlgOther::OnOk() {
     if (!ParseInterval(ui_->edit_save->text(), splitMinutes)) {
         ui_->edit_save->setText(FormatInterval(splitMinutes));
         if (split) {
-            SDlgTip(this, QStringLiteral("提示"), QStringLiteral("请输入大于0的分钟数！"), {}, {},
-                    QStringLiteral("确定"))
+            SDlgTip(this, QCoreApplication::translate("SDlgOther", "提示"),
+                    QCoreApplication::translate("SDlgOther", "请输入大于0的分钟数！"), {}, {},
+                    QCoreApplication::translate("SDlgOther", "确定"))
                 .Run();
             ui_->edit_save->setFocus();
             ui_->edit_save->selectAll();
