@@ -50,6 +50,8 @@ class TaskStartBridge;
 class SDlgFlow;
 class SShellNotifyIcon;
 class HotKeyRegistrar;
+class DesktopNotices;
+class PortalShortcuts;
 
 class CMainDlg : public QWidget, public IListItemClickListener {
     Q_OBJECT
@@ -147,6 +149,8 @@ public:
     // Stores and re-registers the table after the settings dialog; returns the failure labels.
     QString StoreHotkeys();
     void UnregisterHotkeys();
+    // True when the desktop portal, not X11 grabs, carries the global hotkeys.
+    bool UsesPortalShortcuts() const { return portalShortcuts != nullptr; }
     void CreateFlowWindow();
     void CreateTrayIcon();
     // Runs the settings dialog (start with login preset from the autostart entry); true when
@@ -247,6 +251,9 @@ private:
     std::unique_ptr<SDlgFlow, FlowDeleter> flowDlg;
     HotKeyRegistrar* hotkeyRegistrar = nullptr; // child object: the grabs end with the window
     SShellNotifyIcon* trayIcon = nullptr;       // child object: the icon goes with the window
+    DesktopNotices* notices = nullptr;          // child object, made on first use
+    PortalShortcuts* portalShortcuts = nullptr; // child object in a Wayland session with a portal
+    DesktopNotices& Notices();
 
     // Scheduled tasks. The bridge (a child object) outlives the store, whose destruction
     // stops the scheduler thread that calls it.
@@ -256,11 +263,11 @@ private:
     // Recording flow (CMainDlgFlow.cpp). The link goes first when the window goes: a recording
     // still running is finished and the engine and the player forget the window.
     std::unique_ptr<EngineLink> engineLink;
-    MainAdapter* adapter = nullptr;     // child object: the recordings list
-    QTimer* elapsedTimer = nullptr;     // timer 10, every second while recording
-    QTimer* levelTimer = nullptr;       // live input levels while recording
-    LevelMeter* micMeter = nullptr;     // beside "bar_mic"
-    LevelMeter* speakMeter = nullptr;   // beside "bar_speak"
-    bool endPromptShown = false;        // a full disk or a failed split already told the user
-    int playbackGeneration = -1;        // of the playback playingRow stands for
+    MainAdapter* adapter = nullptr;   // child object: the recordings list
+    QTimer* elapsedTimer = nullptr;   // timer 10, every second while recording
+    QTimer* levelTimer = nullptr;     // live input levels while recording
+    LevelMeter* micMeter = nullptr;   // beside "bar_mic"
+    LevelMeter* speakMeter = nullptr; // beside "bar_speak"
+    bool endPromptShown = false;      // a full disk or a failed split already told the user
+    int playbackGeneration = -1;      // of the playback playingRow stands for
 };

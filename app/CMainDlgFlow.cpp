@@ -6,6 +6,7 @@
 #include "app/CMainDlg.h"
 
 #include "app/CSettingsStore.h"
+#include "app/DesktopNotices.h"
 #include "app/EngineLink.h"
 #include "app/ExportFolder.h"
 #include "app/FileReveal.h"
@@ -21,6 +22,7 @@
 #include "windows/SDlgClose.h"
 #include "windows/SDlgItemdel.h"
 #include "windows/SDlgTip.h"
+#include "windows/TrayHost.h"
 
 #include "ui_XML_MAINWND.h"
 
@@ -257,11 +259,13 @@ void CMainDlg::OnRecordDone(int wParam, int lParam, const QString& path, double 
     ShowFlowWindow(flow);
     if (lParam == 0) {
         taskStore.SetCurrentTaskState(TaskState::TaskDone);
+        Notices().TaskFinished();
     }
 }
 
 void CMainDlg::OnDiskFull() {
     endPromptShown = true;
+    Notices().StoppedByFullDisk();
     const int answer =
         SDlgTip(this, TipTitle(), tr("磁盘空间不足，录制结束！"), {}, kIconYes, RevealCaption(), {})
             .Run();
@@ -276,6 +280,7 @@ void CMainDlg::OnSplitFileFailed(const QString& path) {
                            QStringLiteral("The next part of a split recording could not be "
                                           "opened: %1; the recording ended")
                                .arg(path));
+    Notices().StoppedByWriteError();
     AskOkCancel(this, tr("初始化失败，请联系客服！"));
 }
 
@@ -291,12 +296,16 @@ void CMainDlg::OnElapsedTimer() {
     if (!engine) {
         return;
     }
+    // Labels of a window that is not shown take the text without repainting.
     const QString text = RecordingTexts::DurationText(engine->TotalSeconds());
     ui->txt_time->setText(text);
     SetFlowTime(text);
 }
 
 void CMainDlg::UpdateLevelMeters() {
+    if (!isVisible() || isMinimized()) {
+        return; // nothing to repaint; the meters catch up when the window shows again
+    }
     if (!engine || !recording || paused) {
         micMeter->Reset();
         speakMeter->Reset();
@@ -322,7 +331,7 @@ void CMainDlg::OnCloseRequest() {
     if (closeType == 1) {
         ExitProgram();
     } else {
-        hide();
+        TrayHost::PutAway(this); // minimised instead when no tray icon can bring it back
     }
 }
 
