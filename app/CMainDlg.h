@@ -105,6 +105,9 @@ public:
     // when its automatic stop was armed, 1 otherwise.
     void OnRecordDone(int wParam, int lParam, const QString& path = {}, double fileSeconds = 0.0);
     void OnDiskFull();
+    // The recording ended because its file could not be written (a WriteFailure other than a
+    // full disk); the file is listed.
+    void OnWriteFailed(int cause);
     void RevealFile(const QString& path);
     void OnElapsedTimer(); // timer 10
     void OnCloseRequest();
@@ -256,11 +259,11 @@ private:
     // Recording flow (CMainDlgFlow.cpp). The link goes first when the window goes: a recording
     // still running is finished and the engine and the player forget the window.
     std::unique_ptr<EngineLink> engineLink;
-    MainAdapter* adapter = nullptr;     // child object: the recordings list
-    QTimer* elapsedTimer = nullptr;     // timer 10, every second while recording
-    QTimer* levelTimer = nullptr;       // live input levels while recording
-    LevelMeter* micMeter = nullptr;     // beside "bar_mic"
-    LevelMeter* speakMeter = nullptr;   // beside "bar_speak"
-    bool endPromptShown = false;        // a full disk or a failed split already told the user
-    int playbackGeneration = -1;        // of the playback playingRow stands for
+    MainAdapter* adapter = nullptr;   // child object: the recordings list
+    QTimer* elapsedTimer = nullptr;   // timer 10, every second while recording
+    QTimer* levelTimer = nullptr;     // live input levels while recording
+    LevelMeter* micMeter = nullptr;   // beside "bar_mic"
+    LevelMeter* speakMeter = nullptr; // beside "bar_speak"
+    bool endPromptShown = false;      // a full disk or a failed split already told the user
+    int playbackGeneration = -1;      // of the playback playingRow stands for
 };

@@ -11,6 +11,7 @@
 #include "app/FileReveal.h"
 #include "app/LevelMeter.h"
 #include "app/RecordBridge.h"
+#include "app/RecordingFailureText.h"
 #include "app/SkinIcon.h"
 #include "app/StartFailureLog.h"
 #include "engine/Record.h"
@@ -64,6 +65,8 @@ void CMainDlg::AttachEngine() {
         Qt::QueuedConnection);
     connect(bridge, &RecordBridge::DiskFull, this, &CMainDlg::OnDiskFull, Qt::QueuedConnection);
     connect(bridge, &RecordBridge::OutputFailed, this, &CMainDlg::OnSplitFileFailed,
+            Qt::QueuedConnection);
+    connect(bridge, &RecordBridge::WriteFailed, this, &CMainDlg::OnWriteFailed,
             Qt::QueuedConnection);
     connect(bridge, &RecordBridge::PlaybackDone, this, &CMainDlg::OnPlaybackDoneReport,
             Qt::QueuedConnection);
@@ -130,7 +133,9 @@ bool CMainDlg::StartRecording() {
                         QStringLiteral("请尝试更换录制声源或联系客服!"));
             break;
         default:
-            AskOkCancel(this, QStringLiteral("初始化失败，请联系客服！"));
+            AskOkCancel(
+                this, QStringLiteral("初始化失败，请联系客服！"),
+                RecordingFailureText::OutputFolderLine(exportFolder, engine->StartOutputError()));
             break;
         }
         return false;
@@ -258,6 +263,18 @@ void CMainDlg::OnDiskFull() {
     const int answer = SDlgTip(this, kTipTitle, QStringLiteral("磁盘空间不足，录制结束！"), {},
                                kIconYes, kRevealCaption, {})
                            .Run();
+    if (answer == SDlgTip::IdOk) {
+        RevealFile(adapter ? adapter->EntryAt(0).path : QString());
+    }
+}
+
+void CMainDlg::OnWriteFailed(int cause) {
+    endPromptShown = true;
+    const auto failure = static_cast<WriteFailure>(cause);
+    const int answer =
+        SDlgTip(this, kTipTitle, RecordingFailureText::WriteFailedMain(failure),
+                RecordingFailureText::WriteFailedDetail(failure), kIconYes, kRevealCaption, {})
+            .Run();
     if (answer == SDlgTip::IdOk) {
         RevealFile(adapter ? adapter->EntryAt(0).path : QString());
     }
