@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 namespace {
 
@@ -119,6 +121,31 @@ TEST(OutputFile, AFileThatCannotBeCreatedKeepsItsCause) {
     ASSERT_EQ(fine.OpenOutput(Utf8ToWide((dir / "a.mp3").string()), params), StartResult::Ok);
     EXPECT_EQ(fine.WriteError(), 0);
     fine.Discard();
+}
+
+// On a full disk the file is created but its header cannot be written: the start fails with
+// that cause and leaves no file.
+TEST(OutputFile, AHeaderThatDoesNotFitFailsTheStartAsDiskFull) {
+    const char* tmpfs = std::getenv("SONAVERK_TEST_TMPFS");
+    if (tmpfs == nullptr || *tmpfs == '\0') {
+        GTEST_SKIP() << "SONAVERK_TEST_TMPFS is not set (run inside scripts/test-env.sh as root)";
+    }
+    const auto folder = std::filesystem::path(tmpfs) / ("outputfile-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    {
+        std::ofstream filler(folder / "filler", std::ios::binary);
+        const std::string block(65536, 'x');
+        while (filler.write(block.data(), static_cast<std::streamsize>(block.size()))) {
+            filler.flush();
+        }
+    }
+    RecordParams params;
+    OutputFile output;
+    const auto file = folder / "full.wav";
+    EXPECT_EQ(output.OpenOutput(Utf8ToWide(file.string()), params), StartResult::OutputFailed);
+    EXPECT_EQ(WriteFailureFor(output.WriteError()), WriteFailure::DiskFull);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    std::filesystem::remove_all(folder);
 }
 
 // Encodes `seconds` of a 1 kHz tone (the encoder's format must be signed 16-bit interleaved).
