@@ -303,7 +303,7 @@ void CMainDlg::ToggleSpeakMute() {
 
 void CMainDlg::ChooseExportFolder() {
     const QString chosen =
-        QFileDialog::getExistingDirectory(this, QStringLiteral("选择输出目录"), exportFolder);
+        QFileDialog::getExistingDirectory(this, tr("选择输出目录"), exportFolder);
     ApplyExportFolder(chosen.isEmpty() ? exportFolder : chosen);
 }
 
@@ -319,9 +319,7 @@ void CMainDlg::ApplyMoreSettings() {
         return;
     const QString failures = StoreHotkeys();
     if (!failures.isEmpty()) {
-        SDlgTip(this, QStringLiteral("提示"), failures, QStringLiteral("设置失败"), {},
-                QStringLiteral("确定"), QStringLiteral("取消"))
-            .Run();
+        SDlgTip(this, tr("提示"), failures, tr("设置失败"), {}, tr("确定"), tr("取消")).Run();
     }
     if (engine) {
         engine->SetSplit(split);

@@ -97,8 +97,8 @@ void CMainDlg::OnMenuCommand(int id) {
         break;
     case MainMenu::kUpdate:
         // The update service is the maker's and is not built: this version is the one installed.
-        SDlgTip(this, QStringLiteral("检查更新"), QStringLiteral("当前已是最新版本"),
-                QStringLiteral("当前版本：v4.3.3"), {}, QStringLiteral("确定"))
+        SDlgTip(this, tr("检查更新"), tr("当前已是最新版本"), tr("当前版本：v4.3.3"), {},
+                tr("确定"))
             .Run();
         break;
     case MainMenu::kFeedback:

@@ -36,16 +36,26 @@ namespace {
 constexpr int kElapsedTimerMs = 1000; // timer 10
 constexpr int kLevelTimerMs = 50;
 
-const QString kTipTitle = QStringLiteral("提示");
-const QString kOk = QStringLiteral("确定");
-const QString kCancel = QStringLiteral("取消");
-const QString kRevealCaption = QStringLiteral("前往导出文件位置");
+// Read when shown, so they come in the language of the interface.
+QString TipTitle() {
+    return CMainDlg::tr("提示");
+}
+QString OkCaption() {
+    return CMainDlg::tr("确定");
+}
+QString CancelCaption() {
+    return CMainDlg::tr("取消");
+}
+QString RevealCaption() {
+    return CMainDlg::tr("前往导出文件位置");
+}
 const QString kIconYes = QStringLiteral("skin.icon.yes");
 const QString kZeroTime = QStringLiteral("00:00:00");
 
 // A prompt with the title "提示" and the buttons "确定" and "取消".
 int AskOkCancel(QWidget* parent, const QString& mainText, const QString& secondText = {}) {
-    return SDlgTip(parent, kTipTitle, mainText, secondText, {}, kOk, kCancel).Run();
+    return SDlgTip(parent, TipTitle(), mainText, secondText, {}, OkCaption(), CancelCaption())
+        .Run();
 }
 
 } // namespace
@@ -79,11 +89,11 @@ void CMainDlg::AttachEngine() {
     // A meter beside each volume slider.
     micMeter = new LevelMeter(ui->control_bar);
     micMeter->setObjectName(QStringLiteral("meter_mic"));
-    micMeter->setToolTip(QStringLiteral("麦克风输入电平"));
+    micMeter->setToolTip(tr("麦克风输入电平"));
     ui->control_layout->insertWidget(ui->control_layout->indexOf(ui->bar_mic) + 1, micMeter);
     speakMeter = new LevelMeter(ui->control_bar);
     speakMeter->setObjectName(QStringLiteral("meter_speak"));
-    speakMeter->setToolTip(QStringLiteral("系统声音输入电平"));
+    speakMeter->setToolTip(tr("系统声音输入电平"));
     ui->control_layout->insertWidget(ui->control_layout->indexOf(ui->bar_speak) + 1, speakMeter);
     levelTimer = new QTimer(this);
     levelTimer->setInterval(kLevelTimerMs);
@@ -125,16 +135,14 @@ bool CMainDlg::StartRecording() {
             StartFailureLog::Describe(StartFailureLog::Stage::Start, result, params, devices));
         switch (result) {
         case StartResult::NoMicrophone:
-            AskOkCancel(this, QStringLiteral("找不到麦克风设备！"),
-                        QStringLiteral("请尝试更换录制声源或联系客服!"));
+            AskOkCancel(this, tr("找不到麦克风设备！"), tr("请尝试更换录制声源或联系客服!"));
             break;
         case StartResult::NoSpeaker:
-            AskOkCancel(this, QStringLiteral("找不到扬声器设备！"),
-                        QStringLiteral("请尝试更换录制声源或联系客服!"));
+            AskOkCancel(this, tr("找不到扬声器设备！"), tr("请尝试更换录制声源或联系客服!"));
             break;
         default:
             AskOkCancel(
-                this, QStringLiteral("初始化失败，请联系客服！"),
+                this, tr("初始化失败，请联系客服！"),
                 RecordingFailureText::OutputFolderLine(exportFolder, engine->StartOutputError()));
             break;
         }
@@ -145,15 +153,15 @@ bool CMainDlg::StartRecording() {
                                StartFailureLog::Describe(StartFailureLog::Stage::StartCapture,
                                                          result, params,
                                                          &engineLink->Devices().Devices()));
-        AskOkCancel(this, QStringLiteral("启动失败，请联系客服！"));
+        AskOkCancel(this, tr("启动失败，请联系客服！"));
         return false;
     }
 
     elapsedTimer->start();
     levelTimer->start();
     SkinIcon::Apply(ui->btn_start, QStringLiteral("_skin.btn_pause"));
-    ui->btn_start->setToolTip(QStringLiteral("暂停"));
-    ui->txt_state->setText(QStringLiteral("暂停"));
+    ui->btn_start->setToolTip(tr("暂停"));
+    ui->txt_state->setText(tr("暂停"));
     ui->btn_stop->setEnabled(true);
     EnableStopButton(true);
     recording = true;
@@ -164,7 +172,7 @@ bool CMainDlg::StartRecording() {
 
 void CMainDlg::OnStartButton() {
     if (playingRow != -1) {
-        AskOkCancel(this, QStringLiteral("播放过程中无法录制！"));
+        AskOkCancel(this, tr("播放过程中无法录制！"));
         return;
     }
     if (recording) {
@@ -186,15 +194,15 @@ void CMainDlg::TogglePause() {
         engine->Resume();
         paused = false;
         SkinIcon::Apply(ui->btn_start, QStringLiteral("_skin.btn_pause"));
-        ui->btn_start->setToolTip(QStringLiteral("暂停"));
-        ui->txt_state->setText(QStringLiteral("暂停"));
+        ui->btn_start->setToolTip(tr("暂停"));
+        ui->txt_state->setText(tr("暂停"));
         ShowFlowWindow(flowing);
     } else {
         engine->Pause();
         paused = true;
         SkinIcon::Apply(ui->btn_start, QStringLiteral("_skin.btn_kaisi"));
-        ui->btn_start->setToolTip(QStringLiteral("开始"));
-        ui->txt_state->setText(QStringLiteral("开始"));
+        ui->btn_start->setToolTip(tr("开始"));
+        ui->txt_state->setText(tr("开始"));
         ShowFlowWindow(flow);
     }
     SetStartButtonState(paused);
@@ -213,8 +221,7 @@ void CMainDlg::StopRecording() {
         return; // the recording had already ended for a full disk or a failed split file
     }
     const int answer =
-        SDlgTip(this, kTipTitle, QStringLiteral("录制成功！"), {}, kIconYes, kRevealCaption, {})
-            .Run();
+        SDlgTip(this, TipTitle(), tr("录制成功！"), {}, kIconYes, RevealCaption(), {}).Run();
     if (answer == SDlgTip::IdOk) {
         RevealFile(adapter ? adapter->EntryAt(0).path : QString());
     }
@@ -244,8 +251,8 @@ void CMainDlg::OnRecordDone(int wParam, int lParam, const QString& path, double 
     speakMeter->Reset();
     ui->txt_time->setText(kZeroTime);
     SkinIcon::Apply(ui->btn_start, QStringLiteral("_skin.btn_kaisi"));
-    ui->btn_start->setToolTip(QStringLiteral("开始"));
-    ui->txt_state->setText(QStringLiteral("开始"));
+    ui->btn_start->setToolTip(tr("开始"));
+    ui->txt_state->setText(tr("开始"));
     SetStartButtonState(true);
     SetFlowTime(kZeroTime);
     EnableStopButton(false);
@@ -260,9 +267,9 @@ void CMainDlg::OnRecordDone(int wParam, int lParam, const QString& path, double 
 
 void CMainDlg::OnDiskFull() {
     endPromptShown = true;
-    const int answer = SDlgTip(this, kTipTitle, QStringLiteral("磁盘空间不足，录制结束！"), {},
-                               kIconYes, kRevealCaption, {})
-                           .Run();
+    const int answer =
+        SDlgTip(this, TipTitle(), tr("磁盘空间不足，录制结束！"), {}, kIconYes, RevealCaption(), {})
+            .Run();
     if (answer == SDlgTip::IdOk) {
         RevealFile(adapter ? adapter->EntryAt(0).path : QString());
     }
@@ -272,8 +279,8 @@ void CMainDlg::OnWriteFailed(int cause) {
     endPromptShown = true;
     const auto failure = static_cast<WriteFailure>(cause);
     const int answer =
-        SDlgTip(this, kTipTitle, RecordingFailureText::WriteFailedMain(failure),
-                RecordingFailureText::WriteFailedDetail(failure), kIconYes, kRevealCaption, {})
+        SDlgTip(this, TipTitle(), RecordingFailureText::WriteFailedMain(failure),
+                RecordingFailureText::WriteFailedDetail(failure), kIconYes, RevealCaption(), {})
             .Run();
     if (answer == SDlgTip::IdOk) {
         RevealFile(adapter ? adapter->EntryAt(0).path : QString());
@@ -286,7 +293,7 @@ void CMainDlg::OnSplitFileFailed(const QString& path) {
                            QStringLiteral("The next part of a split recording could not be "
                                           "opened: %1; the recording ended")
                                .arg(path));
-    AskOkCancel(this, QStringLiteral("初始化失败，请联系客服！"));
+    AskOkCancel(this, tr("初始化失败，请联系客服！"));
 }
 
 void CMainDlg::RevealFile(const QString& path) {
@@ -421,12 +428,12 @@ bool CMainDlg::OnItemPlay(int index) {
         playingRow = -1;
     }
     if (recording) {
-        AskOkCancel(this, QStringLiteral("录制过程中无法播放！"));
+        AskOkCancel(this, tr("录制过程中无法播放！"));
         return false;
     }
     const QString path = adapter->EntryAt(index).path;
     if (!RecordingFiles::Exists(path)) {
-        AskOkCancel(this, QStringLiteral("找不到音频文件！"));
+        AskOkCancel(this, tr("找不到音频文件！"));
         adapter->RemoveEntry(index);
         RefreshListHeader();
         return true;
@@ -472,7 +479,7 @@ bool CMainDlg::OnItemRename(int index, const QString& newName) {
     }
     const QString path = adapter->EntryAt(index).path;
     if (!RecordingFiles::Exists(path)) {
-        AskOkCancel(this, QStringLiteral("找不到音频文件！"));
+        AskOkCancel(this, tr("找不到音频文件！"));
         adapter->RemoveEntry(index);
         if (playingRow == index) {
             playingRow = -1;

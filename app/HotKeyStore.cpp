@@ -4,6 +4,7 @@
 #include "common/CFileIni.h"
 #include "windows/VirtualKey.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <string>
 
@@ -29,11 +30,11 @@ std::vector<HotkeyEntry> Defaults() {
 QString Label(int32_t id) {
     switch (id) {
     case kStartStopId:
-        return QStringLiteral("开始/停止录制热键 ");
+        return QCoreApplication::translate("HotKeyStore", "开始/停止录制热键 ");
     case kPauseResumeId:
-        return QStringLiteral("暂停/恢复录制热键 ");
+        return QCoreApplication::translate("HotKeyStore", "暂停/恢复录制热键 ");
     case kShowFlowId:
-        return QStringLiteral("显示/隐藏录制热键 ");
+        return QCoreApplication::translate("HotKeyStore", "显示/隐藏录制热键 ");
     default:
         return {};
     }

@@ -1,6 +1,7 @@
 #include "app/MainMenu.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QMenu>
 
@@ -16,11 +17,14 @@ std::unique_ptr<QMenu> MainMenu::Build(QWidget* owner) {
         int id;
         const char* text;
     } items[] = {
-        {kTutorial, "软件教程"}, {kUpdate, "检查更新"},   {kFeedback, "问题反馈"},
-        {kAbout, "关于我们"},    {kTaskList, "任务列表"},
+        {kTutorial, QT_TRANSLATE_NOOP("MainMenu", "软件教程")},
+        {kUpdate, QT_TRANSLATE_NOOP("MainMenu", "检查更新")},
+        {kFeedback, QT_TRANSLATE_NOOP("MainMenu", "问题反馈")},
+        {kAbout, QT_TRANSLATE_NOOP("MainMenu", "关于我们")},
+        {kTaskList, QT_TRANSLATE_NOOP("MainMenu", "任务列表")},
     };
     for (const auto& item : items) {
-        menu->addAction(QString::fromUtf8(item.text))->setData(item.id);
+        menu->addAction(QCoreApplication::translate("MainMenu", item.text))->setData(item.id);
     }
     return menu;
 }

@@ -3,6 +3,7 @@
 #include "app/CMainDlg.h"
 #include "app/CSettingsStore.h"
 #include "app/CSingleInstance.h"
+#include "windows/UiLanguage.h"
 
 #include <QApplication>
 #include <QDir>
@@ -13,6 +14,8 @@
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Sonaverk"));
+    // English for every locale that is not Chinese; before any window is built.
+    UiLanguage::Install(app);
     // No application display name: on X11 Qt appends it to every window title, which would
     // turn the dialog titles ("提示", "设置", ...) into "提示 — 岚音语音聊天录音软件".
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/logo.svg")));

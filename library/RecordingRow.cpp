@@ -64,8 +64,7 @@ RecordingRow::RecordingRow(QWidget* parent) : QFrame(parent) {
     fileName_->setTextMargins(0, 0, 22, 0);
     fileName_->setEnabled(false);
     fileName_->installEventFilter(this);
-    renameButton_ =
-        MakeIconButton(nameColumn, "btn_rename", ":/icons/rename.svg", QStringLiteral("重命名"));
+    renameButton_ = MakeIconButton(nameColumn, "btn_rename", ":/icons/rename.svg", tr("重命名"));
     renameButton_->move(kNameEditWidth - 24, 2);
     renameButton_->hide();
     layout->addWidget(nameColumn);
@@ -83,8 +82,7 @@ RecordingRow::RecordingRow(QWidget* parent) : QFrame(parent) {
     actionsLayout->setContentsMargins(0, 0, 0, 0);
     actionsLayout->setSpacing(8);
     playButton_ = MakeIconButton(actions, "btn_play", ":/icons/play.svg", QString());
-    removeButton_ =
-        MakeIconButton(actions, "btn_remove", ":/icons/remove.svg", QStringLiteral("删除"));
+    removeButton_ = MakeIconButton(actions, "btn_remove", ":/icons/remove.svg", tr("删除"));
     actionsLayout->addWidget(playButton_);
     actionsLayout->addWidget(removeButton_);
     actionsLayout->addStretch(1);
@@ -116,7 +114,7 @@ void RecordingRow::Bind(int index, const RecordingEntry& entry, bool playFlag) {
     playButton_->setProperty("skin", QLatin1String(skin));
     playButton_->setIcon(QIcon(playFlag ? QStringLiteral(":/icons/list_stop.svg")
                                         : QStringLiteral(":/icons/play.svg")));
-    playButton_->setToolTip(playFlag ? QStringLiteral("停止播放") : QStringLiteral("开始播放"));
+    playButton_->setToolTip(playFlag ? tr("停止播放") : tr("开始播放"));
 }
 
 void RecordingRow::BeginRename() {

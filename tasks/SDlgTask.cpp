@@ -5,6 +5,7 @@
 #include "tasks/RecordTask.h"
 #include "tasks/SystemTaskClock.h"
 #include "tasks/TaskAdapter.h"
+#include "tasks/TaskCaptions.h"
 #include "tasks/TaskInputRules.h"
 #include "tasks/TaskListPanel.h"
 #include "tasks/TaskRemoval.h"
@@ -29,7 +30,7 @@ QString BitrateText(const QString& format, int bitrateIndex) {
         return QString::number(bitrateIndex);
     }
     if (format == QLatin1String("wav")) {
-        return QStringLiteral("无可用设置");
+        return SDlgTask::tr("无可用设置");
     }
     return QStringLiteral("%1kbps").arg(64 * (bitrateIndex + 1));
 }
@@ -90,8 +91,8 @@ int SDlgTask::Run() {
 
 void SDlgTask::ShowRecordingSettings() {
     ui->hz_ed->setText(QStringLiteral("%1Hz").arg(sampleRate));
-    ui->channel_ed->setText(channels == 2 ? QStringLiteral("立体声") : QStringLiteral("单声道"));
-    ui->source_ed->setText(Q(tasktext::SourceText(static_cast<int>(source))));
+    ui->channel_ed->setText(channels == 2 ? tr("立体声") : tr("单声道"));
+    ui->source_ed->setText(taskcaption::Source(static_cast<int>(source)));
     ui->bit_ed->setText(BitrateText(format, bitrateIndex));
 }
 
@@ -118,7 +119,7 @@ void SDlgTask::ChooseOnce() {
 void SDlgTask::ChooseDaily() {
     trigger = TriggerMode::TriggerDaily;
     dateText = Q(std::wstring(tasktext::kDaily));
-    ui->edit_data->setText(dateText);
+    ui->edit_data->setText(taskcaption::Daily());
 }
 
 void SDlgTask::StepSpin(QSpinBox*, int& lastValue, QString& heldText, QLineEdit* buddy,
@@ -137,7 +138,7 @@ void SDlgTask::ClampTimeEdit(QLineEdit* edit, const QString& text) {
 
 bool SDlgTask::ValidateTask(RecordTask& task) {
     const QString time = ui->edit_start->text();
-    const QString date = ui->edit_data->text();
+    const QString date = taskcaption::StoredDate(ui->edit_data->text());
     const QString length = ui->edit_length->text();
     dateText = date;
     if (time.size() != 8 || length.size() != 8) {
@@ -181,9 +182,8 @@ void SDlgTask::OnOk() {
         done(IdOk);
         return;
     }
-    SDlgTip tip(this, QStringLiteral("提示"), QStringLiteral("创建失败！"),
-                QStringLiteral("开始时间与其他任务时间冲突!"), {}, QStringLiteral("确定"),
-                QStringLiteral("取消"));
+    SDlgTip tip(this, tr("提示"), tr("创建失败！"), tr("开始时间与其他任务时间冲突!"), {},
+                tr("确定"), tr("取消"));
     tip.Run();
 }
 

@@ -3,9 +3,13 @@
 #include "tasks/CTriggerTask.h"
 #include "windows/SDlgTip.h"
 
+#include <QCoreApplication>
+
 bool ConfirmTaskRemoval(QWidget* dialog, CTriggerTask& store, const std::wstring& startText) {
-    SDlgTip tip(dialog, QStringLiteral("提醒"), QStringLiteral("是否在列表中删除该计划任务？"), {},
-                {}, QStringLiteral("确定"), QStringLiteral("取消"));
+    SDlgTip tip(dialog, QCoreApplication::translate("TaskRemoval", "提醒"),
+                QCoreApplication::translate("TaskRemoval", "是否在列表中删除该计划任务？"), {}, {},
+                QCoreApplication::translate("TaskRemoval", "确定"),
+                QCoreApplication::translate("TaskRemoval", "取消"));
     if (tip.Run() != SDlgTip::IdOk) {
         return false;
     }

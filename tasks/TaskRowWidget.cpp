@@ -1,5 +1,6 @@
 #include "tasks/TaskRowWidget.h"
 
+#include "tasks/TaskCaptions.h"
 #include "tasks/TaskText.h"
 #include "ui_TaskListItem.h"
 
@@ -23,12 +24,12 @@ void TaskRowWidget::Bind(int index, const TaskRow& row) {
     ui->name_txt->setText(QString::fromStdWString(row.name));
     ui->name_txt->setToolTip(QString::fromStdWString(row.name));
     const QString color = QString::fromStdWString(tasktext::StateColor(row.state));
-    ui->state_txt->setText(QString::fromStdWString(tasktext::StateText(row.state)));
+    ui->state_txt->setText(taskcaption::State(row.state));
     ui->state_txt->setProperty(kColorText, color);
     ui->state_txt->setStyleSheet(QStringLiteral("color: %1;").arg(color));
-    ui->start_txt->setText(QString::fromStdWString(row.start));
+    ui->start_txt->setText(taskcaption::Start(row.start));
     ui->length_txt->setText(QString::fromStdWString(row.length));
-    ui->moshi_txt->setText(QString::fromStdWString(tasktext::SourceText(row.source)));
+    ui->moshi_txt->setText(taskcaption::Source(row.source));
     ui->btn_remove->setProperty(kUserData, index);
 }
 

@@ -10,7 +10,7 @@ SShellNotifyIcon::SShellNotifyIcon(QWidget* mainDlg) : QObject(mainDlg), mainDlg
     setObjectName(QStringLiteral("shellnotifyicon"));
     menu_ = new TrayIconMenu(mainDlg);
     icon_ = new QSystemTrayIcon(QIcon(QStringLiteral(":/icons/logo.svg")), this);
-    icon_->setToolTip(QStringLiteral("岚音语音聊天录音软件"));
+    icon_->setToolTip(tr("岚音语音聊天录音软件"));
     icon_->setContextMenu(menu_);
     connect(menu_, &TrayIconMenu::commandChosen, this, &SShellNotifyIcon::commandChosen);
     connect(icon_, &QSystemTrayIcon::activated, this,

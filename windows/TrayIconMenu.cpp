@@ -15,13 +15,12 @@ TrayIconMenu::TrayIconMenu(QWidget* parent) : QMenu(parent) {
         const char* icon;
         const char* text;
     } items[] = {
-        {kHideFlow, ":/icons/tray_hide_flow.svg", "隐藏悬浮球"},
-        {kOpenMain, ":/icons/tray_open_main.svg", "打开主界面"},
-        {kExit, ":/icons/tray_exit.svg", "退出主程序"},
+        {kHideFlow, ":/icons/tray_hide_flow.svg", QT_TR_NOOP("隐藏悬浮球")},
+        {kOpenMain, ":/icons/tray_open_main.svg", QT_TR_NOOP("打开主界面")},
+        {kExit, ":/icons/tray_exit.svg", QT_TR_NOOP("退出主程序")},
     };
     for (const auto& item : items) {
-        QAction* action =
-            addAction(QIcon(QString::fromLatin1(item.icon)), QString::fromUtf8(item.text));
+        QAction* action = addAction(QIcon(QString::fromLatin1(item.icon)), tr(item.text));
         action->setData(item.id);
         connect(action, &QAction::triggered, this,
                 [this, id = item.id] { emit commandChosen(id); });

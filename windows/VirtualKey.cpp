@@ -2,6 +2,7 @@
 
 #include "windows/HotkeyEntry.h"
 
+#include <QCoreApplication>
 #include <QKeySequence>
 #include <array>
 #include <span>
@@ -151,7 +152,7 @@ Qt::KeyboardModifiers ModifiersToQt(uint16_t modifiers) {
 QString Describe(uint16_t virtualKey, uint16_t modifiers) {
     const Qt::Key key = ToQtKey(virtualKey);
     if (key == Qt::Key_unknown) {
-        return QStringLiteral("无");
+        return QCoreApplication::translate("VirtualKey", "无");
     }
     QString text = QKeySequence(QKeyCombination(ModifiersToQt(modifiers), key))
                        .toString(QKeySequence::PortableText);

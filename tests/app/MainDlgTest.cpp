@@ -7,6 +7,7 @@
 #include "engine/Record.h"
 #include "library/MainAdapter.h"
 #include "tests/support/TempDir.h"
+#include "windows/UiLanguage.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -24,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -462,15 +464,38 @@ TEST_F(MainDlgTest, ListHeaderMakesRoomForTheScrollBar) {
 
 namespace {
 
-// Every text of the main window fits its control, at the layout's size and maximised; with
-// SONAVERK_SHOT_DIR set, the two faces are saved there as PNG files to be looked at.
-TEST_F(MainDlgTest, EveryTextFitsAtLayoutSizeAndMaximised) {
+// The main window in each language of the interface.
+struct WindowLanguage {
+    const char* name;
+    bool english;
+    const char* title;
+};
+
+void PrintTo(const WindowLanguage& language, std::ostream* out) {
+    *out << language.name;
+}
+
+class MainDlgLanguageTest : public MainDlgTest,
+                            public ::testing::WithParamInterface<WindowLanguage> {
+protected:
+    void SetUp() override {
+        MainDlgTest::SetUp();
+        if (GetParam().english) {
+            ASSERT_TRUE(UiLanguage::InstallEnglish(*qApp));
+        }
+    }
+    void TearDown() override { UiLanguage::Uninstall(*qApp); }
+};
+
+// Every text of the main window fits its control, at the layout's size and maximised, in both
+// languages; with SONAVERK_SHOT_DIR set, the faces are saved there as PNG files to be looked at.
+TEST_P(MainDlgLanguageTest, EveryTextFitsAtLayoutSizeAndMaximised) {
     const auto dlg = Start();
     dlg->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
     EXPECT_EQ(dlg->size(), QSize(1020, 670));
     EXPECT_EQ(dlg->minimumSize(), QSize(1020, 670));
-    EXPECT_EQ(dlg->windowTitle(), QStringLiteral("岚音语音聊天录音软件"));
+    EXPECT_EQ(dlg->windowTitle(), QString::fromUtf8(GetParam().title));
 
     const QString shotDir = qEnvironmentVariable("SONAVERK_SHOT_DIR");
     for (const char* face : {"normal", "maximised"}) {
@@ -505,8 +530,16 @@ TEST_F(MainDlgTest, EveryTextFitsAtLayoutSizeAndMaximised) {
                 << face << ": " << list->objectName().toStdString();
         }
         if (!shotDir.isEmpty())
-            dlg->grab().save(shotDir + QStringLiteral("/main-%1.png").arg(face));
+            dlg->grab().save(shotDir + QStringLiteral("/main-%1-%2.png")
+                                           .arg(QString::fromLatin1(GetParam().name),
+                                                QString::fromLatin1(face)));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Languages, MainDlgLanguageTest,
+                         ::testing::Values(WindowLanguage{"Chinese", false, "岚音语音聊天录音软件"},
+                                           WindowLanguage{"English", true,
+                                                          "Sonaverk Voice Chat Recorder"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,6 +1,7 @@
 // One instance per user: a second start of the program brings back the running instance's main
 // window in its normal size and ends with 0; what a killed instance left behind does not block
-// the next start; the window manager sees the real program's window titles exactly as written.
+// the next start; the window manager sees the real program's window titles exactly as written,
+// in the language of the program's locale.
 // Runs on an X server of its own.
 #include "app/CMainDlg.h"
 #include "app/CSingleInstance.h"
@@ -14,8 +15,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <sys/stat.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -114,33 +118,59 @@ QString Output(const QString& program, const QStringList& arguments) {
     return QString::fromUtf8(helper.readAllStandardOutput()).trimmed();
 }
 
-// The title the window manager shows for the first window whose name contains `text`.
-QString WindowManagerTitle(const QString& text) {
+// The program's visible windows whose title (_NET_WM_NAME, as the window manager shows it) is
+// exactly `title`. Found by window class, not by the legacy WM_NAME, which Xlib writes in the
+// locale's encoding and which is unreadable when the locale the program runs in is not
+// installed on the test machine.
+QStringList ProgramWindowsTitled(const QString& title) {
     const QString ids = Output(QStringLiteral("xdotool"),
-                               {QStringLiteral("search"), QStringLiteral("--name"), text});
-    if (ids.isEmpty()) {
-        return {};
+                               {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                QStringLiteral("--class"), QStringLiteral("^[Ss]onaverk$")});
+    const QString expected = QStringLiteral("_NET_WM_NAME(UTF8_STRING) = \"%1\"").arg(title);
+    QStringList found;
+    for (const QString& id : ids.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (Output(QStringLiteral("xprop"),
+                   {QStringLiteral("-id"), id, QStringLiteral("_NET_WM_NAME")}) == expected)
+            found << id;
     }
-    const QString id = ids.split(QLatin1Char('\n')).first();
-    return Output(QStringLiteral("xprop"),
-                  {QStringLiteral("-id"), id, QStringLiteral("_NET_WM_NAME")});
+    return found;
 }
 
-// The X11 titles of the real program's windows are their own texts, with nothing appended.
-TEST_F(SingleInstanceTest, DialogTitleOnTheDisplayIsExactlyItsOwn) {
+// A locale of the program's environment and the titles its windows get under it.
+struct LocaleTitles {
+    const char* name;
+    std::vector<std::pair<QString, QString>> environment; // empty value: unset
+    QString mainTitle;
+    QString closeTitle;
+};
+
+void PrintTo(const LocaleTitles& locale, std::ostream* out) {
+    *out << locale.name;
+}
+
+class ProgramTitleTest : public SingleInstanceTest,
+                         public ::testing::WithParamInterface<LocaleTitles> {};
+
+// The X11 titles of the real program's windows are their own texts, with nothing appended, in
+// the language the locale of its environment asks for.
+TEST_P(ProgramTitleTest, DialogTitleOnTheDisplayIsExactlyItsOwn) {
+    const LocaleTitles& locale = GetParam();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const auto& [name, value] : locale.environment) {
+        if (value.isEmpty())
+            environment.remove(name);
+        else
+            environment.insert(name, value);
+    }
     QProcess program;
+    program.setProcessEnvironment(environment);
     program.start(QStringLiteral(SONAVERK_EXE), {});
     ASSERT_TRUE(program.waitForStarted(10000));
-    const std::string mainTitle = "_NET_WM_NAME(UTF8_STRING) = \"岚音语音聊天录音软件\"";
-    // The main window is the large window of that name (the floating window shares it).
+    // The main window is the large window of that title (the floating window shares it).
     QString mainId;
     const bool shown = QTest::qWaitFor(
         [&] {
-            const QString ids =
-                Output(QStringLiteral("xdotool"),
-                       {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                        QStringLiteral("--name"), QStringLiteral("^岚音语音聊天录音软件$")});
-            for (const QString& id : ids.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            for (const QString& id : ProgramWindowsTitled(locale.mainTitle)) {
                 const QString geometry =
                     Output(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), id});
                 if (geometry.contains(QStringLiteral("Geometry: 1020x670"))) {
@@ -150,29 +180,56 @@ TEST_F(SingleInstanceTest, DialogTitleOnTheDisplayIsExactlyItsOwn) {
             return !mainId.isEmpty();
         },
         30000);
-    ASSERT_TRUE(shown) << "the main window did not appear";
-    EXPECT_EQ(Output(QStringLiteral("xprop"),
-                     {QStringLiteral("-id"), mainId, QStringLiteral("_NET_WM_NAME")})
-                  .toStdString(),
-              mainTitle);
+    if (!shown) {
+        program.kill();
+        program.waitForFinished();
+    }
+    ASSERT_TRUE(shown) << "the main window titled " << locale.mainTitle.toStdString()
+                       << " did not appear";
 
     // Its close button (the right end of the caption) asks with the close prompt.
-    QString closeTitle;
     const bool asked = QTest::qWaitFor(
         [&] {
             QProcess::execute(QStringLiteral("xdotool"),
                               {QStringLiteral("mousemove"), QStringLiteral("--window"), mainId,
                                QStringLiteral("1000"), QStringLiteral("22"),
                                QStringLiteral("click"), QStringLiteral("1")});
-            closeTitle = WindowManagerTitle(QStringLiteral("退出提醒"));
-            return !closeTitle.isEmpty();
+            return !ProgramWindowsTitled(locale.closeTitle).isEmpty();
         },
         30000);
     program.kill();
     program.waitForFinished();
-    ASSERT_TRUE(asked) << "the close prompt did not appear";
-    EXPECT_EQ(closeTitle.toStdString(), "_NET_WM_NAME(UTF8_STRING) = \"退出提醒\"");
+    EXPECT_TRUE(asked) << "the close prompt titled " << locale.closeTitle.toStdString()
+                       << " did not appear";
 }
+
+const QString kChineseMain = QStringLiteral("岚音语音聊天录音软件");
+const QString kChineseClose = QStringLiteral("退出提醒");
+const QString kEnglishMain = QStringLiteral("Sonaverk Voice Chat Recorder");
+const QString kEnglishClose = QStringLiteral("Close Sonaverk");
+const QString kLcAll = QStringLiteral("LC_ALL");
+const QString kLcMessages = QStringLiteral("LC_MESSAGES");
+const QString kLang = QStringLiteral("LANG");
+
+INSTANTIATE_TEST_SUITE_P(
+    Locales, ProgramTitleTest,
+    ::testing::Values(
+        LocaleTitles{"Chinese",
+                     {{kLcAll, {}}, {kLcMessages, {}}, {kLang, QStringLiteral("zh_CN.UTF-8")}},
+                     kChineseMain,
+                     kChineseClose},
+        LocaleTitles{"English",
+                     {{kLcAll, {}}, {kLcMessages, {}}, {kLang, QStringLiteral("en_US.UTF-8")}},
+                     kEnglishMain,
+                     kEnglishClose},
+        // LC_MESSAGES decides over LANG.
+        LocaleTitles{"ChineseMessagesOverGerman",
+                     {{kLcAll, {}},
+                      {kLcMessages, QStringLiteral("zh_TW.UTF-8")},
+                      {kLang, QStringLiteral("de_DE.UTF-8")}},
+                     kChineseMain,
+                     kChineseClose}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 

@@ -1,5 +1,6 @@
 # Installs the built program into a fresh prefix and checks that a desktop finds it there: the
-# program, its menu entry with name, icon, command and categories, and the icon itself.
+# program, its menu entry with name (English, Chinese for Chinese locales), icon, command and
+# categories, and the icon itself.
 # Run with -DBUILD_DIR=<build tree> -DPREFIX=<empty folder to install into>.
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
@@ -17,7 +18,7 @@ foreach(file bin/sonaverk share/applications/sonaverk.desktop
 endforeach()
 
 file(READ "${entry}" content)
-foreach(expected "Type=Application" "Name=岚音语音聊天录音软件" "Exec=sonaverk" "Icon=sonaverk")
+foreach(expected "Type=Application" "Name=Sonaverk" "Name[zh]=岚音语音聊天录音软件" "Exec=sonaverk" "Icon=sonaverk")
   string(FIND "${content}" "\n${expected}\n" found)
   if(found EQUAL -1)
     message(FATAL_ERROR "the menu entry lacks the line ${expected}")
