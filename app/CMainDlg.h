@@ -107,6 +107,9 @@ public:
     // when its automatic stop was armed, 1 otherwise.
     void OnRecordDone(int wParam, int lParam, const QString& path = {}, double fileSeconds = 0.0);
     void OnDiskFull();
+    // The recording ended because its file could not be written (a WriteFailure other than a
+    // full disk); the file is listed.
+    void OnWriteFailed(int cause);
     void RevealFile(const QString& path);
     void OnElapsedTimer(); // timer 10
     void OnCloseRequest();

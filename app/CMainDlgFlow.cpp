@@ -12,6 +12,7 @@
 #include "app/FileReveal.h"
 #include "app/LevelMeter.h"
 #include "app/RecordBridge.h"
+#include "app/RecordingFailureText.h"
 #include "app/SkinIcon.h"
 #include "app/StartFailureLog.h"
 #include "engine/Record.h"
@@ -77,6 +78,8 @@ void CMainDlg::AttachEngine() {
     connect(bridge, &RecordBridge::DiskFull, this, &CMainDlg::OnDiskFull, Qt::QueuedConnection);
     connect(bridge, &RecordBridge::OutputFailed, this, &CMainDlg::OnSplitFileFailed,
             Qt::QueuedConnection);
+    connect(bridge, &RecordBridge::WriteFailed, this, &CMainDlg::OnWriteFailed,
+            Qt::QueuedConnection);
     connect(bridge, &RecordBridge::PlaybackDone, this, &CMainDlg::OnPlaybackDoneReport,
             Qt::QueuedConnection);
 
@@ -140,7 +143,9 @@ bool CMainDlg::StartRecording() {
             AskOkCancel(this, tr("找不到扬声器设备！"), tr("请尝试更换录制声源或联系客服!"));
             break;
         default:
-            AskOkCancel(this, tr("初始化失败，请联系客服！"));
+            AskOkCancel(
+                this, tr("初始化失败，请联系客服！"),
+                RecordingFailureText::OutputFolderLine(exportFolder, engine->StartOutputError()));
             break;
         }
         return false;
@@ -268,6 +273,18 @@ void CMainDlg::OnDiskFull() {
     Notices().StoppedByFullDisk();
     const int answer =
         SDlgTip(this, TipTitle(), tr("磁盘空间不足，录制结束！"), {}, kIconYes, RevealCaption(), {})
+            .Run();
+    if (answer == SDlgTip::IdOk) {
+        RevealFile(adapter ? adapter->EntryAt(0).path : QString());
+    }
+}
+
+void CMainDlg::OnWriteFailed(int cause) {
+    endPromptShown = true;
+    const auto failure = static_cast<WriteFailure>(cause);
+    const int answer =
+        SDlgTip(this, TipTitle(), RecordingFailureText::WriteFailedMain(failure),
+                RecordingFailureText::WriteFailedDetail(failure), kIconYes, RevealCaption(), {})
             .Run();
     if (answer == SDlgTip::IdOk) {
         RevealFile(adapter ? adapter->EntryAt(0).path : QString());

@@ -936,4 +936,47 @@
         <translation>OK</translation>
     </message>
 </context>
+<context>
+    <name>RecordingFailureText</name>
+    <message>
+        <source>磁盘空间不足，录制结束！</source>
+        <translation>Not enough disk space; the recording has ended!</translation>
+    </message>
+    <message>
+        <source>录音文件写入失败，录制结束！</source>
+        <translation>The recording file could not be written; the recording has ended!</translation>
+    </message>
+    <message>
+        <source>没有写入导出文件夹的权限。</source>
+        <translation>There is no permission to write to the export folder.</translation>
+    </message>
+    <message>
+        <source>文件太大，超出了导出文件夹所在文件系统的上限。</source>
+        <translation>The file is larger than the file system of the export folder allows.</translation>
+    </message>
+    <message>
+        <source>导出文件夹已不存在。</source>
+        <translation>The export folder no longer exists.</translation>
+    </message>
+    <message>
+        <source>写入导出文件夹时出错。</source>
+        <translation>An error occurred while writing to the export folder.</translation>
+    </message>
+    <message>
+        <source>导出文件夹不存在：%1</source>
+        <translation>The export folder does not exist: %1</translation>
+    </message>
+    <message>
+        <source>没有写入导出文件夹的权限：%1</source>
+        <translation>There is no permission to write to the export folder: %1</translation>
+    </message>
+    <message>
+        <source>导出文件夹所在磁盘空间不足：%1</source>
+        <translation>Not enough space on the disk of the export folder: %1</translation>
+    </message>
+    <message>
+        <source>无法在导出文件夹中创建文件：%1</source>
+        <translation>A file cannot be created in the export folder: %1</translation>
+    </message>
+</context>
 </TS>
