@@ -3,12 +3,14 @@
 #include "app/CMainDlg.h"
 #include "app/CSettingsStore.h"
 #include "app/CSingleInstance.h"
+#include "app/TerminationSignals.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QScreen>
+#include <QSessionManager>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -37,5 +39,17 @@ int main(int argc, char* argv[]) {
         mainDlg.move(frame.topLeft());
     }
     mainDlg.show();
+
+    // Logout, shutdown and the termination signals end the program as its own exit does: the
+    // running recording finished and listed, a running task's state final.
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::Received, &mainDlg, &CMainDlg::ExitProgram);
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &mainDlg,
+                     [&mainDlg](QSessionManager&) { mainDlg.FinishSession(); });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &mainDlg, [&mainDlg] {
+        if (!mainDlg.IsExiting()) {
+            mainDlg.FinishSession(); // the loop ended some other way than ExitProgram
+        }
+    });
     return QApplication::exec();
 }

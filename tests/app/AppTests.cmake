@@ -14,3 +14,12 @@ target_compile_definitions(single_instance_tests PRIVATE SONAVERK_EXE="$<TARGET_
 add_dependencies(single_instance_tests sonaverk)
 sonaverk_warnings(single_instance_tests)
 gtest_discover_tests(single_instance_tests DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 120)
+
+# The real program ended by a termination signal while a scheduled task records.
+add_executable(termination_tests ${CMAKE_CURRENT_LIST_DIR}/TerminationTest.cpp)
+target_link_libraries(termination_tests PRIVATE sv_app sv_resources sv_testsupport Qt6::Test
+  GTest::gtest)
+target_compile_definitions(termination_tests PRIVATE SONAVERK_EXE="$<TARGET_FILE:sonaverk>")
+add_dependencies(termination_tests sonaverk)
+sonaverk_warnings(termination_tests)
+gtest_discover_tests(termination_tests DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 180)
