@@ -1,0 +1,266 @@
+#!/usr/bin/env python3
+"""CPU cost of the whole program, next to the ffmpeg command line doing the same job.
+
+Starts the built program on the test display with its stored settings, records both sources
+(system sound and microphone, both playing a tone) and samples the CPU time of every thread
+of the program from /proc for the measuring window. In the same run the ffmpeg command line
+records the same two sources (pulse input twice, amix, same encoder and settings) and is
+sampled over the same window. Prints both, per thread for the program, and their ratio, for
+each format asked for. Then the idle program: main window shown, only the floating window,
+and hidden to the tray.
+
+Run inside the test environment (it provides the sound server, Xvfb, the tray and a HOME):
+    cmake --build build --target sonaverk
+    scripts/test-env.sh python3 bench/program_cpu.py build/app/sonaverk [seconds] [formats]
+formats is a comma list of mp3,m4a,ogg,flac,wav,mp2,ac3,wma (default mp3,m4a).
+"""
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+CLK_TCK = os.sysconf("SC_CLK_TCK")
+
+# Stored positions for 128 kbps stereo at 48000 Hz, recording both sources.
+FORMATS = {
+    # name: (Format, bit, HZ, ffmpeg codec args, extension)
+    "mp3": (0, 1, 2, ["-c:a", "libmp3lame", "-b:a", "128k"], "mp3"),
+    "m4a": (5, 1, 1, ["-c:a", "aac", "-b:a", "128k"], "m4a"),
+    "ogg": (2, 1, 8, ["-c:a", "libvorbis", "-q:a", "2"], "ogg"),
+    "flac": (3, 1, 8, ["-c:a", "flac"], "flac"),
+    "wav": (1, 1, 8, ["-c:a", "pcm_s16le"], "wav"),
+    "mp2": (4, 1, 0, ["-c:a", "mp2", "-b:a", "128k"], "mp2"),
+    "ac3": (6, 1, 2, ["-c:a", "ac3", "-b:a", "128k"], "ac3"),
+    "wma": (7, 1, 4, ["-c:a", "wmav2", "-b:a", "128k"], "wma"),
+}
+
+
+def write_ini(path, sections):
+    text = ""
+    for name, keys in sections.items():
+        text += "[%s]\r\n" % name
+        for key, value in keys.items():
+            text += "%s=%s\r\n" % (key, value)
+    with open(path, "wb") as f:
+        f.write(b"\xff\xfe" + text.encode("utf-16-le"))
+
+
+def thread_times(pid):
+    """{tid: (name, cpu seconds)} for every thread of pid."""
+    out = {}
+    try:
+        tids = os.listdir("/proc/%d/task" % pid)
+    except OSError:
+        return out
+    for tid in tids:
+        try:
+            with open("/proc/%d/task/%s/stat" % (pid, tid)) as f:
+                stat = f.read()
+        except OSError:
+            continue
+        name = stat[stat.index("(") + 1 : stat.rindex(")")]
+        fields = stat[stat.rindex(")") + 2 :].split()
+        out[tid] = (name, (int(fields[11]) + int(fields[12])) / CLK_TCK)
+    return out
+
+
+def process_times(pid):
+    """CPU seconds of pid and its waited-for children (for the ffmpeg shell)."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            stat = f.read()
+    except OSError:
+        return 0.0
+    fields = stat[stat.rindex(")") + 2 :].split()
+    return sum(int(v) for v in fields[11:15]) / CLK_TCK
+
+
+def sample_threads(pid, seconds):
+    before = thread_times(pid)
+    time.sleep(seconds)
+    after = thread_times(pid)
+    rows = []
+    for tid, (name, cpu) in after.items():
+        rows.append((name, tid, cpu - before.get(tid, (name, 0.0))[1]))
+    rows.sort(key=lambda r: -r[2])
+    return rows
+
+
+def xdotool(*args):
+    return subprocess.run(["xdotool", *args], capture_output=True, text=True).stdout.strip()
+
+
+def window_geometry(window):
+    geometry = xdotool("getwindowgeometry", "--shell", window)
+    return dict(line.split("=", 1) for line in geometry.splitlines() if "=" in line)
+
+
+def wait_for(predicate, timeout_s):
+    end = time.time() + timeout_s
+    while time.time() < end:
+        if predicate():
+            return True
+        time.sleep(0.1)
+    return False
+
+
+class Program:
+    def __init__(self, binary, folder, settings):
+        self.folder = folder
+        data = os.environ["XDG_DATA_HOME"]
+        shutil.rmtree(os.path.join(data, "Sonaverk"), ignore_errors=True)
+        os.makedirs(os.path.join(data, "Sonaverk"))
+        write_ini(os.path.join(data, "Sonaverk", "config.ini"), {"Settings": settings})
+        self.proc = subprocess.Popen([binary], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if not wait_for(lambda: self.main_window(), 20):
+            raise RuntimeError("the main window did not appear")
+        time.sleep(2)  # let start-up work settle before measuring
+
+    def main_window(self):
+        """The visible main window: the floating window carries the same title, so take the
+        widest window of that name."""
+        ids = xdotool("search", "--onlyvisible", "--pid", str(self.proc.pid), "--name", "岚音语音聊天录音软件")
+        widest, widest_width = "", 0
+        for window in ids.split():
+            width = int(window_geometry(window).get("WIDTH", "0"))
+            if width > 400 and width > widest_width:
+                widest, widest_width = window, width
+        return widest
+
+    def close_main_window(self):
+        """Presses the caption's close button (no prompt: closedlg=1, closetype=0 hides)."""
+        window = self.main_window()
+        values = window_geometry(window)
+        x = int(values["X"]) + int(values["WIDTH"]) - 25
+        y = int(values["Y"]) + 21
+        xdotool("mousemove", str(x), str(y), "click", "1")
+        xdotool("mousemove", "0", "0")
+        if not wait_for(lambda: not self.main_window(), 5):
+            raise RuntimeError("the main window did not hide")
+        time.sleep(1)
+
+    def toggle_recording(self):
+        xdotool("key", "ctrl+F1")
+
+    def stop(self):
+        self.proc.send_signal(signal.SIGTERM)
+        try:
+            self.proc.wait(10)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+
+
+def base_settings(folder, flow):
+    return {
+        "path": folder,
+        "closedlg": 1,  # the choice is remembered: closing hides without asking
+        "closetype": 0,
+        "flow": 1 if flow else 0,
+        "flowing": 0,
+        "split": 0,
+        "source": 2,
+    }
+
+
+def start_tones():
+    tones = []
+    for sink, freq in (("speakers", 440), ("micsink", 1000)):
+        sox = subprocess.Popen(
+            ["sox", "-q", "-n", "-t", "raw", "-r", "48000", "-c", "2", "-b", "16", "-e", "signed",
+             "-", "synth", "3600", "sine", str(freq), "vol", "0.3"],
+            stdout=subprocess.PIPE)
+        pacat = subprocess.Popen(
+            ["pacat", "--playback", "-d", sink, "--rate=48000", "--channels=2", "--format=s16le",
+             "--latency-msec=20"], stdin=sox.stdout)
+        sox.stdout.close()
+        tones += [sox, pacat]
+    return tones
+
+
+def print_threads(rows, seconds):
+    for name, tid, cpu in rows:
+        if cpu > 0:
+            print("    %-18s %6s %6.2f %%" % (name, tid, 100.0 * cpu / seconds))
+
+
+def recorded_files(folder, ext):
+    """Files with the extension anywhere under folder (the program records into a subfolder)."""
+    return [os.path.join(d, n) for d, _, names in os.walk(folder) for n in names if n.endswith("." + ext)]
+
+
+def measure_recording(binary, fmt, seconds, work):
+    position, bit, rate, codec_args, ext = FORMATS[fmt]
+    folder = tempfile.mkdtemp(prefix="out-", dir=work)
+    settings = base_settings(folder, flow=False)
+    settings.update({"Format": position, "bit": bit, "HZ": rate, "channel": 1})
+    program = Program(binary, folder, settings)
+    program.toggle_recording()
+    if not wait_for(lambda: recorded_files(folder, ext), 10):
+        program.stop()
+        raise RuntimeError("the program did not start recording")
+    ffmpeg_out = os.path.join(work, "ffmpeg." + ext)
+    ffmpeg = subprocess.Popen(
+        ["ffmpeg", "-nostdin", "-loglevel", "error", "-y",
+         "-f", "pulse", "-i", "speakers.monitor", "-f", "pulse", "-i", "micsink.monitor",
+         "-filter_complex", "amix=inputs=2", "-ar", "48000", "-ac", "2", *codec_args, ffmpeg_out])
+    time.sleep(2)  # both settled into steady recording
+    ffmpeg_before = process_times(ffmpeg.pid)
+    rows = sample_threads(program.proc.pid, seconds)
+    ffmpeg_cpu = process_times(ffmpeg.pid) - ffmpeg_before
+    ffmpeg.send_signal(signal.SIGINT)
+    ffmpeg.wait(10)
+    program.toggle_recording()
+    time.sleep(1)
+    program.stop()
+    recorded = recorded_files(folder, ext)[0]
+    probe = subprocess.run(
+        ["ffprobe", "-v", "error", "-show_entries", "stream=codec_name,sample_rate,channels,bit_rate",
+         "-of", "csv=p=0", recorded], capture_output=True, text=True).stdout.strip()
+    ours = sum(r[2] for r in rows)
+    print("%s, both sources, main window shown, %d s (program's file: %s):" % (fmt.upper(), seconds, probe))
+    print("  program %.2f %% of a core, ffmpeg command line %.2f %%, ratio %.2f" % (
+        100.0 * ours / seconds, 100.0 * ffmpeg_cpu / seconds, ours / ffmpeg_cpu if ffmpeg_cpu else float("inf")))
+    print_threads(rows, seconds)
+
+
+def measure_idle(binary, label, flow, hide, seconds, work):
+    folder = tempfile.mkdtemp(prefix="idle-", dir=work)
+    program = Program(binary, folder, base_settings(folder, flow))
+    if hide:
+        program.close_main_window()
+    rows = sample_threads(program.proc.pid, seconds)
+    program.stop()
+    print("idle, %s, %d s: %.2f %% of a core" % (label, seconds, 100.0 * sum(r[2] for r in rows) / seconds))
+    print_threads(rows, seconds)
+
+
+def main():
+    if len(sys.argv) < 2:
+        print(__doc__)
+        return 2
+    binary = os.path.abspath(sys.argv[1])
+    seconds = int(sys.argv[2]) if len(sys.argv) > 2 else 30
+    formats = sys.argv[3].split(",") if len(sys.argv) > 3 else ["mp3", "m4a"]
+    work = tempfile.mkdtemp(prefix="program-cpu-")
+    tones = start_tones()
+    try:
+        for fmt in formats:
+            measure_recording(binary, fmt, seconds, work)
+        for tone in tones:
+            tone.kill()
+        measure_idle(binary, "main window shown", False, False, seconds, work)
+        measure_idle(binary, "only the floating window", True, True, seconds, work)
+        measure_idle(binary, "hidden to the tray", False, True, seconds, work)
+    finally:
+        for tone in tones:
+            tone.kill()
+        shutil.rmtree(work, ignore_errors=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
