@@ -1,9 +1,10 @@
 #include "app/CMainDlg.h"
 
-#include "app/EngineLink.h"
 #include "app/ExportFolder.h"
+#include "app/RecordingController.h"
 #include "app/SkinIcon.h"
 #include "engine/Record.h"
+#include "windows/AppVersion.h"
 #include "windows/SDlgTip.h"
 
 #include "ui_XML_MAINWND.h"
@@ -64,6 +65,7 @@ CMainDlg::CMainDlg(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::M
     QFile style(QStringLiteral(":/style.qss"));
     if (style.open(QIODevice::ReadOnly))
         setStyleSheet(QString::fromUtf8(style.readAll()));
+    ui->txt_version->setText(tr("版本：v%1").arg(AppVersion::Text()));
     ui->btn_restore->hide();
     ui->caption_bar->installEventFilter(this);
     ui->txt_state->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -74,7 +76,7 @@ CMainDlg::CMainDlg(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::M
     SkinIcon::Apply(ui->btn_speak, QStringLiteral("_skin.btn_speak_nor"));
     ui->bottom_layout->addWidget(new QSizeGrip(ui->bottom_bar), 0,
                                  Qt::AlignBottom | Qt::AlignRight);
-    exportFolder = ExportFolder::Default();
+    settings.exportFolder = ExportFolder::Default();
     ConnectControls();
 }
 
@@ -92,9 +94,10 @@ void CMainDlg::ConnectControls() {
     connect(ui->btn_set, &QAbstractButton::clicked, this, [this] { ApplyMoreSettings(); });
     connect(ui->btn_select, &QAbstractButton::clicked, this, [this] { ChooseExportFolder(); });
     connect(ui->btn_open, &QAbstractButton::clicked, this,
-            [this] { QDesktopServices::openUrl(QUrl::fromLocalFile(exportFolder)); });
-    connect(ui->btn_web, &QAbstractButton::clicked, this, [this] { OpenAddress(webUrl); });
-    connect(ui->btn_qq, &QAbstractButton::clicked, this, [this] { OpenAddress(serviceUrl); });
+            [this] { QDesktopServices::openUrl(QUrl::fromLocalFile(settings.exportFolder)); });
+    connect(ui->btn_web, &QAbstractButton::clicked, this, [this] { OpenAddress(settings.webUrl); });
+    connect(ui->btn_qq, &QAbstractButton::clicked, this,
+            [this] { OpenAddress(settings.serviceUrl); });
     connect(ui->btn_mic, &QAbstractButton::clicked, this, [this] { ToggleMicMute(); });
     connect(ui->btn_speak, &QAbstractButton::clicked, this, [this] { ToggleSpeakMute(); });
 
@@ -119,30 +122,30 @@ bool CMainDlg::OnInitDialog() {
     AttachEngine();
     engine->SetMicGain(ui->bar_mic->value());
     engine->SetSystemGain(ui->bar_speak->value());
-    engine->SetSplit(split);
-    engine->SetSplitMinutes(splitMinutes);
-    ShowFlowWindow(flow);
+    engine->SetSplit(settings.split);
+    engine->SetSplitMinutes(settings.splitMinutes);
+    ShowFlowWindow(settings.flow);
 
     // The tag edits report their texts like typed text, so stored tags reach the parameters.
     const struct {
         QLineEdit* edit;
         const wchar_t* key;
-        QString* member;
+        QString* setting;
     } tagEdits[] = {
-        {ui->edit_title, L"TITLE", &tagTitle}, {ui->edit_art, L"ARTIST", &tagArtist},
-        {ui->edit_album, L"ALBUM", &tagAlbum}, {ui->edit_date, L"DATE", &tagDate},
-        {ui->edit_genre, L"GENRE", &tagGenre},
+        {ui->edit_title, L"TITLE", &settings.title}, {ui->edit_art, L"ARTIST", &settings.artist},
+        {ui->edit_album, L"ALBUM", &settings.album}, {ui->edit_date, L"DATE", &settings.date},
+        {ui->edit_genre, L"GENRE", &settings.genre},
     };
     for (const auto& tag : tagEdits) {
-        const QString stored = *tag.member;
+        const QString stored = *tag.setting;
         connect(tag.edit, &QLineEdit::textChanged, this,
-                [this, key = std::wstring(tag.key), member = tag.member](const QString& text) {
-                    OnTagEdited(key, *member, text);
+                [this, key = std::wstring(tag.key), setting = tag.setting](const QString& text) {
+                    OnTagEdited(key, *setting, text);
                 });
         tag.edit->setText(stored);
     }
-    ui->edit_path->setText(exportFolder);
-    ui->edit_path->setToolTip(exportFolder);
+    ui->edit_path->setText(settings.exportFolder);
+    ui->edit_path->setToolTip(settings.exportFolder);
 
     AttachRecordingsList();
     LoadTaskStore();
@@ -156,75 +159,31 @@ void CMainDlg::LoadSettings() {
     CSettingsStore store(settingsIni);
     store.Bind(CSettingsStore::SettingsFile());
 
-    AppSettings settings = CurrentSettings();
     store.ReadWindowChoices(settings);
-    flow = settings.flow;
-    flowing = settings.flowing;
-    autoRun = settings.autoRun;
-    split = settings.split;
-    splitMinutes = settings.splitMinutes;
-
     LoadHotkeys();
-
     store.ReadRecordingChoices(settings);
-    closeDlg = settings.closeDlg;
-    closeType = settings.closeType;
-    tagTitle = settings.title;
-    tagAlbum = settings.album;
-    tagArtist = settings.artist;
-    tagDate = settings.date;
-    tagGenre = settings.genre;
-    exportFolder = settings.exportFolder;
-    webUrl = settings.webUrl;
-    serviceUrl = settings.serviceUrl;
-    tutorialUrl = settings.tutorialUrl;
-    feedbackUrl = settings.feedbackUrl;
     ApplyOnlineAddresses();
 
-    // Each selection runs the selection handling: the format refills the bitrate list, the
-    // bitrate refills the sample-rate list, the rate sets the rate of the next recording.
-    SelectPosition(ui->source_cb, settings.sourcePos);
-    SelectPosition(ui->type_cb, settings.formatPos);
-    SelectPosition(ui->quality_cb, settings.bitratePos);
-    SelectPosition(ui->channel_cb, settings.channelPos);
-    SelectPosition(ui->hz_cb, settings.ratePos);
-}
-
-AppSettings CMainDlg::CurrentSettings() const {
-    AppSettings settings;
-    settings.flow = flow;
-    settings.flowing = flowing;
-    settings.autoRun = autoRun;
-    settings.split = split;
-    settings.splitMinutes = splitMinutes;
-    settings.closeDlg = closeDlg;
-    settings.closeType = closeType;
-    settings.title = tagTitle;
-    settings.album = tagAlbum;
-    settings.artist = tagArtist;
-    settings.date = tagDate;
-    settings.genre = tagGenre;
-    settings.exportFolder = exportFolder;
-    settings.sourcePos = sourcePos;
-    settings.formatPos = formatPos;
-    settings.bitratePos = bitratePos;
-    settings.channelPos = channelPos;
-    settings.ratePos = ratePos;
-    settings.webUrl = webUrl;
-    settings.serviceUrl = serviceUrl;
-    settings.tutorialUrl = tutorialUrl;
-    settings.feedbackUrl = feedbackUrl;
-    return settings;
+    // Each selection runs the selection handling, which keeps the position it ends on: the
+    // format refills the bitrate list, the bitrate refills the sample-rate list, the rate sets
+    // the rate of the next recording. The stored positions are taken before the chain moves
+    // them.
+    const AppSettings stored = settings;
+    SelectPosition(ui->source_cb, stored.sourcePos);
+    SelectPosition(ui->type_cb, stored.formatPos);
+    SelectPosition(ui->quality_cb, stored.bitratePos);
+    SelectPosition(ui->channel_cb, stored.channelPos);
+    SelectPosition(ui->hz_cb, stored.ratePos);
 }
 
 void CMainDlg::WriteExitSettings() {
-    CSettingsStore(settingsIni).WriteOnExit(CurrentSettings());
+    CSettingsStore(settingsIni).WriteOnExit(settings);
 }
 
 void CMainDlg::OnSourceSelected(int index) {
     if (index < 0)
         return;
-    sourcePos = index;
+    settings.sourcePos = index;
     currentSource = index == 0   ? RecordSource::Microphone
                     : index == 1 ? RecordSource::SystemSound
                                  : RecordSource::Both;
@@ -233,10 +192,9 @@ void CMainDlg::OnSourceSelected(int index) {
 void CMainDlg::OnFormatSelected(int index) {
     if (index < 0 || index >= kOutputFormatCount)
         return;
-    formatPos = index;
+    settings.formatPos = index;
     const FormatInfo& info = FormatInfoFor(static_cast<OutputFormat>(index));
     extension = QString::fromWCharArray(info.extension);
-    encoderName = info.encoderName;
     QStringList items;
     for (const std::wstring& item : BitrateItems(info.format))
         items << QString::fromStdWString(item);
@@ -246,12 +204,12 @@ void CMainDlg::OnFormatSelected(int index) {
 void CMainDlg::OnBitrateSelected(int index) {
     if (index < 0)
         return;
-    bitratePos = index;
-    if (formatPos < 0 || formatPos >= kOutputFormatCount)
+    settings.bitratePos = index;
+    if (settings.formatPos < 0 || settings.formatPos >= kOutputFormatCount)
         return;
     QStringList texts;
     QList<int> rates;
-    for (int rate : SampleRateChoices(static_cast<OutputFormat>(formatPos), index)) {
+    for (int rate : SampleRateChoices(static_cast<OutputFormat>(settings.formatPos), index)) {
         texts << QString::number(rate);
         rates << rate;
     }
@@ -261,19 +219,19 @@ void CMainDlg::OnBitrateSelected(int index) {
 void CMainDlg::OnChannelSelected(int index) {
     if (index < 0)
         return;
-    channelPos = index;
+    settings.channelPos = index;
     currentParams.channels = ChannelsForItem(index);
 }
 
 void CMainDlg::OnRateSelected(int index) {
     if (index < 0)
         return;
-    ratePos = index;
+    settings.ratePos = index;
     currentParams.sampleRate = RateOfItem(ui->hz_cb, index);
 }
 
-void CMainDlg::OnTagEdited(const std::wstring& key, QString& member, const QString& text) {
-    member = text;
+void CMainDlg::OnTagEdited(const std::wstring& key, QString& setting, const QString& text) {
+    setting = text;
     currentParams.tags[key] = text.toStdWString();
 }
 
@@ -303,15 +261,15 @@ void CMainDlg::ToggleSpeakMute() {
 
 void CMainDlg::ChooseExportFolder() {
     const QString chosen =
-        QFileDialog::getExistingDirectory(this, tr("选择输出目录"), exportFolder);
-    ApplyExportFolder(chosen.isEmpty() ? exportFolder : chosen);
+        QFileDialog::getExistingDirectory(this, tr("选择输出目录"), settings.exportFolder);
+    ApplyExportFolder(chosen.isEmpty() ? settings.exportFolder : chosen);
 }
 
 void CMainDlg::ApplyExportFolder(const QString& folder) {
-    exportFolder = ExportFolder::Normalize(folder);
-    ExportFolder::Ensure(exportFolder);
-    ui->edit_path->setText(exportFolder);
-    ui->edit_path->setToolTip(exportFolder);
+    settings.exportFolder = ExportFolder::Normalize(folder);
+    ExportFolder::Ensure(settings.exportFolder);
+    ui->edit_path->setText(settings.exportFolder);
+    ui->edit_path->setToolTip(settings.exportFolder);
 }
 
 void CMainDlg::ApplyMoreSettings() {
@@ -322,13 +280,13 @@ void CMainDlg::ApplyMoreSettings() {
         SDlgTip(this, tr("提示"), failures, tr("设置失败"), {}, tr("确定"), tr("取消")).Run();
     }
     if (engine) {
-        engine->SetSplit(split);
-        engine->SetSplitMinutes(splitMinutes);
+        engine->SetSplit(settings.split);
+        engine->SetSplitMinutes(settings.splitMinutes);
         engine->SetInputDevice(micDevice);
     }
-    ShowFlowWindow(flow);
-    if (recording)
-        ShowFlowWindow(flowing);
+    ShowFlowWindow(settings.flow);
+    if (IsRecording())
+        ShowFlowWindow(settings.flowing);
     CSettingsStore(settingsIni).WriteMoreSettings(CurrentSettings());
     ApplyAutoRun();
 }
@@ -346,8 +304,8 @@ void CMainDlg::RefreshListHeader() {
 }
 
 void CMainDlg::ApplyOnlineAddresses() {
-    ui->btn_web->setVisible(!webUrl.isEmpty());
-    ui->btn_qq->setVisible(!serviceUrl.isEmpty());
+    ui->btn_web->setVisible(!settings.webUrl.isEmpty());
+    ui->btn_qq->setVisible(!settings.serviceUrl.isEmpty());
 }
 
 void CMainDlg::OpenAddress(const QString& address) {

@@ -1,17 +1,17 @@
 #pragma once
 
-// CMainDlg, the program's main window: the one place where recordings are started, paused,
-// resumed and stopped. Its operations are spread over several files by concern:
+// CMainDlg, the program's main window: it shows the recording flow and forwards what the user
+// does to the RecordingController, which owns the flow. Its operations are spread over several
+// files by concern:
 //
 //   CMainDlg.cpp         construction from the layout, initialisation, settings (LoadSettings),
 //                        the selection handling of the five lists, tags, export folder, mute
 //                        buttons and gains, ApplyMoreSettings, RefreshListHeader, BringToFront
-//   CMainDlgFlow.cpp     the recording flow and the window's messages: StartRecording,
-//                        OnStartButton, TogglePause, StopRecording, OnRecordDone, OnDiskFull,
-//                        RevealFile, the elapsed-time timer, OnCloseRequest, ExitProgram, the
-//                        window-state (size) handling, OnPlaybackDone, OnFlowCommand and the
-//                        recordings-list callbacks
-//   CMainDlgTasks.cpp    scheduled tasks: OnTaskStart, the task dialog
+//   CMainDlgFlow.cpp     the recording flow as the window shows it (IRecordingView), the
+//                        forwards to the controller, the elapsed-time timer, OnCloseRequest,
+//                        ExitProgram, the window-state (size) handling, OnFlowCommand
+//   CMainDlgTasks.cpp    scheduled tasks: the task store and its start requests, the task
+//                        dialogs, a task's choices shown in the lists
 //   CMainDlgDesktop.cpp  desktop integration: OnHotKey and the hotkey table, OnMenuCommand and
 //                        the main menu, the floating window and its state calls
 //                        (SetStartButtonState, EnableStopButton, SetFlowTime, ShowFlowWindow),
@@ -20,12 +20,13 @@
 // Every handler runs on the UI thread.
 
 #include "app/CSettingsStore.h"
+#include "app/IRecordingView.h"
 #include "common/CFileIni.h"
 #include "engine/RecordTypes.h"
-#include "library/IListItemClickListener.h"
 #include "tasks/CTriggerTask.h"
 #include "windows/HotkeyEntry.h"
 
+#include <QElapsedTimer>
 #include <QPoint>
 #include <QString>
 #include <QWidget>
@@ -42,7 +43,7 @@ class QLineEdit;
 class QSlider;
 class QAbstractButton;
 class Record;
-class EngineLink;
+class RecordingController;
 class LevelMeter;
 class MainAdapter;
 class QTimer;
@@ -53,7 +54,7 @@ class HotKeyRegistrar;
 class DesktopNotices;
 class PortalShortcuts;
 
-class CMainDlg : public QWidget, public IListItemClickListener {
+class CMainDlg : public QWidget, public IRecordingView {
     Q_OBJECT
 public:
     explicit CMainDlg(QWidget* parent = nullptr);
@@ -77,8 +78,8 @@ public:
     void ToggleMicMute();
     void ToggleSpeakMute();
 
-    // The settings as the members hold them now, and the exit's writes of them.
-    AppSettings CurrentSettings() const;
+    // The settings as the window holds them now, and the exit's writes of them.
+    const AppSettings& CurrentSettings() const { return settings; }
     void WriteExitSettings();
 
     // Shows the main window normally and in front (second start, tray).
@@ -87,7 +88,7 @@ public:
     // Read access for the parts that plug into the window, and for tests.
     const RecordParams& CurrentParams() const { return currentParams; }
     RecordSource CurrentSource() const { return currentSource; }
-    const QString& ExportFolderPath() const { return exportFolder; }
+    const QString& ExportFolderPath() const { return settings.exportFolder; }
     const QString& Extension() const { return extension; }
     const HotkeyTable& Hotkeys() const { return hotkeys; }
     SDlgFlow* FlowWindow() const { return flowDlg.get(); }
@@ -95,10 +96,11 @@ public:
 
     // ---- CMainDlgFlow.cpp ------------------------------------------------------------------
 
-    // Initialisation hooks: the engine's listener and the player; the recordings list and its
-    // history.
+    // Initialisation hooks: the recording controller with the engine; the recordings list and
+    // its history.
     void AttachEngine();
     void AttachRecordingsList();
+    // The flow's operations, forwarded to the controller (buttons, tests).
     bool StartRecording();
     void OnStartButton();
     void TogglePause();
@@ -106,38 +108,42 @@ public:
     // wParam 0: a file is finished (path, fileSeconds); wParam 1: the recording ended, lParam 0
     // when its automatic stop was armed, 1 otherwise.
     void OnRecordDone(int wParam, int lParam, const QString& path = {}, double fileSeconds = 0.0);
-    void OnDiskFull();
-    // The recording ended because its file could not be written (a WriteFailure other than a
-    // full disk); the file is listed.
-    void OnWriteFailed(int cause);
-    void RevealFile(const QString& path);
     void OnElapsedTimer(); // timer 10
     void OnCloseRequest();
+    // Ends the program: FinishSession, then the event loop ends. Once; later calls do nothing.
     void ExitProgram();
+    // What every end of the program does, also when the session ends it (logout, shutdown):
+    // a running recording finished and listed, playback stopped, history and settings
+    // written. May run more than once.
+    void FinishSession();
+    bool IsExiting() const { return exiting; }
     void OnWindowStateChanged(); // size handling: maximised / restored
-    void OnPlaybackDone();
-    // The end of a playback; reports of an earlier playback are ignored.
-    void OnPlaybackDoneReport(int generation);
-    // Floating window commands: 0 stop, 1 start or pause/resume, 2 exit, 3 hide it.
+    // Floating window commands (SDlgFlow::kStop, kStartOrPause, kExit, kHide).
     void OnFlowCommand(int code);
-    bool OnItemPlay(int index) override;
-    bool OnItemRemove(int index) override;
-    bool OnItemRename(int index, const QString& newName) override;
-    // A split file could not be opened: the recording ended (after OnRecordDone with 1).
-    void OnSplitFileFailed(const QString& path);
+    bool OnItemPlay(int index);
     // The live input levels beside the volume sliders.
     void UpdateLevelMeters();
 
-    // The recordings list and the recording state, for the parts that plug into the window and
-    // for tests.
+    // IRecordingView
+    QWidget* PromptParent() override { return this; }
+    RecordParams NextRecording(const QDateTime& now) override;
+    void ShowTaskChoices(const RecordTask& task) override;
+    void ShowState(RecordingState state) override;
+    void ListChanged() override { RefreshListHeader(); }
+    void RevealFile(const QString& path) override;
+
+    // The recording flow, the recordings list and the recording state, for the parts that
+    // plug into the window (command line, portal shortcuts) and for tests.
+    RecordingController& Controller() { return *controller; }
     MainAdapter* Adapter() const { return adapter; }
-    bool IsRecording() const { return recording; }
-    bool IsPaused() const { return paused; }
-    int PlayingRow() const { return playingRow; }
+    bool IsRecording() const;
+    bool IsPaused() const;
+    int PlayingRow() const;
 
     // ---- CMainDlgTasks.cpp -----------------------------------------------------------------
 
     void LoadTaskStore(); // initialisation: loads the tasks and starts the scheduler
+    // The scheduler's start request, answered by the controller.
     void OnTaskStart();
     void OpenTaskDialog(); // "btn_renwu"
     void OpenTaskList();   // main menu command 8 ("任务列表")
@@ -145,20 +151,22 @@ public:
 
     // ---- CMainDlgDesktop.cpp ---------------------------------------------------------------
 
+    // A hotkey press. Start/stop and pause are refused while a prompt is open, and a press of
+    // the same one within kHotkeyRepeatMs of the one before is ignored.
     void OnHotKey(int id);
+    static constexpr int kHotkeyRepeatMs = 300;
     void OnMenuCommand(int id);
     void ShowMainMenu(); // "btn_menu"
     void LoadHotkeys();  // reads and registers the table (part of LoadSettings)
     // Stores and re-registers the table after the settings dialog; returns the failure labels.
     QString StoreHotkeys();
-    void UnregisterHotkeys();
     // True when the desktop portal, not X11 grabs, carries the global hotkeys.
     bool UsesPortalShortcuts() const { return portalShortcuts != nullptr; }
     void CreateFlowWindow();
     void CreateTrayIcon();
     // Runs the settings dialog (start with login preset from the autostart entry); true when
     // it was confirmed and its fields (flow, flowing, autoRun, micDevice, splitMinutes, split)
-    // were taken back.
+    // were taken back into the settings.
     bool RunSettingsDialog();
     // Sets or removes the autostart entry after the settings dialog, as autoRun says.
     void ApplyAutoRun();
@@ -170,10 +178,7 @@ public:
     bool IsFlowWindowVisible() const;
 
 signals:
-    // Queued reports from the engine, player and scheduler threads land here.
-    void RecordDoneQueued(int wParam, int lParam, QString path, double fileSeconds);
-    void DiskFullQueued();
-    void PlaybackDoneQueued();
+    // The scheduler's start requests land here, queued from its thread.
     void TaskStartQueued();
 
 protected:
@@ -188,7 +193,7 @@ private:
     void OnBitrateSelected(int index);
     void OnChannelSelected(int index);
     void OnRateSelected(int index);
-    void OnTagEdited(const std::wstring& key, QString& member, const QString& text);
+    void OnTagEdited(const std::wstring& key, QString& setting, const QString& text);
     void OnMicBarMoved(int position);
     void OnSpeakBarMoved(int position);
     void ApplyOnlineAddresses();
@@ -202,48 +207,20 @@ private:
     Record* engine = nullptr; // the process's one engine
     CFileIni settingsIni;     // config.ini, section "Settings"
 
+    // The program's choices (config.ini, section "Settings"), the one copy the window and its
+    // dialogs read and change.
+    AppSettings settings;
+    int micDevice = -1; // chosen input device; -1 the default, not stored
+
+    // The next recording as the lists and edits make it.
     RecordSource currentSource = RecordSource::Both;
     RecordParams currentParams; // rate, channels, bits per sample and tags of the next recording
     QString extension;          // of the current format, e.g. "mp3"
-    std::string encoderName;    // of the current format, e.g. "libmp3lame"
-
-    // Tag texts, as the edits hold them ("title", "album", "art", "date", "genre").
-    QString tagTitle;
-    QString tagAlbum;
-    QString tagArtist;
-    QString tagDate;
-    QString tagGenre;
-
-    // Addresses of the maker's online pages (empty: the controls leading there are hidden).
-    QString webUrl;
-    QString serviceUrl;
-    QString tutorialUrl;
-    QString feedbackUrl;
-
-    // Settings kept in members (config.ini, section "Settings").
-    bool flow = true;     // show the floating window while idle or paused
-    bool flowing = true;  // show the floating window while recording
-    bool autoRun = false; // start with login
-    bool split = false;
-    double splitMinutes = 5.0;
-    bool closeDlg = false; // remember the close choice
-    int closeType = 0;     // 0 hide the window, 1 exit
-    int micDevice = -1;    // chosen input device; -1 the default, not stored
-    QString exportFolder;
-
-    // List positions.
-    int sourcePos = 2;
-    int formatPos = 0;
-    int bitratePos = 1;
-    int channelPos = 1;
-    int ratePos = 6;
-
-    // Recording state.
-    bool recording = false;
-    bool paused = false;
-    int playingRow = -1;
 
     HotkeyTable hotkeys;
+    // The last recording hotkey pressed and when, to ignore its repeats.
+    int lastHotkeyId = -1;
+    QElapsedTimer lastHotkeyClock;
 
     // Desktop integration (CMainDlgDesktop.cpp). The floating window is a top-level window of
     // its own (no parent), kept until the main window goes; declared before the recording
@@ -263,14 +240,12 @@ private:
     TaskStartBridge* taskBridge = nullptr;
     CTriggerTask taskStore;
 
-    // Recording flow (CMainDlgFlow.cpp). The link goes first when the window goes: a recording
-    // still running is finished and the engine and the player forget the window.
-    std::unique_ptr<EngineLink> engineLink;
+    // Recording flow (CMainDlgFlow.cpp). The controller goes first when the window goes: a
+    // recording still running is finished and the engine and the player forget it.
     MainAdapter* adapter = nullptr;   // child object: the recordings list
     QTimer* elapsedTimer = nullptr;   // timer 10, every second while recording
     QTimer* levelTimer = nullptr;     // live input levels while recording
     LevelMeter* micMeter = nullptr;   // beside "bar_mic"
     LevelMeter* speakMeter = nullptr; // beside "bar_speak"
-    bool endPromptShown = false;      // a full disk or a failed split already told the user
-    int playbackGeneration = -1;      // of the playback playingRow stands for
+    std::unique_ptr<RecordingController> controller;
 };

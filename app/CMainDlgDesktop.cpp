@@ -9,13 +9,16 @@
 #include "app/HotKeyStore.h"
 #include "app/MainMenu.h"
 #include "app/PortalShortcuts.h"
+#include "app/RecordingController.h"
 #include "common/CWinStartRun.h"
 #include "common/PathHelpers.h"
+#include "windows/AppVersion.h"
 #include "windows/SDlgAbout.h"
 #include "windows/SDlgFlow.h"
 #include "windows/SDlgOther.h"
 #include "windows/SDlgTip.h"
 #include "windows/SShellNotifyIcon.h"
+#include "windows/TrayIconMenu.h"
 
 namespace {
 
@@ -72,37 +75,36 @@ QString CMainDlg::StoreHotkeys() {
     return HotKeyStore::StoreAndRegister(hotkeys, *hotkeyRegistrar, settingsIni);
 }
 
-void CMainDlg::UnregisterHotkeys() {
-    if (hotkeyRegistrar != nullptr) {
-        hotkeyRegistrar->UnregisterAll();
-    }
-}
-
 void CMainDlg::OnHotKey(int id) {
     switch (id) {
     case HotKeyStore::kStartStopId:
+    case HotKeyStore::kPauseResumeId: {
+        // A held or double-pressed combination counts once: a press of the same recording
+        // hotkey within kHotkeyRepeatMs of the one before is ignored.
+        const bool repeat = id == lastHotkeyId && lastHotkeyClock.isValid() &&
+                            lastHotkeyClock.elapsed() < kHotkeyRepeatMs;
+        lastHotkeyId = id;
+        lastHotkeyClock.start();
+        if (repeat || !controller) {
+            return;
+        }
         // Unlike the start button, the hotkey starts a recording while a list entry plays.
-        if (recording) {
-            StopRecording();
-        } else if (StartRecording()) {
-            ShowFlowWindow(flowing);
-            SetStartButtonState(paused);
+        // While a prompt is open the controller refuses it.
+        if (id == HotKeyStore::kStartStopId) {
+            controller->ToggleStartStop();
+        } else {
+            controller->TogglePause();
         }
         break;
-    case HotKeyStore::kPauseResumeId:
-        if (recording) {
-            TogglePause();
-            SetStartButtonState(paused);
-        }
-        break;
+    }
     case HotKeyStore::kShowFlowId:
         // "flow" changes in memory only; the settings dialog is what stores it.
         if (IsFlowWindowVisible()) {
             ShowFlowWindow(false);
-            flow = false;
+            settings.flow = false;
         } else {
             ShowFlowWindow(true);
-            flow = true;
+            settings.flow = true;
         }
         break;
     default:
@@ -122,29 +124,29 @@ void CMainDlg::ShowMainMenu() {
 void CMainDlg::OnMenuCommand(int id) {
     switch (id) {
     case MainMenu::kTutorial:
-        OpenAddress(tutorialUrl);
+        OpenAddress(settings.tutorialUrl);
         break;
     case MainMenu::kUpdate:
         // The update service is the maker's and is not built: this version is the one installed.
-        SDlgTip(this, tr("检查更新"), tr("当前已是最新版本"), tr("当前版本：v4.3.3"), {},
-                tr("确定"))
+        SDlgTip(this, tr("检查更新"), tr("当前已是最新版本"),
+                tr("当前版本：v%1").arg(AppVersion::Text()), {}, tr("确定"))
             .Run();
         break;
     case MainMenu::kFeedback:
-        OpenAddress(feedbackUrl);
+        OpenAddress(settings.feedbackUrl);
         break;
     case MainMenu::kAbout:
-        SDlgAbout(this, webUrl, serviceUrl).Run();
+        SDlgAbout(this, settings.webUrl, settings.serviceUrl).Run();
         break;
-    case 5: // tray "隐藏悬浮球"
+    case TrayIconMenu::kHideFlow: // "隐藏悬浮球"
         ShowFlowWindow(false);
-        flow = false;
-        flowing = false;
+        settings.flow = false;
+        settings.flowing = false;
         break;
-    case 6: // tray "打开主界面"
+    case TrayIconMenu::kOpenMain: // "打开主界面"
         BringToFront();
         break;
-    case 7: // tray "退出主程序"
+    case TrayIconMenu::kExit: // "退出主程序"
         ExitProgram();
         break;
     case MainMenu::kTaskList:
@@ -211,14 +213,15 @@ void CMainDlg::CreateTrayIcon() {
 
 bool CMainDlg::RunSettingsDialog() {
     std::wstring programPath;
-    autoRun = GetModulePath(programPath) && CWinStartRun().IsAutoRun(kAutoRunName, programPath);
+    settings.autoRun =
+        GetModulePath(programPath) && CWinStartRun().IsAutoRun(kAutoRunName, programPath);
 
     SDlgOther dialog(this, hotkeys);
-    dialog.flow = flow;
-    dialog.flowing = flowing;
-    dialog.autoRun = autoRun;
-    dialog.split = split;
-    dialog.splitMinutes = splitMinutes;
+    dialog.flow = settings.flow;
+    dialog.flowing = settings.flowing;
+    dialog.autoRun = settings.autoRun;
+    dialog.split = settings.split;
+    dialog.splitMinutes = settings.splitMinutes;
     dialog.micDevice = micDevice;
     dialog.hotkeysByDesktop = UsesPortalShortcuts();
     if (hotkeyRegistrar != nullptr && hotkeyRegistrar->HasDisplay()) {
@@ -232,18 +235,18 @@ bool CMainDlg::RunSettingsDialog() {
     if (dialog.Run() != SDlgOther::IdOk) {
         return false;
     }
-    flow = dialog.flow;
-    flowing = dialog.flowing;
-    autoRun = dialog.autoRun;
+    settings.flow = dialog.flow;
+    settings.flowing = dialog.flowing;
+    settings.autoRun = dialog.autoRun;
     micDevice = dialog.micDevice;
-    splitMinutes = dialog.splitMinutes;
-    split = dialog.split;
+    settings.splitMinutes = dialog.splitMinutes;
+    settings.split = dialog.split;
     return true;
 }
 
 void CMainDlg::ApplyAutoRun() {
     CWinStartRun startRun;
-    if (autoRun) {
+    if (settings.autoRun) {
         std::wstring programPath;
         if (GetModulePath(programPath)) {
             startRun.SetAutoRun(kAutoRunName, programPath);

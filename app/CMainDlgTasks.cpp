@@ -1,10 +1,10 @@
 // Scheduled tasks as seen from the main window: loading the task store with its scheduler, the
-// scheduler's start request, and the two task dialogs.
+// scheduler's start request (answered by the recording controller), a task's choices shown in
+// the lists, and the two task dialogs.
 #include "app/CMainDlg.h"
 
 #include "app/CSettingsStore.h"
-#include "app/DesktopNotices.h"
-#include "engine/Record.h"
+#include "app/RecordingController.h"
 #include "tasks/SDlgTask.h"
 #include "tasks/SDlgTriList.h"
 #include "tasks/TaskStartBridge.h"
@@ -36,13 +36,10 @@ void CMainDlg::LoadTaskStore() {
 }
 
 void CMainDlg::OnTaskStart() {
-    if (recording || playingRow != -1) {
-        taskStore.SetCurrentTaskState(TaskState::TaskConflict);
-        Notices().TaskConflict();
-        return;
-    }
-    const RecordTask task = taskStore.CurrentTask();
+    controller->StartRequestedTask();
+}
 
+void CMainDlg::ShowTaskChoices(const RecordTask& task) {
     // The task's recording choices, each shown in its list; every selection runs the same
     // handling as a choice by hand.
     const int sourceItem = task.source == RecordSource::Microphone    ? 0
@@ -71,22 +68,6 @@ void CMainDlg::OnTaskStart() {
     if (rateItem >= 0)
         ui->hz_cb->setCurrentIndex(rateItem);
     currentParams.sampleRate = task.sampleRate; // the task's rate in any case
-
-    if (StartRecording()) {
-        // The automatic stop is armed once the recording runs: armed before a start that then
-        // fails, it would stay armed and cut the next recording by hand short, which would
-        // then be reported as this task's. The stop counts encoded audio, so arming a moment
-        // after the start still ends the recording after exactly the task's length.
-        if (engine)
-            engine->ArmAutoStop(task.lengthSeconds);
-        ShowFlowWindow(flowing);
-        SetStartButtonState(paused);
-        taskStore.SetCurrentTaskState(TaskState::TaskRunning);
-        Notices().TaskStarted();
-    } else {
-        taskStore.SetCurrentTaskState(TaskState::TaskConflict);
-        Notices().TaskConflict();
-    }
 }
 
 void CMainDlg::OpenTaskDialog() {
@@ -94,7 +75,7 @@ void CMainDlg::OpenTaskDialog() {
     dialog.source = currentSource;
     dialog.sampleRate = currentParams.sampleRate;
     dialog.channels = currentParams.channels;
-    dialog.bitrateIndex = bitratePos;
+    dialog.bitrateIndex = settings.bitratePos;
     dialog.format = extension;
     dialog.Run();
 }

@@ -1,5 +1,6 @@
 #include "app/CSettingsStore.h"
 
+#include "common/BatchWrite.h"
 #include "common/CFileIni.h"
 
 #include <QDir>
@@ -76,6 +77,7 @@ void CSettingsStore::ReadRecordingChoices(AppSettings& settings) const {
 }
 
 void CSettingsStore::WriteOnExit(const AppSettings& settings) {
+    BatchWrite write(ini_); // thirteen keys, one write of the file
     ini_.SetBool(L"closedlg", settings.closeDlg);
     ini_.SetBool(L"closetype", settings.closeType == 1);
     ini_.SetString(L"title", settings.title.toStdWString());
@@ -92,6 +94,7 @@ void CSettingsStore::WriteOnExit(const AppSettings& settings) {
 }
 
 void CSettingsStore::WriteMoreSettings(const AppSettings& settings) {
+    BatchWrite write(ini_);
     ini_.SetBool(L"flow", settings.flow);
     ini_.SetBool(L"flowing", settings.flowing);
     ini_.SetBool(L"split", settings.split);

@@ -3,7 +3,7 @@
 #include "app/CMainDlg.h"
 #include "app/CSingleInstance.h"
 #include "app/HotKeyStore.h"
-#include "engine/Record.h"
+#include "app/RecordingController.h"
 #include "library/RecordingTexts.h"
 
 #include <QPointer>
@@ -58,24 +58,29 @@ std::optional<DesktopCommand> ForHotkey(int hotkeyId) {
     }
 }
 
-// The recording flow is driven through the main window's hotkey handling, so every outside
-// trigger behaves as the matching hotkey does.
+// Commands from outside drive the recording controller as the hotkeys do, without the hotkeys'
+// repeat filter: two commands a moment apart are two requests.
 void Run(CMainDlg& mainDlg, DesktopCommand command) {
+    RecordingController* controller = &mainDlg.Controller();
     switch (command) {
     case DesktopCommand::StartStop:
-        mainDlg.OnHotKey(HotKeyStore::kStartStopId);
+        if (controller) {
+            controller->ToggleStartStop();
+        }
         break;
     case DesktopCommand::Start:
-        if (!mainDlg.IsRecording()) {
-            mainDlg.OnHotKey(HotKeyStore::kStartStopId);
+        if (controller && !controller->IsRecording()) {
+            controller->ToggleStartStop();
         }
         break;
     case DesktopCommand::PauseResume:
-        mainDlg.OnHotKey(HotKeyStore::kPauseResumeId);
+        if (controller) {
+            controller->TogglePause();
+        }
         break;
     case DesktopCommand::Stop:
-        if (mainDlg.IsRecording()) {
-            mainDlg.OnHotKey(HotKeyStore::kStartStopId);
+        if (controller) {
+            controller->Stop();
         }
         break;
     case DesktopCommand::ToggleFlow:
@@ -89,12 +94,13 @@ void Run(CMainDlg& mainDlg, DesktopCommand command) {
     }
 }
 
-QString StatusText(const CMainDlg& mainDlg) {
-    if (!mainDlg.IsRecording()) {
+QString StatusText(CMainDlg& mainDlg) {
+    const RecordingController* controller = &mainDlg.Controller();
+    if (!controller || controller->State() == RecordingState::Idle) {
         return QStringLiteral("idle");
     }
-    const QString elapsed = RecordingTexts::DurationText(Record::Instance().TotalSeconds());
-    return (mainDlg.IsPaused() ? QStringLiteral("paused ") : QStringLiteral("recording ")) +
+    const QString elapsed = RecordingTexts::DurationText(controller->ElapsedSeconds());
+    return (controller->IsPaused() ? QStringLiteral("paused ") : QStringLiteral("recording ")) +
            elapsed;
 }
 

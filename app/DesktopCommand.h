@@ -33,7 +33,7 @@ std::optional<DesktopCommand> ForHotkey(int hotkeyId);
 void Run(CMainDlg& mainDlg, DesktopCommand command);
 
 // "recording 00:01:05", "paused 00:01:05" or "idle".
-QString StatusText(const CMainDlg& mainDlg);
+QString StatusText(CMainDlg& mainDlg);
 
 // Serves the commands of later starts on `instance`'s socket: the state is answered at once,
 // every other command is answered "ok" and carried out right after the answer left (it may

@@ -1,6 +1,7 @@
 #include "app/HotKeyStore.h"
 
 #include "app/HotKeyRegistrar.h"
+#include "common/BatchWrite.h"
 #include "common/CFileIni.h"
 #include "windows/VirtualKey.h"
 
@@ -90,6 +91,7 @@ std::vector<int32_t> RegisterAll(const std::vector<HotkeyEntry>& table,
 
 QString StoreAndRegister(const std::vector<HotkeyEntry>& table, HotKeyRegistrar& registrar,
                          CFileIni& ini) {
+    BatchWrite write(ini); // the table reaches the file in one write
     ini.SetInt(L"size", static_cast<int>(table.size()));
     QString failures;
     for (size_t i = 0; i < table.size(); ++i) {

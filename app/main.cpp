@@ -6,6 +6,7 @@
 #include "app/CommandLine.h"
 #include "app/DesktopCommand.h"
 #include "app/DesktopSession.h"
+#include "app/TerminationSignals.h"
 #include "windows/UiLanguage.h"
 
 #include <QApplication>
@@ -25,6 +26,7 @@ void Print(FILE* stream, const QString& text) {
 }
 
 } // namespace
+#include <QSessionManager>
 
 int main(int argc, char* argv[]) {
     QStringList arguments;
@@ -103,5 +105,17 @@ int main(int argc, char* argv[]) {
             DesktopCommands::Run(mainDlg, command);
         });
     }
+
+    // Logout, shutdown and the termination signals end the program as its own exit does: the
+    // running recording finished and listed, a running task's state final.
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::Received, &mainDlg, &CMainDlg::ExitProgram);
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &mainDlg,
+                     [&mainDlg](QSessionManager&) { mainDlg.FinishSession(); });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &mainDlg, [&mainDlg] {
+        if (!mainDlg.IsExiting()) {
+            mainDlg.FinishSession(); // the loop ended some other way than ExitProgram
+        }
+    });
     return QApplication::exec();
 }

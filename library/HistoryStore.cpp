@@ -1,7 +1,9 @@
 #include "library/HistoryStore.h"
 
+#include "common/BatchWrite.h"
 #include "common/CFileIni.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -13,6 +15,10 @@ const wchar_t* const kNameKey = L"name";
 const wchar_t* const kTimeKey = L"time";
 const wchar_t* const kEntrySizeKey = L"size";
 const wchar_t* const kDateKey = L"data";
+
+// No history holds this many recordings; a larger count is damage, and reading that many
+// sections would hang the start.
+constexpr int kMaxEntries = 100000;
 
 QString ReadText(const CFileIni& ini, const wchar_t* key) {
     std::wstring value;
@@ -42,11 +48,25 @@ std::vector<RecordingEntry> HistoryStore::Load() const {
     }
     CFileIni ini;
     ini.SetFile(filePath_.toStdWString());
-    // Inside a batch the reads use the file read once, not once per key.
-    ini.BeginBatch();
+    // Inside a batch the reads use the file read once, not once per key; nothing is written,
+    // so its end leaves the file alone.
+    BatchWrite reads(ini);
     ini.SetSection(kSizeSection);
     int count = 0;
     ini.GetInt(kSizeKey, count);
+    if (count > kMaxEntries) {
+        // A damaged count: the entries the file holds are the ones from "0" up to the first
+        // section without a file name.
+        count = kMaxEntries;
+        for (int i = 0; i < kMaxEntries; ++i) {
+            ini.SetSection(std::to_wstring(i));
+            std::wstring name;
+            if (!ini.GetString(kNameKey, name)) {
+                count = i;
+                break;
+            }
+        }
+    }
     for (int i = 0; i < count; ++i) {
         ini.SetSection(std::to_wstring(i));
         RecordingEntry entry;
@@ -56,7 +76,6 @@ std::vector<RecordingEntry> HistoryStore::Load() const {
         entry.dateText = ReadText(ini, kDateKey);
         entries.push_back(std::move(entry));
     }
-    ini.CommitBatch(); // nothing was written: leaves the file alone
     return entries;
 }
 
@@ -73,8 +92,9 @@ bool HistoryStore::Save(const std::vector<RecordingEntry>& entries) const {
     ini.SetSection(kSizeSection);
     int oldCount = 0;
     ini.GetInt(kSizeKey, oldCount);
+    oldCount = std::min(oldCount, kMaxEntries); // a damaged count removes no more than that
 
-    ini.BeginBatch();
+    BatchWrite write(ini);
     ini.SetInt(kSizeKey, count);
     int index = 0;
     for (const RecordingEntry& entry : entries) {
@@ -94,5 +114,5 @@ bool HistoryStore::Save(const std::vector<RecordingEntry>& entries) const {
         ini.SetSection(std::to_wstring(stale));
         ini.DeleteSection();
     }
-    return ini.CommitBatch();
+    return write.Commit();
 }

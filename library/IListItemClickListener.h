@@ -1,6 +1,8 @@
 #pragma once
-// What the recordings list asks of its owner (the main window). Each operation runs on the UI
-// thread and returns whether the action was carried out.
+// What the recordings list asks of the recording flow (the program's recording controller).
+// Each operation runs on the UI thread and returns whether the action was carried out. An
+// operation that asks the user first finds its entry again afterwards by its file: rows move
+// while a prompt is open.
 #include <QString>
 
 class IListItemClickListener {

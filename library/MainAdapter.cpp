@@ -77,6 +77,18 @@ void MainAdapter::RemoveEntry(int index) {
     NotifyDataChanged();
 }
 
+int MainAdapter::IndexOfPath(const QString& path) const {
+    if (path.isEmpty()) {
+        return -1;
+    }
+    for (int i = 0; i < Count(); ++i) {
+        if (items_[static_cast<std::size_t>(i)].entry.path == path) {
+            return i;
+        }
+    }
+    return -1;
+}
+
 RecordingEntry MainAdapter::EntryAt(int index) const {
     return IsValidIndex(index) ? items_[index].entry : RecordingEntry{};
 }

@@ -32,6 +32,10 @@ public:
 
     int Count() const { return static_cast<int>(items_.size()); }
     bool IsValidIndex(int index) const { return index >= 0 && index < Count(); }
+    // The index of the first entry for the file `path`, -1 when the list has none. Actions
+    // that wait for an answer look their entry up again by it: rows move while a prompt is
+    // open (a recording's part is listed at the top).
+    int IndexOfPath(const QString& path) const;
     // A copy of entry `index`; an empty entry when there is none.
     RecordingEntry EntryAt(int index) const;
     bool PlayFlag(int index) const { return IsValidIndex(index) && items_[index].playFlag; }

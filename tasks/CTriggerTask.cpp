@@ -1,5 +1,6 @@
 #include "tasks/CTriggerTask.h"
 
+#include "common/BatchWrite.h"
 #include "common/PathHelpers.h"
 #include "tasks/ITaskStartListener.h"
 #include "tasks/SystemTaskClock.h"
@@ -46,19 +47,6 @@ int CountLimit(const std::wstring& file, int bytesPerEntry) {
     const auto limit = bytes / static_cast<std::uintmax_t>(bytesPerEntry) + 1;
     return static_cast<int>(std::min<std::uintmax_t>(limit, 1u << 24));
 }
-
-// Collects the writes of one operation and writes them to the file at once when it goes
-// (one atomic replacement instead of one per key).
-class BatchWrite {
-public:
-    explicit BatchWrite(CFileIni& ini) : ini(ini) { ini.BeginBatch(); }
-    ~BatchWrite() { ini.CommitBatch(); }
-    BatchWrite(const BatchWrite&) = delete;
-    BatchWrite& operator=(const BatchWrite&) = delete;
-
-private:
-    CFileIni& ini;
-};
 
 int IndexOfStart(const std::vector<RecordTask>& tasks, const std::wstring& startText) {
     for (std::size_t i = 0; i < tasks.size(); ++i) {
@@ -355,20 +343,49 @@ void CTriggerTask::RemoveTask(const std::wstring& startText) {
 
 void CTriggerTask::SetCurrentTaskState(TaskState state) {
     std::lock_guard<std::mutex> guard(taskLock);
-    const std::wstring section = tasktext::SectionOf(currentTask.startText);
+    SetStateLocked(currentTask, state);
+}
+
+void CTriggerTask::SetTaskState(const RecordTask& task, TaskState state) {
+    std::lock_guard<std::mutex> guard(taskLock);
+    const bool current =
+        currentTask.startText == task.startText && currentTask.trigger == task.trigger;
+    if (current || state == TaskState::TaskRunning) {
+        if (!current) {
+            currentTask = task;
+        }
+        SetStateLocked(currentTask, state);
+        return;
+    }
+    RecordTask other = task;
+    SetStateLocked(other, state);
+}
+
+std::optional<RecordTask> CTriggerTask::TakeStartRequest() {
+    std::lock_guard<std::mutex> guard(taskLock);
+    if (startRequests.empty()) {
+        return std::nullopt;
+    }
+    RecordTask task = startRequests.front();
+    startRequests.pop_front();
+    return task;
+}
+
+void CTriggerTask::SetStateLocked(RecordTask& task, TaskState state) {
+    const std::wstring section = tasktext::SectionOf(task.startText);
     TaskState value = state;
     std::vector<RecordTask>* list = nullptr;
-    if (currentTask.trigger == TriggerMode::TriggerDaily) {
+    if (task.trigger == TriggerMode::TriggerDaily) {
         value = state == TaskState::TaskRunning ? TaskState::TaskRunning : TaskState::TaskPending;
         list = &dailyTasks;
     } else {
         list = section == kDaily ? nullptr : ListOf(section);
     }
-    currentTask.state = value;
+    task.state = value;
     if (!list) {
         return;
     }
-    const int index = IndexOfStart(*list, currentTask.startText);
+    const int index = IndexOfStart(*list, task.startText);
     if (index < 0) {
         return; // the task was removed meanwhile
     }
@@ -414,6 +431,7 @@ bool CTriggerTask::RunSchedulerPass(int secondOfDay, const std::wstring& todayTe
         } else {
             task.state = TaskState::TaskRunning;
             currentTask = task;
+            startRequests.push_back(task);
             post = true;
         }
         WriteState(kDaily, daily, task.state);
@@ -436,5 +454,6 @@ bool CTriggerTask::RunSchedulerPass(int secondOfDay, const std::wstring& todayTe
     }
     // The main window's answer sets the state (TaskRunning or TaskConflict).
     currentTask = task;
+    startRequests.push_back(task);
     return true;
 }

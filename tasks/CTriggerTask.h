@@ -17,9 +17,11 @@
 #include "common/CFileIni.h"
 #include "tasks/RecordTask.h"
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,6 +64,17 @@ public:
     // day. The state is written to the file when the task still exists.
     void SetCurrentTaskState(TaskState state);
 
+    // The report on one task, found by its start text (unique in its section): the same
+    // rules as SetCurrentTaskState. A task reported started becomes the current task, so the
+    // scheduler knows a task recording runs; a report on another task leaves the current one
+    // alone. Nothing is written when the task is gone.
+    void SetTaskState(const RecordTask& task, TaskState state);
+
+    // The oldest start request not yet answered: every pass that returns true queues the task
+    // it matched, and the main window takes one per request it receives, so each answer goes
+    // to the task it started. Empty when no request waits.
+    std::optional<RecordTask> TakeStartRequest();
+
     // Copies, taken under the lock.
     RecordTask CurrentTask() const;
     std::vector<RecordTask> DailyTasks() const;
@@ -90,13 +103,15 @@ private:
     void AddToSectionList(const std::wstring& section);
     void RemoveFromSectionList(const std::wstring& section);
     std::vector<RecordTask>* ListOf(const std::wstring& section);
+    void SetStateLocked(RecordTask& task, TaskState state);
 
     mutable std::mutex taskLock;
     std::map<std::wstring, std::vector<RecordTask>> onceTasks;
     std::vector<RecordTask> dailyTasks;
     RecordTask currentTask;
-    CFileIni listIni; // the task file, section "All"
-    CFileIni taskIni; // the task file, switched to the task section at hand
+    std::deque<RecordTask> startRequests; // matched by passes, not yet taken by the window
+    CFileIni listIni;                     // the task file, section "All"
+    CFileIni taskIni;                     // the task file, switched to the task section at hand
     ITaskStartListener* hostWindow = nullptr;
     const ITaskClock* clock = nullptr;
     std::unique_ptr<TaskScheduler> scheduler;

@@ -1,16 +1,17 @@
 #include "windows/SDlgAbout.h"
 
+#include "windows/AppVersion.h"
+#include "windows/PromptAnswers.h"
+
 #include "ui_XML_ABOUT.h"
 
 #include <QDesktopServices>
 #include <QUrl>
 
-#include <deque>
-
 namespace {
 
-std::deque<int>& QueuedAnswers() {
-    static std::deque<int> answers;
+PromptAnswers<int>& Answers() {
+    static PromptAnswers<int> answers;
     return answers;
 }
 
@@ -20,6 +21,7 @@ SDlgAbout::SDlgAbout(QWidget* parent, const QString& webUrl, const QString& serv
     : SDlgTipFrame(parent), ui_(std::make_unique<Ui::DlgAbout>()), webUrl_(webUrl),
       serviceUrl_(serviceUrl) {
     ui_->setupUi(this);
+    ui_->txt_version->setText(AppVersion::Text());
     InitFrame(ui_->caption, ui_->btn_close);
     connect(ui_->btn_dir_ok, &QAbstractButton::clicked, this, [this] { done(IdOk); });
 
@@ -50,20 +52,17 @@ bool SDlgAbout::eventFilter(QObject* watched, QEvent* event) {
 }
 
 int SDlgAbout::Run() {
-    auto& answers = QueuedAnswers();
-    if (!answers.empty()) {
-        const int result = answers.front();
-        answers.pop_front();
-        return result;
+    if (const std::optional<int> queued = Answers().TakeForRun()) {
+        return *queued;
     }
     CenterOverParent();
     return exec();
 }
 
 void SDlgAbout::QueueAnswer(int result) {
-    QueuedAnswers().push_back(result);
+    Answers().Queue(result);
 }
 
 void SDlgAbout::ClearAnswers() {
-    QueuedAnswers().clear();
+    Answers().Clear();
 }

@@ -1,8 +1,8 @@
 #include "windows/SDlgClose.h"
 
-#include "ui_XML_CLOSE.h"
+#include "windows/PromptAnswers.h"
 
-#include <deque>
+#include "ui_XML_CLOSE.h"
 
 namespace {
 
@@ -12,14 +12,9 @@ struct CloseAnswer {
     int closeType;
 };
 
-std::deque<CloseAnswer>& QueuedAnswers() {
-    static std::deque<CloseAnswer> answers;
+PromptAnswers<CloseAnswer>& Answers() {
+    static PromptAnswers<CloseAnswer> answers;
     return answers;
-}
-
-int& ShownCounter() {
-    static int count = 0;
-    return count;
 }
 
 } // namespace
@@ -48,29 +43,25 @@ void SDlgClose::showEvent(QShowEvent* event) {
 }
 
 int SDlgClose::Run() {
-    ++ShownCounter();
-    auto& answers = QueuedAnswers();
-    if (!answers.empty()) {
-        const CloseAnswer answer = answers.front();
-        answers.pop_front();
-        if (answer.result == IdOk) {
-            remember = answer.remember;
-            closeType = answer.closeType;
+    if (const std::optional<CloseAnswer> answer = Answers().TakeForRun()) {
+        if (answer->result == IdOk) {
+            remember = answer->remember;
+            closeType = answer->closeType;
         }
-        return answer.result;
+        return answer->result;
     }
     CenterOverParent();
     return exec();
 }
 
 void SDlgClose::QueueAnswer(int result, bool remember, int closeType) {
-    QueuedAnswers().push_back({result, remember, closeType});
+    Answers().Queue({result, remember, closeType});
 }
 
 void SDlgClose::ClearAnswers() {
-    QueuedAnswers().clear();
+    Answers().Clear();
 }
 
 int SDlgClose::ShownCount() {
-    return ShownCounter();
+    return Answers().ShownCount();
 }

@@ -1,8 +1,8 @@
 #include "windows/SDlgItemdel.h"
 
-#include "ui_XML_ITEMDEL.h"
+#include "windows/PromptAnswers.h"
 
-#include <deque>
+#include "ui_XML_ITEMDEL.h"
 
 namespace {
 
@@ -11,14 +11,9 @@ struct ItemdelAnswer {
     bool deleteFile;
 };
 
-std::deque<ItemdelAnswer>& QueuedAnswers() {
-    static std::deque<ItemdelAnswer> answers;
+PromptAnswers<ItemdelAnswer>& Answers() {
+    static PromptAnswers<ItemdelAnswer> answers;
     return answers;
-}
-
-int& ShownCounter() {
-    static int count = 0;
-    return count;
 }
 
 } // namespace
@@ -36,26 +31,22 @@ SDlgItemdel::SDlgItemdel(QWidget* parent)
 SDlgItemdel::~SDlgItemdel() = default;
 
 int SDlgItemdel::Run() {
-    ++ShownCounter();
-    auto& answers = QueuedAnswers();
-    if (!answers.empty()) {
-        const ItemdelAnswer answer = answers.front();
-        answers.pop_front();
-        deleteFile = answer.result == IdOk && answer.deleteFile;
-        return answer.result;
+    if (const std::optional<ItemdelAnswer> answer = Answers().TakeForRun()) {
+        deleteFile = answer->result == IdOk && answer->deleteFile;
+        return answer->result;
     }
     CenterOverParent();
     return exec();
 }
 
 void SDlgItemdel::QueueAnswer(int result, bool deleteFile) {
-    QueuedAnswers().push_back({result, deleteFile});
+    Answers().Queue({result, deleteFile});
 }
 
 void SDlgItemdel::ClearAnswers() {
-    QueuedAnswers().clear();
+    Answers().Clear();
 }
 
 int SDlgItemdel::ShownCount() {
-    return ShownCounter();
+    return Answers().ShownCount();
 }

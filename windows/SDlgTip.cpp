@@ -1,5 +1,7 @@
 #include "windows/SDlgTip.h"
 
+#include "windows/PromptAnswers.h"
+
 #include "ui_XML_TIP.h"
 
 #include <QFontMetrics>
@@ -9,23 +11,17 @@
 #include <QScreen>
 
 #include <algorithm>
-#include <deque>
 
 namespace {
 
-std::deque<int>& QueuedAnswers() {
-    static std::deque<int> answers;
+PromptAnswers<int>& Answers() {
+    static PromptAnswers<int> answers;
     return answers;
 }
 
 TipPrompt& LastPrompt() {
     static TipPrompt prompt;
     return prompt;
-}
-
-int& ShownCounter() {
-    static int count = 0;
-    return count;
 }
 
 // The program's icon skins, drawn as SVG.
@@ -137,12 +133,8 @@ void SDlgTip::Arrange() {
 
 int SDlgTip::Run() {
     LastPrompt() = prompt_;
-    ++ShownCounter();
-    auto& answers = QueuedAnswers();
-    if (!answers.empty()) {
-        const int result = answers.front();
-        answers.pop_front();
-        return result;
+    if (const std::optional<int> queued = Answers().TakeForRun()) {
+        return *queued;
     }
     CenterOverParent();
     return exec();
@@ -155,11 +147,11 @@ int SDlgTip::Ask(QWidget* parent, const TipPrompt& prompt) {
 }
 
 void SDlgTip::QueueAnswer(int result) {
-    QueuedAnswers().push_back(result);
+    Answers().Queue(result);
 }
 
 void SDlgTip::ClearAnswers() {
-    QueuedAnswers().clear();
+    Answers().Clear();
 }
 
 TipPrompt SDlgTip::LastShown() {
@@ -167,10 +159,10 @@ TipPrompt SDlgTip::LastShown() {
 }
 
 int SDlgTip::ShownCount() {
-    return ShownCounter();
+    return Answers().ShownCount();
 }
 
 void SDlgTip::ResetShown() {
-    ShownCounter() = 0;
+    Answers().ResetShown();
     LastPrompt() = TipPrompt{};
 }

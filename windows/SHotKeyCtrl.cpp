@@ -32,6 +32,13 @@ QString PendingText(Qt::KeyboardModifiers modifiers) {
 
 } // namespace
 
+bool SHotKeyCtrl::IsAcceptable(uint16_t virtualKey, uint16_t modifiers) {
+    if (virtualKey == VirtualKey::NoKey) {
+        return false;
+    }
+    return modifiers != 0 || (virtualKey >= VirtualKey::F1 && virtualKey <= VirtualKey::F24);
+}
+
 SHotKeyCtrl::SHotKeyCtrl(QWidget* parent) : QLineEdit(parent) {
     setReadOnly(true);
     setContextMenuPolicy(Qt::NoContextMenu);
@@ -57,12 +64,15 @@ void SHotKeyCtrl::keyPressEvent(QKeyEvent* event) {
     }
     const uint16_t virtualKey =
         VirtualKey::FromQtKey(key, event->modifiers().testFlag(Qt::KeypadModifier));
-    if (virtualKey == VirtualKey::NoKey) {
+    const uint16_t modifiers = VirtualKey::ModifiersFromQt(event->modifiers());
+    // A key without Ctrl, Alt, Shift or the Windows key would be taken from every program on
+    // the desktop while grabbed (Backspace, Space, a letter): the combination stays as it was.
+    if (!IsAcceptable(virtualKey, modifiers)) {
         ShowCurrent();
         return;
     }
     virtualKey_ = virtualKey;
-    modifiers_ = VirtualKey::ModifiersFromQt(event->modifiers());
+    modifiers_ = modifiers;
     ShowCurrent();
     emit hotKeySet(virtualKey_, modifiers_);
 }

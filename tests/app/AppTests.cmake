@@ -45,3 +45,11 @@ target_link_libraries(portal_tests PRIVATE sv_app sv_resources sv_testsupport Qt
   Qt6::DBus GTest::gtest)
 sonaverk_warnings(portal_tests)
 gtest_discover_tests(portal_tests DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 120)
+# The real program ended by a termination signal while a scheduled task records.
+add_executable(termination_tests ${CMAKE_CURRENT_LIST_DIR}/TerminationTest.cpp)
+target_link_libraries(termination_tests PRIVATE sv_app sv_resources sv_testsupport Qt6::Test
+  GTest::gtest)
+target_compile_definitions(termination_tests PRIVATE SONAVERK_EXE="$<TARGET_FILE:sonaverk>")
+add_dependencies(termination_tests sonaverk)
+sonaverk_warnings(termination_tests)
+gtest_discover_tests(termination_tests DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 180)

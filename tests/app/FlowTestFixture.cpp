@@ -109,6 +109,14 @@ void FlowWindowTest::Click(const char* name) {
     QTest::mouseClick(button, Qt::LeftButton);
 }
 
+void FlowWindowTest::AllowPrompts(bool allowed) {
+    if (allowed) {
+        modalGuard_.stop();
+    } else {
+        modalGuard_.start();
+    }
+}
+
 QString FlowWindowTest::ExportFolder() const {
     return window->ExportFolderPath();
 }

@@ -51,6 +51,8 @@ protected:
     void Click(const char* name);
     MainAdapter& List() const { return *window->Adapter(); }
     QString ExportFolder() const;
+    // Lets a test answer real prompts itself: the guard that closes unexpected ones pauses.
+    void AllowPrompts(bool allowed);
 
     testsupport::TempDir dir;
     std::unique_ptr<testsupport::PrivatePulseServer> pulse;

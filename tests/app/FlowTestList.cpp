@@ -11,7 +11,10 @@
 #include "windows/SDlgTip.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -231,4 +234,68 @@ TEST_F(FlowListTest, RemovingThePlayingRowStopsTheSound) {
     ClickRow(1, "btn_remove");
     EXPECT_EQ(window->PlayingRow(), -1);
     EXPECT_TRUE(HearsNothing());
+}
+
+// The prompts run the event loop: a recording's next part is listed at the top while one is
+// open, and every row below moves down. The answer acts on the entry that was clicked.
+TEST_F(FlowListTest, PromptsActOnTheirEntryWhileARecordingListsParts) {
+    StartSoundServer();
+    OpenWindow();
+    AddToneFiles(0.2); // 300, 600, 900 Hz from the top
+    const QString clicked = List().EntryAt(1).path;
+    const QString above = List().EntryAt(0).path;
+    const QString below = List().EntryAt(2).path;
+    Record::Instance().SetSplit(true);
+    Record::Instance().SetSplitMinutes(2.0 / 60.0); // a part every two seconds
+    Click("btn_start");
+    ASSERT_TRUE(window->IsRecording());
+    AllowPrompts(true);
+
+    // Answers the prompt once a part was listed after it opened: `answer` clicks its buttons.
+    const auto answerAfterAPart = [&](const std::function<void(QWidget*)>& answer) {
+        const int rowsBefore = List().Count();
+        auto* poll = new QTimer(window.get());
+        QObject::connect(poll, &QTimer::timeout, [=, this] {
+            QWidget* prompt = QApplication::activeModalWidget();
+            if (prompt != nullptr && List().Count() > rowsBefore) {
+                poll->stop();
+                answer(prompt);
+                poll->deleteLater();
+            }
+        });
+        poll->start(50);
+    };
+
+    // "删除提醒" with "删除本地文件": the clicked recording goes with its file, no other.
+    answerAfterAPart([](QWidget* prompt) {
+        prompt->findChild<QCheckBox*>(QStringLiteral("chk_auto"))->click();
+        prompt->findChild<QAbstractButton*>(QStringLiteral("btn_ok"))->click();
+    });
+    const int shown = SDlgItemdel::ShownCount();
+    ClickRow(1, "btn_remove");
+    EXPECT_EQ(SDlgItemdel::ShownCount(), shown + 1);
+    EXPECT_EQ(List().IndexOfPath(clicked), -1);
+    EXPECT_FALSE(QFile::exists(clicked));
+    EXPECT_NE(List().IndexOfPath(above), -1);
+    EXPECT_NE(List().IndexOfPath(below), -1);
+    EXPECT_TRUE(QFile::exists(above));
+    EXPECT_TRUE(QFile::exists(below));
+
+    // "找不到音频文件！" for a renamed file that has gone: its own row leaves the list.
+    ASSERT_TRUE(QFile::remove(below));
+    const int row = List().IndexOfPath(below);
+    ASSERT_GE(row, 0);
+    answerAfterAPart([](QWidget* prompt) {
+        prompt->findChild<QAbstractButton*>(QStringLiteral("btn_ok"))->click();
+    });
+    List().RenameEntry(row, QStringLiteral("renamed"));
+    EXPECT_EQ(SDlgTip::LastShown().mainText, QStringLiteral("找不到音频文件！"));
+    EXPECT_EQ(List().IndexOfPath(below), -1);
+    EXPECT_NE(List().IndexOfPath(above), -1);
+    EXPECT_TRUE(QFile::exists(above));
+
+    AllowPrompts(false);
+    SDlgTip::QueueAnswer(SDlgTip::IdClose);
+    Click("btn_stop");
+    EXPECT_FALSE(window->IsRecording());
 }

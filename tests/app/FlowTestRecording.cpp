@@ -5,6 +5,7 @@
 
 #include "app/CSettingsStore.h"
 #include "app/LevelMeter.h"
+#include "app/RecordingController.h"
 #include "engine/Record.h"
 #include "library/RecordingEntry.h"
 #include "library/RecordingRow.h"
@@ -15,12 +16,14 @@
 #include "windows/SDlgTip.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QTimer>
 #include <fstream>
 #include <sys/resource.h>
 
@@ -327,4 +330,53 @@ TEST_F(FlowRecordingTest, ExitWhileRecordingFinishesAndListsTheFile) {
     ASSERT_TRUE(audio.ok) << audio.error;
     EXPECT_GT(audio.Seconds(), 1.0);
     EXPECT_GT(Tone(audio, kSystemToneHz), 0.05);
+}
+
+// The controller's entry points, as the command line and desktop shortcuts call them: a start
+// and stop toggle, a pause toggle and the state with its elapsed seconds, shown by the window.
+// While a prompt is open they are refused and change nothing.
+TEST_F(FlowRecordingTest, ControllerEntryPointsDriveTheFlowAndAreRefusedDuringAPrompt) {
+    StartSoundServer();
+    OpenWindow();
+    RecordingController& flow = window->Controller();
+    EXPECT_EQ(flow.State(), RecordingState::Idle);
+    EXPECT_EQ(flow.ElapsedSeconds(), 0.0);
+    EXPECT_FALSE(flow.TogglePause()); // nothing to pause
+    EXPECT_FALSE(flow.Stop());
+
+    ASSERT_TRUE(flow.ToggleStartStop());
+    EXPECT_EQ(flow.State(), RecordingState::Recording);
+    EXPECT_EQ(Label("txt_state")->text(), QStringLiteral("暂停"));
+    ASSERT_TRUE(RecordedAtLeast(1.0));
+    EXPECT_GE(flow.ElapsedSeconds(), 1.0);
+
+    ASSERT_TRUE(flow.TogglePause());
+    EXPECT_EQ(flow.State(), RecordingState::Paused);
+    EXPECT_EQ(Label("txt_state")->text(), QStringLiteral("开始"));
+    const double paused = SettledTotal();
+    EXPECT_EQ(flow.ElapsedSeconds(), paused);
+
+    // A prompt is open: every entry point is refused.
+    AllowPrompts(true);
+    bool refused = false;
+    QTimer::singleShot(100, window.get(), [&] {
+        refused = !flow.ToggleStartStop() && !flow.TogglePause() && !flow.Stop();
+        QApplication::activeModalWidget()
+            ->findChild<QAbstractButton*>(QStringLiteral("btn_ok"))
+            ->click();
+    });
+    SDlgTip(window.get(), QStringLiteral("提示"), QStringLiteral("prompt"), {}, {},
+            QStringLiteral("确定"))
+        .Run();
+    AllowPrompts(false);
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(flow.State(), RecordingState::Paused);
+
+    ASSERT_TRUE(flow.TogglePause());
+    EXPECT_EQ(flow.State(), RecordingState::Recording);
+    SDlgTip::QueueAnswer(SDlgTip::IdClose); // "录制成功！"
+    ASSERT_TRUE(flow.ToggleStartStop());
+    EXPECT_EQ(flow.State(), RecordingState::Idle);
+    EXPECT_EQ(SDlgTip::LastShown().mainText, QStringLiteral("录制成功！"));
+    EXPECT_EQ(List().Count(), 1);
 }

@@ -12,10 +12,12 @@
 #include "windows/SHotKeyCtrl.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QProcess>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -171,6 +173,39 @@ TEST_F(HotKeyMainDlgTest, HotkeyEditsOfAnAbandonedDialogAreDiscarded) {
         EXPECT_EQ(dlg_->Hotkeys()[i].modifiers, before[i].modifiers);
     }
     EXPECT_EQ(Stored(L"size"), L"");
+}
+
+// A double press of Ctrl+F1 starts once; a press while a prompt is open is refused and not
+// acted on later.
+TEST_F(HotKeyMainDlgTest, ARepeatAndAPressDuringAPromptDoNotActAgain) {
+    ASSERT_EQ(
+        QProcess::execute(QStringLiteral("xdotool"),
+                          {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60"),
+                           QStringLiteral("ctrl+F1"), QStringLiteral("ctrl+F1")}),
+        0);
+    ASSERT_TRUE(WaitFor([&] { return dlg_->IsRecording(); }));
+    QTest::qWait(600); // a second start/stop would have come by now
+    EXPECT_TRUE(dlg_->IsRecording());
+
+    // A prompt of the program, answered a while after Ctrl+F1 and Ctrl+F2 were pressed.
+    bool pressed = false;
+    QTimer::singleShot(300, dlg_.get(), [&] {
+        pressed = Press(QStringLiteral("ctrl+F1")) && Press(QStringLiteral("ctrl+F2"));
+        QTimer::singleShot(800, dlg_.get(), [] {
+            if (QWidget* prompt = QApplication::activeModalWidget()) {
+                prompt->findChild<QAbstractButton*>(QStringLiteral("btn_ok"))->click();
+            }
+        });
+    });
+    SDlgTip(dlg_.get(), QStringLiteral("提示"), QStringLiteral("prompt")).Run();
+    EXPECT_TRUE(pressed);
+    QTest::qWait(600);
+    EXPECT_TRUE(dlg_->IsRecording());
+    EXPECT_FALSE(dlg_->IsPaused());
+
+    SDlgTip::QueueAnswer(SDlgTip::IdCancel); // "录制成功！"
+    ASSERT_TRUE(Press(QStringLiteral("ctrl+F1")));
+    EXPECT_TRUE(WaitFor([&] { return !dlg_->IsRecording(); }));
 }
 
 } // namespace

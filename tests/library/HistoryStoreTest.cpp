@@ -103,6 +103,11 @@ TEST(HistoryStore, SizeBoundsTheReadingAndMissingKeysAreEmpty) {
         {"[0]\nname=/a/0.mp3\n", 0},             // no "size"
         {"[size]\nsize=abc\n[0]\nname=/a\n", 0}, // not a number
         {"", 0},
+        // A damaged count far beyond any history: what the file holds is loaded.
+        {"[size]\nsize=2147483647\n[0]\nname=/a/0.mp3\n[1]\nname=/a/1.mp3\n[2]\nname=/a/2.mp3\n"
+         "size=1.00M\n",
+         3},
+        {"[size]\nsize=100001\n[0]\nname=/a/0.mp3\n", 1},
     };
     for (const auto& c : cases) {
         testsupport::TempDir dir;

@@ -10,11 +10,14 @@
 #include "tests/tasks/TaskTestSupport.h"
 #include "windows/SDlgTip.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -196,6 +199,63 @@ TEST_F(TaskStartTest, FailedTaskStartDoesNotCutTheNextRecordingShort) {
     EXPECT_TRUE(window->IsRecording());
     StopByHand();
     EXPECT_EQ(OnceState(), TaskState::TaskConflict);
+}
+
+// The first task's start fails and its prompt runs the event loop; the second task, a second
+// later, is matched and requested while that prompt is open. Each answer reaches its own task:
+// the first ends refused, the second records and ends done.
+TEST_F(TaskStartTest, TwoTasksASecondApartEachGetTheirOwnOutcome) {
+    StartWindow({MakeTask(L"first", L"2024-05-01", L"10:00:00"),
+                 MakeTask(L"second", L"2024-05-01", L"10:00:01")});
+    const QString folder = window->ExportFolderPath();
+    QDir(folder).removeRecursively();
+    {
+        QFile blocker(folder);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    const auto stateOf = [&](const std::wstring& name) {
+        const auto tasks = window->TaskStore().OnceTasks();
+        for (const RecordTask& task : tasks.at(L"2024-05-01")) {
+            if (task.name == name) {
+                return task.state;
+            }
+        }
+        ADD_FAILURE() << "no task named " << std::string(name.begin(), name.end());
+        return TaskState::TaskPending;
+    };
+
+    // While the failure prompt is open: the second task's pass and request arrive, the export
+    // folder comes back, and only then is the prompt answered.
+    bool answered = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* prompt = QApplication::activeModalWidget();
+        if (prompt == nullptr || answered) {
+            return;
+        }
+        answered = true;
+        EXPECT_TRUE(window->TaskStore().RunSchedulerPass(10 * 3600 + 1, L"2024-05-01"));
+        QTimer::singleShot(0, window.get(), [this] { window->OnTaskStart(); });
+        EXPECT_TRUE(QFile::remove(folder));
+        QTimer::singleShot(300, prompt, [prompt] {
+            prompt->findChild<QAbstractButton*>(QStringLiteral("btn_ok"))->click();
+        });
+    });
+    poll.start(50);
+    ASSERT_TRUE(window->TaskStore().RunSchedulerPass(10 * 3600, L"2024-05-01"));
+    window->OnTaskStart();
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(SDlgTip::LastShown().mainText, QStringLiteral("初始化失败，请联系客服！"));
+    EXPECT_EQ(stateOf(L"first"), TaskState::TaskConflict);
+
+    // The second task's request is answered once the prompt is gone.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->IsRecording(); }, 10000));
+    EXPECT_EQ(stateOf(L"second"), TaskState::TaskRunning);
+    EXPECT_EQ(stateOf(L"first"), TaskState::TaskConflict);
+
+    StopByHand();
+    EXPECT_EQ(stateOf(L"second"), TaskState::TaskDone);
+    EXPECT_EQ(stateOf(L"first"), TaskState::TaskConflict);
 }
 
 } // namespace

@@ -237,3 +237,37 @@ TEST_F(DesktopSettingsTest, ClosingWithoutConfirmingDiscardsHotkeyEdits) {
 }
 
 } // namespace
+
+// A key without Ctrl, Alt, Shift or the Windows key would be taken from every program once
+// grabbed: the control keeps its combination and reports nothing. Function keys may stand alone.
+TEST(HotkeyControl, PlainKeysKeepThePreviousCombination) {
+    SHotKeyCtrl control;
+    control.SetHotKey(0x70, 2); // Ctrl+F1
+    int reports = 0;
+    QObject::connect(&control, &SHotKeyCtrl::hotKeySet, [&] { ++reports; });
+    for (const Qt::Key key : {Qt::Key_Backspace, Qt::Key_Delete, Qt::Key_Escape, Qt::Key_Space,
+                              Qt::Key_A, Qt::Key_5, Qt::Key_Return, Qt::Key_Tab, Qt::Key_Home}) {
+        QTest::keyClick(&control, key);
+        EXPECT_EQ(control.VirtualKeyCode(), 0x70) << key;
+        EXPECT_EQ(control.Modifiers(), 2) << key;
+        EXPECT_EQ(control.text(), QStringLiteral("Ctrl+F1")) << key;
+    }
+    EXPECT_EQ(reports, 0);
+
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        uint16_t virtualKey;
+        uint16_t flags;
+    } taken[] = {
+        {Qt::Key_F9, Qt::NoModifier, 0x78, 0},           {Qt::Key_F24, Qt::NoModifier, 0x87, 0},
+        {Qt::Key_Space, Qt::MetaModifier, 0x20, 8},      {Qt::Key_A, Qt::AltModifier, 'A', 1},
+        {Qt::Key_Backspace, Qt::ShiftModifier, 0x08, 4},
+    };
+    for (const auto& c : taken) {
+        QTest::keyClick(&control, c.key, c.modifiers);
+        EXPECT_EQ(control.VirtualKeyCode(), c.virtualKey) << c.key;
+        EXPECT_EQ(control.Modifiers(), c.flags) << c.key;
+    }
+    EXPECT_EQ(reports, 5);
+}

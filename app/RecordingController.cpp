@@ -1,0 +1,435 @@
+#include "app/RecordingController.h"
+
+#include "app/CSettingsStore.h"
+#include "app/EngineLink.h"
+#include "app/RecordingFailureText.h"
+#include "app/StartFailureLog.h"
+#include "engine/Record.h"
+#include "library/MainAdapter.h"
+#include "library/RecordingFiles.h"
+#include "library/RecordingTexts.h"
+#include "tasks/CTriggerTask.h"
+#include "windows/SDlgItemdel.h"
+#include "windows/SDlgTip.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <utility>
+
+namespace {
+
+// How often a task start that waits for a prompt looks whether the prompt was answered.
+constexpr int kWaitingTaskPollMs = 100;
+
+const QString kIconYes = QStringLiteral("skin.icon.yes");
+
+// Read when shown, so they come in the language of the interface.
+QString TipTitle() {
+    return RecordingController::tr("提示");
+}
+QString RevealCaption() {
+    return RecordingController::tr("前往导出文件位置");
+}
+
+} // namespace
+
+RecordingController::RecordingController(Record& engine, IRecordingView& view, CTriggerTask& tasks,
+                                         QObject* parent)
+    : QObject(parent), engine_(engine), view_(view), tasks_(tasks),
+      link_(std::make_unique<EngineLink>(engine)) {
+    RecordBridge* bridge = &link_->Bridge();
+    connect(bridge, &RecordBridge::FileFinished, this, &RecordingController::OnFileFinished,
+            Qt::QueuedConnection);
+    connect(bridge, &RecordBridge::RecordEnded, this, &RecordingController::OnRecordEnded,
+            Qt::QueuedConnection);
+    connect(bridge, &RecordBridge::DiskFull, this, &RecordingController::OnDiskFull,
+            Qt::QueuedConnection);
+    connect(bridge, &RecordBridge::OutputFailed, this, &RecordingController::OnOutputFailed,
+            Qt::QueuedConnection);
+    connect(bridge, &RecordBridge::WriteFailed, this, &RecordingController::OnWriteFailed,
+            Qt::QueuedConnection);
+    connect(bridge, &RecordBridge::PlaybackDone, this, &RecordingController::OnPlaybackDone,
+            Qt::QueuedConnection);
+}
+
+// The link goes first: a recording still running is finished and the engine and the player
+// forget the bridge before the rest of the controller goes.
+RecordingController::~RecordingController() {
+    link_.reset();
+}
+
+void RecordingController::SetList(MainAdapter* list) {
+    list_ = list;
+    if (list_) {
+        list_->SetListener(this);
+    }
+}
+
+bool RecordingController::PromptOpen() {
+    return QApplication::activeModalWidget() != nullptr;
+}
+
+int RecordingController::Ask(const QString& mainText, const QString& secondText) {
+    return SDlgTip(view_.PromptParent(), TipTitle(), mainText, secondText, {}, tr("确定"),
+                   tr("取消"))
+        .Run();
+}
+
+RecordingState RecordingController::State() const {
+    return !recording_ ? RecordingState::Idle
+           : paused_   ? RecordingState::Paused
+                       : RecordingState::Recording;
+}
+
+double RecordingController::ElapsedSeconds() const {
+    return recording_ ? engine_.TotalSeconds() : 0.0;
+}
+
+int RecordingController::PlayingRow() const {
+    return list_ && !playingPath_.isEmpty() ? list_->IndexOfPath(playingPath_) : -1;
+}
+
+void RecordingController::SetState(bool recording, bool paused) {
+    recording_ = recording;
+    paused_ = recording && paused;
+    view_.ShowState(State());
+    emit StateChanged(State());
+}
+
+// ---- Entry points ----------------------------------------------------------------------------
+
+bool RecordingController::ToggleStartStop() {
+    if (PromptOpen()) {
+        return false;
+    }
+    return recording_ ? Stop() : Start();
+}
+
+bool RecordingController::TogglePause() {
+    if (!recording_ || PromptOpen()) {
+        return false;
+    }
+    if (paused_) {
+        engine_.Resume();
+    } else {
+        engine_.Pause();
+    }
+    SetState(true, !paused_);
+    return true;
+}
+
+bool RecordingController::Stop() {
+    if (!recording_ || PromptOpen()) {
+        return false;
+    }
+    endPromptShown_ = false;
+    engine_.Stop();
+    // The last file and the end of the recording were reported before Stop returned; they
+    // are handled now, so the list holds the file before the prompt offers it.
+    RecordBridge::DeliverQueued(this);
+    if (endPromptShown_) {
+        return true; // the recording had already ended for a full disk or a failed split part
+    }
+    // The file offered is the one just listed, whatever is listed while the prompt is open.
+    const QString finished = list_ ? list_->EntryAt(0).path : QString();
+    const int answer = SDlgTip(view_.PromptParent(), TipTitle(), tr("录制成功！"), {}, kIconYes,
+                               RevealCaption(), {})
+                           .Run();
+    if (answer == SDlgTip::IdOk) {
+        view_.RevealFile(finished);
+    }
+    return true;
+}
+
+void RecordingController::StartButton() {
+    if (!playingPath_.isEmpty()) {
+        Ask(tr("播放过程中无法录制！"));
+        return;
+    }
+    if (recording_) {
+        TogglePause();
+    } else {
+        Start();
+    }
+}
+
+bool RecordingController::Start() {
+    if (recording_) {
+        return false;
+    }
+    const RecordParams params = view_.NextRecording(QDateTime::currentDateTime());
+    engine_.SetParams(params);
+
+    const StartResult result = engine_.Start();
+    if (result != StartResult::Ok) {
+        // The devices are looked up only after the output file opened.
+        const DiscoveredDevices* devices =
+            result == StartResult::OutputFailed ? nullptr : &link_->Devices().Devices();
+        StartFailureLog::Write(
+            CSettingsStore::DataFolder(),
+            StartFailureLog::Describe(StartFailureLog::Stage::Start, result, params, devices));
+        switch (result) {
+        case StartResult::NoMicrophone:
+            Ask(tr("找不到麦克风设备！"), tr("请尝试更换录制声源或联系客服!"));
+            break;
+        case StartResult::NoSpeaker:
+            Ask(tr("找不到扬声器设备！"), tr("请尝试更换录制声源或联系客服!"));
+            break;
+        default:
+            // The second line names the export folder and what is wrong with it.
+            Ask(tr("初始化失败，请联系客服！"),
+                RecordingFailureText::OutputFolderLine(
+                    QFileInfo(QString::fromStdWString(params.outputPath)).absolutePath(),
+                    engine_.StartOutputError()));
+            break;
+        }
+        return false;
+    }
+    if (!engine_.StartCapture()) {
+        StartFailureLog::Write(CSettingsStore::DataFolder(),
+                               StartFailureLog::Describe(StartFailureLog::Stage::StartCapture,
+                                                         result, params,
+                                                         &link_->Devices().Devices()));
+        Ask(tr("启动失败，请联系客服！"));
+        return false;
+    }
+    SetState(true, false);
+    return true;
+}
+
+void RecordingController::StartRequestedTask() {
+    // A task start waits while a prompt is open (the prompt's caller goes on after it, from
+    // the state it asked about); it runs once the prompt is answered.
+    if (PromptOpen()) {
+        ++waitingTaskStarts_;
+        if (!waitingTaskTimer_) {
+            waitingTaskTimer_ = new QTimer(this);
+            waitingTaskTimer_->setInterval(kWaitingTaskPollMs);
+            connect(waitingTaskTimer_, &QTimer::timeout, this,
+                    &RecordingController::RunWaitingTaskStarts);
+        }
+        waitingTaskTimer_->start();
+        return;
+    }
+    // Each request carries its task, so the answer reaches the task that asked even when
+    // another one was matched meanwhile.
+    const std::optional<RecordTask> request = tasks_.TakeStartRequest();
+    if (!request) {
+        return;
+    }
+    const RecordTask& task = *request;
+    if (recording_ || !playingPath_.isEmpty()) {
+        tasks_.SetTaskState(task, TaskState::TaskConflict);
+        emit TaskConflict();
+        return;
+    }
+    view_.ShowTaskChoices(task);
+    if (!Start()) {
+        tasks_.SetTaskState(task, TaskState::TaskConflict);
+        emit TaskConflict();
+        return;
+    }
+    // The automatic stop is armed once the recording runs: armed before a start that then
+    // fails, it would stay armed and cut the next recording by hand short, which would then
+    // be reported as this task's. The stop counts encoded audio, so arming a moment after the
+    // start still ends the recording after exactly the task's length.
+    engine_.ArmAutoStop(task.lengthSeconds);
+    taskInProgress_ = task;
+    tasks_.SetTaskState(task, TaskState::TaskRunning);
+    emit TaskStarted();
+}
+
+void RecordingController::RunWaitingTaskStarts() {
+    while (waitingTaskStarts_ > 0 && !PromptOpen()) {
+        --waitingTaskStarts_;
+        StartRequestedTask();
+    }
+    if (waitingTaskStarts_ == 0) {
+        waitingTaskTimer_->stop();
+    }
+}
+
+void RecordingController::Finish() {
+    if (recording_) {
+        engine_.Stop();
+        RecordBridge::DeliverQueued(this);
+    }
+    if (!playingPath_.isEmpty()) {
+        StopPlayback();
+        if (list_) {
+            list_->PlaybackEnded();
+        }
+    }
+    if (list_) {
+        list_->SaveHistory();
+    }
+}
+
+// ---- The engine's and the player's reports -----------------------------------------------------
+
+void RecordingController::OnFileFinished(const QString& path, double seconds) {
+    if (!list_) {
+        return;
+    }
+    const std::uintmax_t bytes = RecordingFiles::SizeOf(path).value_or(0);
+    list_->AddRecording(path, RecordingTexts::DurationText(seconds),
+                        RecordingTexts::SizeText(bytes),
+                        RecordingTexts::DateText(QDateTime::currentDateTime()));
+    view_.ListChanged();
+}
+
+void RecordingController::OnRecordEnded(bool autoStopArmed) {
+    SetState(false, false);
+    // The task this recording was started for ends done; a recording by hand ends no task.
+    const std::optional<RecordTask> task = std::exchange(taskInProgress_, std::nullopt);
+    if (autoStopArmed && task) {
+        tasks_.SetTaskState(*task, TaskState::TaskDone);
+        emit TaskFinished();
+    }
+}
+
+void RecordingController::OnDiskFull() {
+    endPromptShown_ = true;
+    emit StoppedByFullDisk();
+    OfferFinishedFile(tr("磁盘空间不足，录制结束！"), {});
+}
+
+void RecordingController::OnWriteFailed(int cause) {
+    endPromptShown_ = true;
+    emit StoppedByWriteError();
+    const auto failure = static_cast<WriteFailure>(cause);
+    OfferFinishedFile(RecordingFailureText::WriteFailedMain(failure),
+                      RecordingFailureText::WriteFailedDetail(failure));
+}
+
+void RecordingController::OfferFinishedFile(const QString& mainText, const QString& secondText) {
+    // The file offered is the one just listed, whatever is listed while the prompt is open.
+    const QString finished = list_ ? list_->EntryAt(0).path : QString();
+    const int answer = SDlgTip(view_.PromptParent(), TipTitle(), mainText, secondText, kIconYes,
+                               RevealCaption(), {})
+                           .Run();
+    if (answer == SDlgTip::IdOk) {
+        view_.RevealFile(finished);
+    }
+}
+
+void RecordingController::OnOutputFailed(const QString& path) {
+    endPromptShown_ = true;
+    StartFailureLog::Write(CSettingsStore::DataFolder(),
+                           QStringLiteral("The next part of a split recording could not be "
+                                          "opened: %1; the recording ended")
+                               .arg(path));
+    emit StoppedByWriteError();
+    Ask(tr("初始化失败，请联系客服！"));
+}
+
+void RecordingController::OnPlaybackDone(int generation) {
+    if (generation != playbackGeneration_ || playingPath_.isEmpty()) {
+        return; // the end of an earlier playback
+    }
+    if (list_) {
+        list_->PlaybackEnded();
+    }
+    playingPath_.clear();
+}
+
+// ---- The list's row actions --------------------------------------------------------------------
+
+void RecordingController::StopPlayback() {
+    link_->Player().Stop();
+    playingPath_.clear();
+}
+
+bool RecordingController::OnItemPlay(int index) {
+    if (!list_) {
+        return false;
+    }
+    const QString path = list_->EntryAt(index).path;
+    if (!playingPath_.isEmpty()) {
+        const bool same = path == playingPath_;
+        StopPlayback();
+        if (same) {
+            return true; // a second click stops it
+        }
+    }
+    if (recording_) {
+        Ask(tr("录制过程中无法播放！"));
+        return false;
+    }
+    if (!RecordingFiles::Exists(path)) {
+        Ask(tr("找不到音频文件！"));
+        RemoveMissingEntry(path);
+        return true;
+    }
+    MusicPlay& player = link_->Player();
+    const int generation = link_->Bridge().BeginPlayback();
+    if (!player.Open(path.toStdWString()) || !player.Play()) {
+        player.Stop();
+        return false;
+    }
+    playbackGeneration_ = generation;
+    playingPath_ = path;
+    return true;
+}
+
+bool RecordingController::OnItemRemove(int index) {
+    if (!list_ || !list_->IsValidIndex(index)) {
+        return false;
+    }
+    // The entry is known by its file: while the prompt is open, rows may be added above it.
+    const QString path = list_->EntryAt(index).path;
+    SDlgItemdel dialog(view_.PromptParent());
+    if (dialog.Run() != SDlgItemdel::IdOk) {
+        return false;
+    }
+    index = list_->IndexOfPath(path);
+    if (index < 0) {
+        return false; // the entry went meanwhile: nothing to remove, no file to delete
+    }
+    list_->RemoveEntry(index);
+    if (path == playingPath_) {
+        StopPlayback();
+    }
+    if (dialog.deleteFile) {
+        RecordingFiles::Delete(path);
+    }
+    view_.ListChanged();
+    return true;
+}
+
+bool RecordingController::OnItemRename(int index, const QString& newName) {
+    if (!list_ || !list_->IsValidIndex(index)) {
+        return false;
+    }
+    const QString path = list_->EntryAt(index).path;
+    if (!RecordingFiles::Exists(path)) {
+        Ask(tr("找不到音频文件！"));
+        RemoveMissingEntry(path);
+        return false;
+    }
+    const QString newPath = QFileInfo(path).dir().filePath(newName);
+    if (!RecordingFiles::MoveNoReplace(path, newPath)) {
+        return false;
+    }
+    if (path == playingPath_) {
+        playingPath_ = newPath; // the list's entry now carries the new path
+    }
+    return true;
+}
+
+void RecordingController::RemoveMissingEntry(const QString& path) {
+    // Looked up again after the prompt: rows may have moved while it was open.
+    const int index = list_ ? list_->IndexOfPath(path) : -1;
+    if (index < 0) {
+        return;
+    }
+    list_->RemoveEntry(index);
+    if (path == playingPath_) {
+        StopPlayback();
+    }
+    view_.ListChanged();
+}

@@ -1,0 +1,120 @@
+#pragma once
+// The recording flow: the one place where recordings are started, paused, resumed and stopped,
+// list entries played, removed and renamed, and scheduled tasks started, whatever the trigger
+// (buttons, hotkeys, floating window, tray, scheduler, command line). It owns the flow's state
+// and the link to the engine and the player, whose reports reach it queued on the UI thread,
+// and tells its view what to show. UI thread only.
+//
+// Triggers while a prompt is open: start, pause and stop are refused (the user is answering a
+// question about the present state); a task's start waits and runs once no prompt is open;
+// the engine's reports are handled at once.
+#include "app/IRecordingView.h"
+#include "library/IListItemClickListener.h"
+#include "tasks/RecordTask.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class CTriggerTask;
+class EngineLink;
+class MainAdapter;
+class QTimer;
+class Record;
+
+class RecordingController : public QObject, public IListItemClickListener {
+    Q_OBJECT
+public:
+    RecordingController(Record& engine, IRecordingView& view, CTriggerTask& tasks,
+                        QObject* parent = nullptr);
+    ~RecordingController() override;
+
+    // The recordings list: the controller adds finished files and answers its row clicks.
+    void SetList(MainAdapter* list);
+
+    // ---- Entry points for every trigger ------------------------------------------------------
+    // Starts when idle (also while a list entry plays), stops when recording. False when
+    // refused (a prompt is open) or the start failed.
+    bool ToggleStartStop();
+    // Pauses or resumes a running recording. False when idle or refused.
+    bool TogglePause();
+    // Stops a running recording and offers the file ("录制成功！"). False when idle or refused.
+    bool Stop();
+    // The start button: refused while a list entry plays ("播放过程中无法录制！"); pauses or
+    // resumes while recording; starts otherwise.
+    void StartButton();
+    // Starts a recording with the view's choices; false (after the failure's prompt) when not.
+    bool Start();
+    // The scheduler's request: answers the oldest task start not yet answered; while a prompt
+    // is open it waits and runs once none is open.
+    void StartRequestedTask();
+
+    // ---- State ------------------------------------------------------------------------------
+    RecordingState State() const;
+    bool IsRecording() const { return recording_; }
+    bool IsPaused() const { return paused_; }
+    // Seconds of audio recorded so far (paused time not counted); 0 while idle.
+    double ElapsedSeconds() const;
+    // The row of the list entry playing, -1 when none plays.
+    int PlayingRow() const;
+    EngineLink& Link() { return *link_; }
+
+    // The end of the program or of the session: a running recording is finished and listed
+    // (its task ends done), playback stops, the history is saved. May run more than once.
+    void Finish();
+
+    // Whether a modal prompt or dialog of the program is open now.
+    static bool PromptOpen();
+
+    // ---- The list's row actions ---------------------------------------------------------------
+    bool OnItemPlay(int index) override;
+    bool OnItemRemove(int index) override;
+    bool OnItemRename(int index, const QString& newName) override;
+
+    // ---- Reports of the engine and the player (queued from their threads) --------------------
+    void OnFileFinished(const QString& path, double seconds);
+    // autoStopArmed: the recording was a task's, with its automatic stop.
+    void OnRecordEnded(bool autoStopArmed);
+    void OnDiskFull();
+    // The recording ended because its file could not be written (a WriteFailure other than a
+    // full disk); the file is listed.
+    void OnWriteFailed(int cause);
+    void OnOutputFailed(const QString& path);
+    void OnPlaybackDone(int generation);
+
+signals:
+    void StateChanged(RecordingState state);
+    // Events the desktop may be told of while the window is hidden.
+    void TaskStarted();
+    void TaskFinished();
+    void TaskConflict();
+    void StoppedByFullDisk();
+    void StoppedByWriteError();
+
+private:
+    void SetState(bool recording, bool paused);
+    void StopPlayback();
+    // Takes the entry of a file found missing out of the list, wherever it is now.
+    void RemoveMissingEntry(const QString& path);
+    void RunWaitingTaskStarts();
+    int Ask(const QString& mainText, const QString& secondText = {});
+    // The prompt after a recording that ended by itself, offering its file.
+    void OfferFinishedFile(const QString& mainText, const QString& secondText);
+
+    Record& engine_;
+    IRecordingView& view_;
+    CTriggerTask& tasks_;
+    MainAdapter* list_ = nullptr;
+    std::unique_ptr<EngineLink> link_;
+
+    bool recording_ = false;
+    bool paused_ = false;
+    bool endPromptShown_ = false; // a full disk or a failed split part already told the user
+    QString playingPath_;         // the file of the entry playing; empty when none
+    int playbackGeneration_ = -1; // of the playback playingPath_ stands for
+    std::optional<RecordTask> taskInProgress_; // the task the running recording is for
+    int waitingTaskStarts_ = 0;                // start requests that came while a prompt was open
+    QTimer* waitingTaskTimer_ = nullptr;       // looks for the prompt's end while some wait
+};
