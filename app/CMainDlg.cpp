@@ -163,6 +163,8 @@ void CMainDlg::LoadSettings() {
     autoRun = settings.autoRun;
     split = settings.split;
     splitMinutes = settings.splitMinutes;
+    micSource = settings.micSource;
+    ApplyMicrophoneSource();
 
     LoadHotkeys();
 
@@ -197,6 +199,7 @@ AppSettings CMainDlg::CurrentSettings() const {
     settings.autoRun = autoRun;
     settings.split = split;
     settings.splitMinutes = splitMinutes;
+    settings.micSource = micSource;
     settings.closeDlg = closeDlg;
     settings.closeType = closeType;
     settings.title = tagTitle;
@@ -326,11 +329,18 @@ void CMainDlg::ApplyMoreSettings() {
         engine->SetSplitMinutes(splitMinutes);
         engine->SetInputDevice(micDevice);
     }
+    ApplyMicrophoneSource();
     ShowFlowWindow(flow);
     if (recording)
         ShowFlowWindow(flowing);
     CSettingsStore(settingsIni).WriteMoreSettings(CurrentSettings());
     ApplyAutoRun();
+}
+
+void CMainDlg::ApplyMicrophoneSource() {
+    if (engineLink) {
+        engineLink->CaptureDevices().SetMicrophoneSource(micSource.toStdString());
+    }
 }
 
 void CMainDlg::RefreshListHeader() {

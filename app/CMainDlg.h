@@ -77,6 +77,8 @@ public:
 
     // The settings as the members hold them now, and the exit's writes of them.
     AppSettings CurrentSettings() const;
+    // Hands the chosen sound server source to the capture devices of the next recording.
+    void ApplyMicrophoneSource();
     void WriteExitSettings();
 
     // Shows the main window normally and in front (second start, tray).
@@ -222,6 +224,7 @@ private:
     bool closeDlg = false; // remember the close choice
     int closeType = 0;     // 0 hide the window, 1 exit
     int micDevice = -1;    // chosen input device; -1 the default, not stored
+    QString micSource;     // the sound server's source chosen for it ("micsource")
     QString exportFolder;
 
     // List positions.
@@ -256,11 +259,11 @@ private:
     // Recording flow (CMainDlgFlow.cpp). The link goes first when the window goes: a recording
     // still running is finished and the engine and the player forget the window.
     std::unique_ptr<EngineLink> engineLink;
-    MainAdapter* adapter = nullptr;     // child object: the recordings list
-    QTimer* elapsedTimer = nullptr;     // timer 10, every second while recording
-    QTimer* levelTimer = nullptr;       // live input levels while recording
-    LevelMeter* micMeter = nullptr;     // beside "bar_mic"
-    LevelMeter* speakMeter = nullptr;   // beside "bar_speak"
-    bool endPromptShown = false;        // a full disk or a failed split already told the user
-    int playbackGeneration = -1;        // of the playback playingRow stands for
+    MainAdapter* adapter = nullptr;   // child object: the recordings list
+    QTimer* elapsedTimer = nullptr;   // timer 10, every second while recording
+    QTimer* levelTimer = nullptr;     // live input levels while recording
+    LevelMeter* micMeter = nullptr;   // beside "bar_mic"
+    LevelMeter* speakMeter = nullptr; // beside "bar_speak"
+    bool endPromptShown = false;      // a full disk or a failed split already told the user
+    int playbackGeneration = -1;      // of the playback playingRow stands for
 };

@@ -191,6 +191,7 @@ bool CMainDlg::RunSettingsDialog() {
     dialog.split = split;
     dialog.splitMinutes = splitMinutes;
     dialog.micDevice = micDevice;
+    dialog.micSource = micSource;
     // A close without confirmation puts the hotkey table back as it was (the dialog does).
     if (dialog.Run() != SDlgOther::IdOk) {
         return false;
@@ -199,6 +200,7 @@ bool CMainDlg::RunSettingsDialog() {
     flowing = dialog.flowing;
     autoRun = dialog.autoRun;
     micDevice = dialog.micDevice;
+    micSource = dialog.micSource;
     splitMinutes = dialog.splitMinutes;
     split = dialog.split;
     return true;

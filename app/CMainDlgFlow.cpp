@@ -63,6 +63,7 @@ int AskOkCancel(QWidget* parent, const QString& mainText, const QString& secondT
 
 void CMainDlg::AttachEngine() {
     engineLink = std::make_unique<EngineLink>(*engine);
+    ApplyMicrophoneSource();
     RecordBridge* bridge = &engineLink->Bridge();
     connect(
         bridge, &RecordBridge::FileFinished, this,
