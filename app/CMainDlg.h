@@ -50,6 +50,8 @@ class TaskStartBridge;
 class SDlgFlow;
 class SShellNotifyIcon;
 class HotKeyRegistrar;
+class DesktopNotices;
+class PortalShortcuts;
 
 class CMainDlg : public QWidget, public IListItemClickListener {
     Q_OBJECT
@@ -107,6 +109,9 @@ public:
     // when its automatic stop was armed, 1 otherwise.
     void OnRecordDone(int wParam, int lParam, const QString& path = {}, double fileSeconds = 0.0);
     void OnDiskFull();
+    // The recording ended because its file could not be written (a WriteFailure other than a
+    // full disk); the file is listed.
+    void OnWriteFailed(int cause);
     void RevealFile(const QString& path);
     void OnElapsedTimer(); // timer 10
     void OnCloseRequest();
@@ -149,6 +154,8 @@ public:
     // Stores and re-registers the table after the settings dialog; returns the failure labels.
     QString StoreHotkeys();
     void UnregisterHotkeys();
+    // True when the desktop portal, not X11 grabs, carries the global hotkeys.
+    bool UsesPortalShortcuts() const { return portalShortcuts != nullptr; }
     void CreateFlowWindow();
     void CreateTrayIcon();
     // Runs the settings dialog (start with login preset from the autostart entry); true when
@@ -250,6 +257,9 @@ private:
     std::unique_ptr<SDlgFlow, FlowDeleter> flowDlg;
     HotKeyRegistrar* hotkeyRegistrar = nullptr; // child object: the grabs end with the window
     SShellNotifyIcon* trayIcon = nullptr;       // child object: the icon goes with the window
+    DesktopNotices* notices = nullptr;          // child object, made on first use
+    PortalShortcuts* portalShortcuts = nullptr; // child object in a Wayland session with a portal
+    DesktopNotices& Notices();
 
     // Scheduled tasks. The bridge (a child object) outlives the store, whose destruction
     // stops the scheduler thread that calls it.

@@ -2,9 +2,13 @@
 // the settings dialog.
 #include "app/CMainDlg.h"
 
+#include "app/DesktopCommand.h"
+#include "app/DesktopNotices.h"
+#include "app/DesktopSession.h"
 #include "app/HotKeyRegistrar.h"
 #include "app/HotKeyStore.h"
 #include "app/MainMenu.h"
+#include "app/PortalShortcuts.h"
 #include "common/CWinStartRun.h"
 #include "common/PathHelpers.h"
 #include "windows/SDlgAbout.h"
@@ -27,17 +31,42 @@ void CMainDlg::FlowDeleter::operator()(SDlgFlow* flowWindow) const {
 // ---- Hotkeys ----------------------------------------------------------------------------------
 
 void CMainDlg::LoadHotkeys() {
+    // In a Wayland session X11 grabs see only keys pressed in our own windows: the desktop
+    // portal binds the hotkeys there when it offers global shortcuts.
+    if (portalShortcuts == nullptr && DesktopSession::IsWayland() && PortalShortcuts::Available()) {
+        hotkeys = HotKeyStore::Load(settingsIni);
+        portalShortcuts = new PortalShortcuts(this);
+        connect(portalShortcuts, &PortalShortcuts::activated, this, [this](int id) {
+            if (const auto command = DesktopCommands::ForHotkey(id)) {
+                DesktopCommands::Run(*this, *command);
+            }
+        });
+        portalShortcuts->Bind(hotkeys);
+        return;
+    }
     if (hotkeyRegistrar == nullptr) {
         hotkeyRegistrar = new HotKeyRegistrar(this);
         connect(hotkeyRegistrar, &HotKeyRegistrar::hotKeyPressed, this, &CMainDlg::OnHotKey);
     }
     hotkeys = HotKeyStore::Load(settingsIni);
-    // Failures are silent at start-up; the settings dialog reports them.
-    HotKeyStore::RegisterAll(hotkeys, *hotkeyRegistrar);
+    // A combination another program holds is told once, in a desktop notification; the
+    // settings dialog marks it.
+    const std::vector<int32_t> taken = HotKeyStore::RegisterAll(hotkeys, *hotkeyRegistrar);
+    if (hotkeyRegistrar->HasDisplay()) {
+        Notices().HotkeysTaken(hotkeys, taken);
+    }
+}
+
+DesktopNotices& CMainDlg::Notices() {
+    if (notices == nullptr) {
+        notices = new DesktopNotices(this);
+        connect(notices, &DesktopNotices::showMainWindowRequested, this, &CMainDlg::BringToFront);
+    }
+    return *notices;
 }
 
 QString CMainDlg::StoreHotkeys() {
-    if (hotkeyRegistrar == nullptr) {
+    if (hotkeyRegistrar == nullptr) { // none, or the desktop assigns the keys
         return {};
     }
     return HotKeyStore::StoreAndRegister(hotkeys, *hotkeyRegistrar, settingsIni);
@@ -192,6 +221,14 @@ bool CMainDlg::RunSettingsDialog() {
     dialog.splitMinutes = splitMinutes;
     dialog.micDevice = micDevice;
     dialog.micSource = micSource;
+    dialog.hotkeysByDesktop = UsesPortalShortcuts();
+    if (hotkeyRegistrar != nullptr && hotkeyRegistrar->HasDisplay()) {
+        for (const HotkeyEntry& entry : hotkeys) {
+            if (!hotkeyRegistrar->IsRegistered(entry.id)) {
+                dialog.takenHotkeys.push_back(entry.id);
+            }
+        }
+    }
     // A close without confirmation puts the hotkey table back as it was (the dialog does).
     if (dialog.Run() != SDlgOther::IdOk) {
         return false;

@@ -6,11 +6,13 @@
 #include "app/CMainDlg.h"
 
 #include "app/CSettingsStore.h"
+#include "app/DesktopNotices.h"
 #include "app/EngineLink.h"
 #include "app/ExportFolder.h"
 #include "app/FileReveal.h"
 #include "app/LevelMeter.h"
 #include "app/RecordBridge.h"
+#include "app/RecordingFailureText.h"
 #include "app/SkinIcon.h"
 #include "app/StartFailureLog.h"
 #include "engine/Record.h"
@@ -21,6 +23,7 @@
 #include "windows/SDlgClose.h"
 #include "windows/SDlgItemdel.h"
 #include "windows/SDlgTip.h"
+#include "windows/TrayHost.h"
 
 #include "ui_XML_MAINWND.h"
 
@@ -75,6 +78,8 @@ void CMainDlg::AttachEngine() {
         Qt::QueuedConnection);
     connect(bridge, &RecordBridge::DiskFull, this, &CMainDlg::OnDiskFull, Qt::QueuedConnection);
     connect(bridge, &RecordBridge::OutputFailed, this, &CMainDlg::OnSplitFileFailed,
+            Qt::QueuedConnection);
+    connect(bridge, &RecordBridge::WriteFailed, this, &CMainDlg::OnWriteFailed,
             Qt::QueuedConnection);
     connect(bridge, &RecordBridge::PlaybackDone, this, &CMainDlg::OnPlaybackDoneReport,
             Qt::QueuedConnection);
@@ -139,7 +144,9 @@ bool CMainDlg::StartRecording() {
             AskOkCancel(this, tr("找不到扬声器设备！"), tr("请尝试更换录制声源或联系客服!"));
             break;
         default:
-            AskOkCancel(this, tr("初始化失败，请联系客服！"));
+            AskOkCancel(
+                this, tr("初始化失败，请联系客服！"),
+                RecordingFailureText::OutputFolderLine(exportFolder, engine->StartOutputError()));
             break;
         }
         return false;
@@ -258,13 +265,27 @@ void CMainDlg::OnRecordDone(int wParam, int lParam, const QString& path, double 
     ShowFlowWindow(flow);
     if (lParam == 0) {
         taskStore.SetCurrentTaskState(TaskState::TaskDone);
+        Notices().TaskFinished();
     }
 }
 
 void CMainDlg::OnDiskFull() {
     endPromptShown = true;
+    Notices().StoppedByFullDisk();
     const int answer =
         SDlgTip(this, TipTitle(), tr("磁盘空间不足，录制结束！"), {}, kIconYes, RevealCaption(), {})
+            .Run();
+    if (answer == SDlgTip::IdOk) {
+        RevealFile(adapter ? adapter->EntryAt(0).path : QString());
+    }
+}
+
+void CMainDlg::OnWriteFailed(int cause) {
+    endPromptShown = true;
+    const auto failure = static_cast<WriteFailure>(cause);
+    const int answer =
+        SDlgTip(this, TipTitle(), RecordingFailureText::WriteFailedMain(failure),
+                RecordingFailureText::WriteFailedDetail(failure), kIconYes, RevealCaption(), {})
             .Run();
     if (answer == SDlgTip::IdOk) {
         RevealFile(adapter ? adapter->EntryAt(0).path : QString());
@@ -277,6 +298,7 @@ void CMainDlg::OnSplitFileFailed(const QString& path) {
                            QStringLiteral("The next part of a split recording could not be "
                                           "opened: %1; the recording ended")
                                .arg(path));
+    Notices().StoppedByWriteError();
     AskOkCancel(this, tr("初始化失败，请联系客服！"));
 }
 
@@ -292,12 +314,16 @@ void CMainDlg::OnElapsedTimer() {
     if (!engine) {
         return;
     }
+    // Labels of a window that is not shown take the text without repainting.
     const QString text = RecordingTexts::DurationText(engine->TotalSeconds());
     ui->txt_time->setText(text);
     SetFlowTime(text);
 }
 
 void CMainDlg::UpdateLevelMeters() {
+    if (!isVisible() || isMinimized()) {
+        return; // nothing to repaint; the meters catch up when the window shows again
+    }
     if (!engine || !recording || paused) {
         micMeter->Reset();
         speakMeter->Reset();
@@ -323,7 +349,7 @@ void CMainDlg::OnCloseRequest() {
     if (closeType == 1) {
         ExitProgram();
     } else {
-        hide();
+        TrayHost::PutAway(this); // minimised instead when no tray icon can bring it back
     }
 }
 

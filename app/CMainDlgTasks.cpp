@@ -3,6 +3,7 @@
 #include "app/CMainDlg.h"
 
 #include "app/CSettingsStore.h"
+#include "app/DesktopNotices.h"
 #include "engine/Record.h"
 #include "tasks/SDlgTask.h"
 #include "tasks/SDlgTriList.h"
@@ -37,6 +38,7 @@ void CMainDlg::LoadTaskStore() {
 void CMainDlg::OnTaskStart() {
     if (recording || playingRow != -1) {
         taskStore.SetCurrentTaskState(TaskState::TaskConflict);
+        Notices().TaskConflict();
         return;
     }
     const RecordTask task = taskStore.CurrentTask();
@@ -80,8 +82,10 @@ void CMainDlg::OnTaskStart() {
         ShowFlowWindow(flowing);
         SetStartButtonState(paused);
         taskStore.SetCurrentTaskState(TaskState::TaskRunning);
+        Notices().TaskStarted();
     } else {
         taskStore.SetCurrentTaskState(TaskState::TaskConflict);
+        Notices().TaskConflict();
     }
 }
 

@@ -7,12 +7,16 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <cerrno>
+#include <csignal>
 #include <unistd.h>
 
 namespace {
 
-const QByteArray kShowRequest = QByteArrayLiteral("show\n");
-const QByteArray kShowAnswer = QByteArrayLiteral("ok\n");
+const QString kShowRequest = QStringLiteral("show");
+const QByteArray kOk = QByteArrayLiteral("ok");
+const QByteArray kUnknown = QByteArrayLiteral("unknown\n");
+constexpr qint64 kMaxLineBytes = 256; // requests are single words
 
 QString InstanceFolder() {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
@@ -51,23 +55,49 @@ bool CSingleInstance::TryBecomePrimary() {
     return true;
 }
 
+bool CSingleInstance::PrimaryRunning() const {
+    qint64 pid = 0;
+    QString hostName;
+    QString appName;
+    if (!lock_->getLockInfo(&pid, &hostName, &appName) || pid <= 0) {
+        return false;
+    }
+    return pid != getpid() && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+}
+
 void CSingleInstance::OnNewConnection() {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            if (!socket->canReadLine())
+            if (!socket->canReadLine()) {
+                if (socket->bytesAvailable() > kMaxLineBytes)
+                    socket->disconnectFromServer();
                 return;
-            if (socket->readLine() == kShowRequest) {
-                emit ShowRequested();
-                socket->write(kShowAnswer);
-                socket->flush();
             }
+            socket->write(Answer(socket->readLine(kMaxLineBytes)));
+            socket->flush();
             socket->disconnectFromServer();
         });
     }
 }
 
+QByteArray CSingleInstance::Answer(const QByteArray& requestLine) {
+    const QString request = QString::fromUtf8(requestLine).trimmed();
+    if (request == kShowRequest) {
+        emit ShowRequested();
+        return kOk + '\n';
+    }
+    const std::optional<QString> text = handler_ ? handler_(request) : std::nullopt;
+    if (!text)
+        return kUnknown;
+    return text->isEmpty() ? kOk + '\n' : kOk + ' ' + text->toUtf8() + '\n';
+}
+
 bool CSingleInstance::SignalPrimary(int timeoutMs) {
+    return SendRequest(kShowRequest, timeoutMs).has_value();
+}
+
+std::optional<QString> CSingleInstance::SendRequest(const QString& request, int timeoutMs) {
     // The running instance may still be starting (lock taken, socket not yet listening).
     const QDeadlineTimer deadline(timeoutMs);
     while (!deadline.hasExpired()) {
@@ -75,14 +105,21 @@ bool CSingleInstance::SignalPrimary(int timeoutMs) {
         socket.connectToServer(socketPath_);
         if (socket.waitForConnected(static_cast<int>(
                 std::min<qint64>(500, std::max<qint64>(1, deadline.remainingTime()))))) {
-            socket.write(kShowRequest);
+            socket.write(request.toUtf8() + '\n');
             socket.flush();
             while (!socket.canReadLine() && !deadline.hasExpired() &&
                    socket.state() == QLocalSocket::ConnectedState)
                 socket.waitForReadyRead(100);
-            return socket.canReadLine() && socket.readLine() == kShowAnswer;
+            if (!socket.canReadLine())
+                return std::nullopt;
+            const QByteArray answer = socket.readLine().trimmed();
+            if (answer == kOk)
+                return QString();
+            if (answer.startsWith(kOk + ' '))
+                return QString::fromUtf8(answer.mid(kOk.size() + 1));
+            return std::nullopt;
         }
         QThread::msleep(50);
     }
-    return false;
+    return std::nullopt;
 }

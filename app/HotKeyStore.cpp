@@ -77,10 +77,15 @@ std::vector<HotkeyEntry> Load(const CFileIni& ini) {
     return Complete(stored);
 }
 
-void RegisterAll(const std::vector<HotkeyEntry>& table, HotKeyRegistrar& registrar) {
+std::vector<int32_t> RegisterAll(const std::vector<HotkeyEntry>& table,
+                                 HotKeyRegistrar& registrar) {
+    std::vector<int32_t> failed;
     for (const HotkeyEntry& entry : table) {
-        registrar.Register(entry.id, entry.modifiers, entry.virtualKey);
+        if (!registrar.Register(entry.id, entry.modifiers, entry.virtualKey)) {
+            failed.push_back(entry.id);
+        }
     }
+    return failed;
 }
 
 QString StoreAndRegister(const std::vector<HotkeyEntry>& table, HotKeyRegistrar& registrar,

@@ -32,8 +32,9 @@ std::vector<HotkeyEntry> Complete(const std::vector<HotkeyEntry>& stored);
 // the first). The result is completed as above.
 std::vector<HotkeyEntry> Load(const CFileIni& ini);
 
-// Registers every entry in table order; failures are not reported (start-up).
-void RegisterAll(const std::vector<HotkeyEntry>& table, HotKeyRegistrar& registrar);
+// Registers every entry in table order (start-up); returns the ids of the entries that could
+// not be registered, in table order.
+std::vector<int32_t> RegisterAll(const std::vector<HotkeyEntry>& table, HotKeyRegistrar& registrar);
 
 // After the settings dialog was confirmed: writes "size", then re-registers each entry and
 // writes the entries that registered. Returns the labels of the entries that failed, one after

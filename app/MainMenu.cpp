@@ -5,7 +5,10 @@
 #include <QCursor>
 #include <QMenu>
 
-std::unique_ptr<QMenu> MainMenu::Build(QWidget* owner) {
+#include "windows/TrayHost.h"
+#include "windows/TrayIconMenu.h"
+
+std::unique_ptr<QMenu> MainMenu::Build(QWidget* owner, bool trayCommands) {
     auto menu = std::make_unique<QMenu>(owner);
     menu->setObjectName(QStringLiteral("menu"));
     menu->setMaximumWidth(95);
@@ -26,11 +29,19 @@ std::unique_ptr<QMenu> MainMenu::Build(QWidget* owner) {
     for (const auto& item : items) {
         menu->addAction(QCoreApplication::translate("MainMenu", item.text))->setData(item.id);
     }
+    if (trayCommands) {
+        menu->addSeparator();
+        const TrayIconMenu tray;
+        for (const int id :
+             {TrayIconMenu::kHideFlow, TrayIconMenu::kOpenMain, TrayIconMenu::kExit}) {
+            menu->addAction(tray.ActionFor(id)->text())->setData(id);
+        }
+    }
     return menu;
 }
 
 int MainMenu::Choose(QWidget* owner) {
-    const std::unique_ptr<QMenu> menu = Build(owner);
+    const std::unique_ptr<QMenu> menu = Build(owner, !TrayHost::Available());
     const QAction* chosen = menu->exec(QCursor::pos());
     return chosen != nullptr ? chosen->data().toInt() : 0;
 }

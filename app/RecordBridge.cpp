@@ -21,6 +21,10 @@ void RecordBridge::OnOutputFailed(const std::wstring& path) {
     emit OutputFailed(QString::fromStdWString(path));
 }
 
+void RecordBridge::OnWriteFailed(WriteFailure cause) {
+    emit WriteFailed(static_cast<int>(cause));
+}
+
 void RecordBridge::OnPlaybackDone() {
     emit PlaybackDone(playbackGeneration_.load());
 }

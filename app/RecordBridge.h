@@ -21,6 +21,7 @@ public:
     void OnRecordEnded(bool autoStopArmed) override;
     void OnDiskFull() override;
     void OnOutputFailed(const std::wstring& path) override;
+    void OnWriteFailed(WriteFailure cause) override;
     void OnPlaybackDone() override;
 
     // Delivers the reports queued for `receiver` now, in their order (UI thread).
@@ -35,6 +36,7 @@ signals:
     void RecordEnded(bool autoStopArmed);
     void DiskFull();
     void OutputFailed(const QString& path);
+    void WriteFailed(int cause); // a WriteFailure
     void PlaybackDone(int playbackGeneration);
 
 private:

@@ -1,8 +1,11 @@
-// The program's entry: one instance per user, the data folder, the main window, the event
-// loop; the main window's end (ExitProgram) ends the loop.
+// The program's entry: the command line, one instance per user, the data folder, the main
+// window, the event loop; the main window's end (ExitProgram) ends the loop.
 #include "app/CMainDlg.h"
 #include "app/CSettingsStore.h"
 #include "app/CSingleInstance.h"
+#include "app/CommandLine.h"
+#include "app/DesktopCommand.h"
+#include "app/DesktopSession.h"
 #include "windows/UiLanguage.h"
 
 #include <QApplication>
@@ -10,8 +13,42 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QScreen>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+void Print(FILE* stream, const QString& text) {
+    fputs(text.toLocal8Bit().constData(), stream);
+    fflush(stream);
+}
+
+} // namespace
 
 int main(int argc, char* argv[]) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    const CommandLine commandLine = CommandLine::Parse(arguments);
+    switch (commandLine.action) {
+    case CommandLine::Action::Help:
+        Print(stdout, CommandLine::HelpText());
+        return 0;
+    case CommandLine::Action::Version:
+        Print(stdout, CommandLine::VersionText());
+        return 0;
+    case CommandLine::Action::Invalid:
+        Print(stderr, commandLine.error + QStringLiteral("\nTry 'sonaverk --help'.\n"));
+        return 2;
+    case CommandLine::Action::Run:
+        break;
+    }
+
+    // The floating window's placement, edge hiding and staying on top need X11: in a Wayland
+    // session the program runs on XWayland unless QT_QPA_PLATFORM says otherwise.
+    DesktopSession::PreferXWayland();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Sonaverk"));
     // English for every locale that is not Chinese; before any window is built.
@@ -23,16 +60,36 @@ int main(int argc, char* argv[]) {
     QApplication::setQuitOnLastWindowClosed(false);
     QDir::setCurrent(QCoreApplication::applicationDirPath());
 
-    // A second start brings back the running instance's main window and ends here.
+    // A second start gives its command to the running instance (or brings back its main
+    // window) and ends here.
     CSingleInstance instance;
+    // The state is only asked for: no program is started, and no lock taken even briefly.
+    if (commandLine.command == DesktopCommand::Status) {
+        const std::optional<QString> answer =
+            instance.PrimaryRunning()
+                ? instance.SendRequest(DesktopCommands::Name(*commandLine.command))
+                : std::nullopt;
+        Print(stdout, (answer ? *answer : QStringLiteral("not running")) + QLatin1Char('\n'));
+        return 0;
+    }
     if (!instance.TryBecomePrimary()) {
-        instance.SignalPrimary();
+        if (!commandLine.command) {
+            instance.SignalPrimary();
+            return 0;
+        }
+        const std::optional<QString> answer =
+            instance.SendRequest(DesktopCommands::Name(*commandLine.command));
+        if (!answer) {
+            Print(stderr, QStringLiteral("sonaverk: the running program did not answer\n"));
+            return 1;
+        }
         return 0;
     }
 
     CSettingsStore::EnsureDataFolder();
     CMainDlg mainDlg;
     QObject::connect(&instance, &CSingleInstance::ShowRequested, &mainDlg, &CMainDlg::BringToFront);
+    DesktopCommands::Serve(instance, mainDlg);
     mainDlg.OnInitDialog();
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame = mainDlg.frameGeometry();
@@ -40,5 +97,11 @@ int main(int argc, char* argv[]) {
         mainDlg.move(frame.topLeft());
     }
     mainDlg.show();
+    // A command given to a first start is carried out once the window runs.
+    if (commandLine.command) {
+        QTimer::singleShot(0, &mainDlg, [&mainDlg, command = *commandLine.command] {
+            DesktopCommands::Run(mainDlg, command);
+        });
+    }
     return QApplication::exec();
 }

@@ -62,7 +62,7 @@ int CreateTemporary(const std::filesystem::path& target, std::filesystem::path& 
 
 } // namespace
 
-ReadResult ReadWholeFile(const std::filesystem::path& path, std::string& bytes) {
+ReadResult ReadWholeFile(const std::filesystem::path& path, std::string& bytes, size_t maxBytes) {
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0)
         return errno == ENOENT || errno == ENOTDIR ? ReadResult::Missing : ReadResult::Failed;
@@ -77,6 +77,8 @@ ReadResult ReadWholeFile(const std::filesystem::path& path, std::string& bytes) 
         }
         if (got == 0)
             break;
+        if (static_cast<size_t>(got) > maxBytes - content.size())
+            return ReadResult::Failed;
         content.append(buffer, static_cast<size_t>(got));
     }
     bytes = std::move(content);

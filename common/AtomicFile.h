@@ -8,8 +8,9 @@
 
 enum class ReadResult { Ok, Missing, Failed };
 
-// Reads every byte of the file.
-ReadResult ReadWholeFile(const std::filesystem::path& path, std::string& bytes);
+// Reads every byte of the file. A file of more than `maxBytes` bytes is not read (Failed).
+ReadResult ReadWholeFile(const std::filesystem::path& path, std::string& bytes,
+                         size_t maxBytes = std::string::npos);
 
 // Replaces the file's content atomically: the bytes go to a new file in the same folder, are
 // flushed to the disk, and that file is renamed over the old one, so a reader or a crash sees

@@ -18,6 +18,9 @@
 namespace {
 
 constexpr wchar_t kTimeThrKey[] = L"TimeThr";
+// The program's INI files hold a few kilobytes; a larger file is taken as damaged: it reads as
+// empty and is never rewritten, so nothing in it is lost and reading it costs no memory.
+constexpr size_t kMaxIniBytes = 16u << 20;
 
 // One lock per file for the whole process, so two objects bound to the same file (the task
 // store has two) never interleave their read-change-write steps.
@@ -73,7 +76,7 @@ bool ModifyFile(const std::wstring& path, bool createIfMissing,
     const std::filesystem::path fsPath = ToFsPath(path);
     const std::lock_guard<std::mutex> guard(FileLock(fsPath));
     std::string bytes;
-    switch (ReadWholeFile(fsPath, bytes)) {
+    switch (ReadWholeFile(fsPath, bytes, kMaxIniBytes)) {
     case ReadResult::Failed:
         return false;
     case ReadResult::Missing:
@@ -183,7 +186,7 @@ void CFileIni::BeginBatch() {
         return;
     batch = std::make_unique<Batch>();
     std::string bytes;
-    if (ReadWholeFile(ToFsPath(filePath), bytes) == ReadResult::Ok)
+    if (ReadWholeFile(ToFsPath(filePath), bytes, kMaxIniBytes) == ReadResult::Ok)
         batch->document = IniDocument(bytes);
 }
 
@@ -226,7 +229,7 @@ bool CFileIni::GetString(const std::wstring& key, std::wstring& value) const {
         found = batch->document.Find(sectionName, key);
     } else {
         std::string bytes;
-        if (ReadWholeFile(ToFsPath(filePath), bytes) != ReadResult::Ok)
+        if (ReadWholeFile(ToFsPath(filePath), bytes, kMaxIniBytes) != ReadResult::Ok)
             return false;
         found = IniDocument(bytes).Find(sectionName, key);
     }

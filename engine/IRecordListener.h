@@ -3,6 +3,8 @@
 // Calls may come from the engine's worker thread or from the thread calling Record::Stop;
 // the engine never waits for the listener's thread, so an implementation must return
 // promptly and must not call back into Record.
+#include "engine/WriteFailure.h"
+
 #include <string>
 
 class IRecordListener {
@@ -14,6 +16,9 @@ public:
     virtual void OnRecordEnded(bool autoStopArmed) = 0;
     // The recording was ended for lack of disk space (comes after OnRecordEnded).
     virtual void OnDiskFull() = 0;
+    // The recording was ended because writing the file failed for another `cause` than a
+    // full disk; the file keeps what was written (comes after OnRecordEnded).
+    virtual void OnWriteFailed(WriteFailure cause) = 0;
     // The next file of a split recording could not be opened at `path`; the recording ended
     // (comes after OnRecordEnded).
     virtual void OnOutputFailed(const std::wstring& path) = 0;

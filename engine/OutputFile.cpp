@@ -1,6 +1,7 @@
 #include "engine/OutputFile.h"
 
 #include "common/TextHelpers.h"
+#include "engine/Mp4Remux.h"
 
 #include <algorithm>
 #include <array>
@@ -81,6 +82,7 @@ StartResult OutputFile::OpenOutput(const std::wstring& path, const RecordParams&
     Close();
     pathUtf8_ = WideToUtf8(path);
     ptsCounter_ = 0;
+    writeError_ = 0;
     samplesAtWavUpdate_ = 0;
     settings_ = EncoderSettings{};
 
@@ -92,7 +94,9 @@ StartResult OutputFile::OpenOutput(const std::wstring& path, const RecordParams&
     // The container owns no file yet: release it without closing one.
     std::unique_ptr<AVFormatContext, decltype(&avformat_free_context)> container(
         raw, &avformat_free_context);
-    if (avio_open(&container->pb, pathUtf8_.c_str(), AVIO_FLAG_WRITE) < 0) {
+    const int opened = avio_open(&container->pb, pathUtf8_.c_str(), AVIO_FLAG_WRITE);
+    if (opened < 0) {
+        writeError_ = opened;
         return StartResult::OutputFailed;
     }
     format_.reset(container.release());
@@ -109,11 +113,15 @@ StartResult OutputFile::OpenOutput(const std::wstring& path, const RecordParams&
     AddTags(params, wav_);
 
     AVDictionary* options = nullptr;
-    if (IsMp4Family(format_->oformat)) {
+    fragmented_ = IsMp4Family(format_->oformat);
+    if (fragmented_) {
         // A fragmented file: an empty index first, then a self-contained fragment every
         // second, so the file opens even when its end was never written.
         av_dict_set(&options, "movflags", "empty_moov+default_base_moof", 0);
         av_dict_set(&options, "frag_duration", kM4aFragmentMicroseconds, 0);
+    } else if (wav_) {
+        // Room for 64-bit sizes up front, used once the file passes 4 GiB.
+        av_dict_set(&options, "rf64", "auto", 0);
     } else if (strcmp(format_->oformat->name, "ogg") == 0) {
         // Short Ogg pages, so what was encoded reaches the file soon after, not a second later.
         av_dict_set(&options, "page_duration", kOggPageMicroseconds, 0);
@@ -127,8 +135,14 @@ StartResult OutputFile::OpenOutput(const std::wstring& path, const RecordParams&
         return StartResult::OutputFailed;
     }
     avio_flush(format_->pb);
+    if (format_->pb->error < 0) {
+        // The header did not reach the file (a full disk).
+        writeError_ = format_->pb->error;
+        Discard();
+        return StartResult::OutputFailed;
+    }
     if (wav_) {
-        wavDataStart_ = avio_tell(format_->pb);
+        wavSizes_.Begin(format_->pb, settings_.channels * 2);
     }
     packet_.reset(av_packet_alloc());
     if (!packet_) {
@@ -171,15 +185,9 @@ bool OutputFile::OpenEncoder(const AVCodec* codec, const RecordParams& params) {
     if (copied < 0) {
         return false;
     }
-    if (codec->supported_samplerates != nullptr) {
-        bool listed = false;
-        for (const int* rate = codec->supported_samplerates; *rate != 0; ++rate) {
-            listed = listed || *rate == c->sample_rate;
-        }
-        if (!listed) {
-            c->sample_rate = codec->supported_samplerates[0];
-        }
-    }
+    // A rate the format does not offer (a stale setting or task, or a damaged one) becomes the
+    // nearest rate it offers, so the resampler is never asked for an absurd rate.
+    c->sample_rate = NearestSampleRate(c->sample_rate, SupportedSampleRates(codec->name));
     const AVCodecID containerCodec = format_->oformat->audio_codec;
     if (containerCodec == AV_CODEC_ID_MP2) {
         AdjustForMp2(c);
@@ -244,7 +252,7 @@ bool OutputFile::EncodeFrame(AVFrame* frame) {
     const bool written = WritePackets();
     if (wav_ && ptsCounter_ - samplesAtWavUpdate_ >=
                     static_cast<int64_t>(kWavUpdateSeconds) * settings_.sampleRate) {
-        UpdateWavSizes();
+        wavSizes_.Update(format_->pb);
         samplesAtWavUpdate_ = ptsCounter_;
     }
     return written;
@@ -256,29 +264,16 @@ bool OutputFile::WritePackets() {
         packet_->stream_index = stream_->index;
         packet_->pos = -1;
         av_packet_rescale_ts(packet_.get(), codec_->time_base, stream_->time_base);
-        if (av_interleaved_write_frame(format_.get(), packet_.get()) < 0) {
+        const int result = av_interleaved_write_frame(format_.get(), packet_.get());
+        if (result < 0) {
             written = false;
+            if (writeError_ == 0) {
+                writeError_ = result;
+            }
         }
         av_packet_unref(packet_.get());
     }
     return written;
-}
-
-void OutputFile::UpdateWavSizes() {
-    AVIOContext* pb = format_->pb;
-    if (!(pb->seekable & AVIO_SEEKABLE_NORMAL) || wavDataStart_ < 12) {
-        return;
-    }
-    const int64_t end = avio_tell(pb);
-    if (end < wavDataStart_ || end - 8 > 0xFFFFFFFFLL) {
-        return;
-    }
-    avio_seek(pb, 4, SEEK_SET);
-    avio_wl32(pb, static_cast<unsigned>(end - 8));
-    avio_seek(pb, wavDataStart_ - 4, SEEK_SET);
-    avio_wl32(pb, static_cast<unsigned>(end - wavDataStart_));
-    avio_seek(pb, end, SEEK_SET);
-    avio_flush(pb);
 }
 
 void OutputFile::FinishFile() {
@@ -288,7 +283,19 @@ void OutputFile::FinishFile() {
     avcodec_send_frame(codec_.get(), nullptr);
     WritePackets();
     av_write_trailer(format_.get());
+    if (wav_) {
+        // The header as the periodic updates keep it, also where the muxer's own would differ.
+        wavSizes_.Update(format_->pb);
+    }
     Close();
+    if (fragmented_) {
+        if (writeError_ != 0) {
+            DropIncompleteFragment(pathUtf8_);
+        }
+        // The finished file gets one index for the players that do not read fragments; if
+        // that cannot be done, the fragmented file, readable as it is, stays.
+        RemuxToStandardMp4(pathUtf8_);
+    }
 }
 
 void OutputFile::Discard() {

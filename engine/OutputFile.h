@@ -5,10 +5,12 @@
 //
 // Every file stays readable when the process dies at any moment: packets are flushed to the
 // file as they are written, M4A is written as fragmented MP4 (an empty index up front and a
-// fragment every second), and WAV's size fields are brought up to date every second.
+// fragment every second), and WAV's size fields are brought up to date every second. A
+// finished M4A file is rewritten as a standard MP4 with one index (see Mp4Remux.h).
 // Thread: one thread at a time (the controlling thread at start, then the worker).
 #include "engine/FfmpegPtr.h"
 #include "engine/RecordTypes.h"
+#include "engine/WavSizeFields.h"
 
 #include <cstdint>
 #include <string>
@@ -31,7 +33,10 @@ public:
     // Frames per mixed frame for encoders that take any size (PCM).
     static constexpr int kDefaultFrameSize = 1024;
 
-    OutputFile() = default;
+    // A WAV file turns to RF64 once its RIFF size passes `wavRiffLimitBytes` (4 GiB; lower in
+    // tests).
+    explicit OutputFile(int64_t wavRiffLimitBytes = WavSizeFields::kRiffLimitBytes)
+        : wavSizes_(wavRiffLimitBytes) {}
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
@@ -44,10 +49,15 @@ public:
     // Encodes one mixed frame (encoder's format, at most FrameSize() samples) and writes the
     // packets that come out. The frame's timestamp is set here. False when a write failed.
     bool EncodeFrame(AVFrame* frame);
-    // Drains the encoder, writes the trailer and closes the file.
+    // Drains the encoder, writes the trailer and closes the file; an M4A file is then
+    // rewritten as a standard MP4 (it stays fragmented when that fails).
     void FinishFile();
     // Closes the file and deletes it (a start that did not go through).
     void Discard();
+
+    // FFmpeg's error code of the first file operation that failed for this file: creating it,
+    // writing its header, or a write while recording (0: none).
+    int WriteError() const { return writeError_; }
 
     const EncoderSettings& Settings() const { return settings_; }
     int FrameSize() const { return settings_.frameSize; }
@@ -61,8 +71,6 @@ private:
     void AddTags(const RecordParams& params, bool wav);
     // Writes every packet the encoder has ready; false when a write failed.
     bool WritePackets();
-    // Brings WAV's RIFF and data sizes up to the bytes written so far.
-    void UpdateWavSizes();
     void Close();
 
     OutputContextPtr format_;
@@ -71,8 +79,10 @@ private:
     PacketPtr packet_;
     EncoderSettings settings_;
     std::string pathUtf8_;
+    int writeError_ = 0;
     int64_t ptsCounter_ = 0; // next frame's timestamp, in samples
     bool wav_ = false;
-    int64_t wavDataStart_ = 0;
+    bool fragmented_ = false; // MP4 family, written in fragments
+    WavSizeFields wavSizes_;
     int64_t samplesAtWavUpdate_ = 0;
 };

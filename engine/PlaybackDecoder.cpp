@@ -1,12 +1,25 @@
 #include "engine/PlaybackDecoder.h"
 
+#include <sys/stat.h>
+
 extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/samplefmt.h>
 }
 
+namespace {
+// Most channels a played file may have: more would only come from a damaged or hostile file,
+// and the queue and buffers grow with the count.
+constexpr int kMaxChannels = 8;
+} // namespace
+
 bool PlaybackDecoder::Open(const std::string& utf8Path) {
     Close();
+    // Only regular files: opening a named pipe or a device would wait for a writer forever.
+    struct stat info {};
+    if (stat(utf8Path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return false;
+    }
     AVFormatContext* opened = nullptr;
     if (avformat_open_input(&opened, utf8Path.c_str(), nullptr, nullptr) != 0) {
         return false;
@@ -30,7 +43,7 @@ bool PlaybackDecoder::Open(const std::string& utf8Path) {
     channels_ = parameters->ch_layout.nb_channels;
     sampleRate_ = parameters->sample_rate;
     const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
-    if (!codec || channels_ <= 0 || sampleRate_ <= 0) {
+    if (!codec || channels_ <= 0 || channels_ > kMaxChannels || sampleRate_ <= 0) {
         Close();
         return false;
     }

@@ -21,7 +21,8 @@ public:
     PlaybackDecoder& operator=(const PlaybackDecoder&) = delete;
 
     // Opens the file (UTF-8 path), finds its first audio stream, opens the decoder and the
-    // converter. False when any step fails (everything is released).
+    // converter. False when any step fails (everything is released), when the path names no
+    // regular file, or when the stream has more than 8 channels.
     bool Open(const std::string& utf8Path);
     int Channels() const { return channels_; }
     int SampleRate() const { return sampleRate_; }

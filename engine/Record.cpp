@@ -22,7 +22,10 @@ constexpr int64_t kHoldBackMs = 1000;
 constexpr auto kLongestWait = std::chrono::milliseconds(250);
 } // namespace
 
-Record::Record() = default;
+Record::Record() {
+    // A file that reaches the file-size limit ends its recording; it must not end the program.
+    IgnoreFileSizeSignal();
+}
 
 Record::~Record() {
     Stop();
@@ -346,8 +349,9 @@ Record::PassOutcome Record::EncodeMixed(bool recording) {
         if (!recording) {
             continue; // draining: no disk check, no split
         }
-        if (!written && DiskNearlyFull(activeParams_.outputPath)) {
-            return PassOutcome::DiskFull;
+        if (!written) {
+            // FFmpeg writes nothing more to a file after its first failed write.
+            return PassOutcome::WriteFailed;
         }
         // A file ends at the first frame that reaches the interval.
         if (SplitDue() && !Split()) {
@@ -376,8 +380,8 @@ void Record::WorkerLoop() {
             FillInputs(passFrames);
             const PassOutcome outcome = EncodeMixed(true);
             if (outcome != PassOutcome::Continue) {
-                if (EndFromWorker(outcome == PassOutcome::DiskFull ? EndReason::DiskFull
-                                                                   : EndReason::OutputFailed)) {
+                if (EndFromWorker(outcome == PassOutcome::WriteFailed ? EndForWriteError()
+                                                                      : EndReason::OutputFailed)) {
                     return;
                 }
                 WaitForStopRequest();
@@ -422,6 +426,15 @@ void Record::WaitForWork(uint64_t seen, int passFrames) {
         return;
     }
     context_.workerWake.WaitAfter(seen, wait);
+}
+
+Record::EndReason Record::EndForWriteError() {
+    writeFailure_ = WriteFailureFor(output_.WriteError());
+    if (writeFailure_ == WriteFailure::DiskFull ||
+        (writeFailure_ == WriteFailure::Other && DiskNearlyFull(activeParams_.outputPath))) {
+        return EndReason::DiskFull;
+    }
+    return EndReason::WriteFailed;
 }
 
 void Record::WaitForStopRequest() {
@@ -496,6 +509,8 @@ void Record::Teardown(EndReason reason) {
     listener->OnRecordEnded(armed);
     if (reason == EndReason::DiskFull) {
         listener->OnDiskFull();
+    } else if (reason == EndReason::WriteFailed) {
+        listener->OnWriteFailed(writeFailure_);
     }
     if (!failedPath.empty()) {
         listener->OnOutputFailed(failedPath);

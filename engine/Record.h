@@ -82,11 +82,14 @@ public:
     int32_t SystemPeak() const { return context_.systemPeak.load(); }
     // The shared capture record (the device side's callbacks receive it).
     CaptureContext& Context() { return context_; }
+    // After Start returned OutputFailed: FFmpeg's error code of the file operation that
+    // failed (0 when none was involved, e.g. the encoder could not be opened).
+    int StartOutputError() const { return output_.WriteError(); }
     // Encoder facts of the file being written (valid while a file is open).
     EncoderSettings CurrentEncoder() const;
 
 private:
-    enum class EndReason { Stopped, AutoStop, DiskFull, OutputFailed };
+    enum class EndReason { Stopped, AutoStop, DiskFull, WriteFailed, OutputFailed };
 
     std::wstring NextFileName();
     void SetCurrentPath(const std::wstring& path);
@@ -107,10 +110,9 @@ private:
     void WaitForWork(uint64_t seen, int passFrames);
     bool PrepareInputFrame(AVFrame* frame, int frames) const;
     bool AutoStopReached() const;
-    enum class PassOutcome { Continue, DiskFull, SplitFailed };
+    enum class PassOutcome { Continue, WriteFailed, SplitFailed };
     // Encodes the mixed frames the mixer gives. While recording (not draining) it stops at
-    // the automatic-stop limit, checks the disk after a failed write and splits the file at
-    // the interval.
+    // the automatic-stop limit and at a failed write, and splits the file at the interval.
     PassOutcome EncodeMixed(bool recording);
     // After a stop request: mixes and encodes everything left in the FIFOs.
     void Drain();
@@ -118,6 +120,9 @@ private:
     bool EndFromWorker(EndReason reason);
     // On the worker, after Stop claimed the end: waits until Stop has asked for the drain.
     void WaitForStopRequest();
+    // How a recording whose write failed ends: for a full disk, or for the cause it records
+    // in writeFailure_.
+    EndReason EndForWriteError();
     void StopDevices();
     // Finishes the last file, releases everything and announces the end.
     void Teardown(EndReason reason);
@@ -148,6 +153,7 @@ private:
     std::wstring currentPath_;
     EncoderSettings encoder_; // of the running recording
     std::wstring failedPath_; // a split file that could not be opened (worker only)
+    WriteFailure writeFailure_ = WriteFailure::Other; // of a recording ended by WriteFailed
 
     OutputFile output_;
     MixGraph mixer_;

@@ -1,7 +1,9 @@
 #include "engine/RecordTypes.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 extern "C" {
@@ -104,6 +106,19 @@ std::vector<int> SupportedSampleRates(std::string_view encoderName) {
         rates.push_back(*rate);
     }
     return rates;
+}
+
+int NearestSampleRate(int rate, const std::vector<int>& offered) {
+    int nearest = rate;
+    int64_t best = -1;
+    for (const int candidate : offered) {
+        const int64_t distance = std::llabs(static_cast<int64_t>(candidate) - rate);
+        if (best < 0 || distance < best || (distance == best && candidate < nearest)) {
+            best = distance;
+            nearest = candidate;
+        }
+    }
+    return nearest;
 }
 
 std::vector<int> SampleRateChoices(OutputFormat format, int bitrateIndex) {

@@ -82,6 +82,10 @@ int32_t ChannelsForItem(int item);
 // list when it publishes none.
 std::vector<int> SupportedSampleRates(std::string_view encoderName);
 
+// The rate of `offered` nearest to `rate` (the lower one of two as near); `rate` itself when
+// it is offered or nothing is.
+int NearestSampleRate(int rate, const std::vector<int>& offered);
+
 // Rates offered in "hz_cb" for `format` at bitrate list position `bitrateIndex`, ascending,
 // trimmed to what the encoder accepts at that bitrate.
 std::vector<int> SampleRateChoices(OutputFormat format, int bitrateIndex);

@@ -10,7 +10,8 @@ libx11-dev libxcb1-dev libxcb-keysyms1-dev libgl-dev
 libgtest-dev libgmock-dev googletest libbenchmark-dev
 pulseaudio pulseaudio-utils libasound2-plugins pipewire pipewire-pulse wireplumber alsa-utils xvfb xdotool trayer x11-utils xauth
 fonts-noto-cjk sox dbus dbus-x11 time desktop-file-utils ccache
-qt6-tools-dev dpkg-dev appstream man-db file"
+qt6-tools-dev dpkg-dev appstream man-db file
+gstreamer1.0-tools gstreamer1.0-plugins-base-apps gstreamer1.0-plugins-good gstreamer1.0-libav python3-mutagen"
 SUDO=""
 if [ "$(id -u)" != "0" ]; then SUDO="sudo"; fi
 missing=""

@@ -1,5 +1,6 @@
 #include "windows/SDlgFlow.h"
 
+#include "windows/TrayHost.h"
 #include "windows/TrayIconMenu.h"
 
 #include "ui_SDlgFlow.h"
@@ -111,8 +112,9 @@ void SDlgFlow::OnMenuCommand(int id) {
 
 void SDlgFlow::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && mainDlg_ != nullptr) {
-        if (mainDlg_->isVisible()) {
-            mainDlg_->hide();
+        // Without a tray host the window goes to the taskbar, so it can always be reached.
+        if (mainDlg_->isVisible() && !mainDlg_->isMinimized()) {
+            TrayHost::PutAway(mainDlg_);
         } else {
             mainDlg_->showNormal();
         }

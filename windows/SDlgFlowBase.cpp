@@ -61,7 +61,6 @@ void SDlgFlowBase::Initialize() {
     }
     const QScreen* primary = QGuiApplication::primaryScreen();
     edges_ = ComputeEdges(monitors, primary != nullptr ? primary->geometry().width() : 0);
-    edgeTimer_->start();
     const int top = monitors.isEmpty() ? 0 : monitors.front().y();
     move(edges_.right - 200, top + 60);
 }
@@ -71,10 +70,43 @@ void SDlgFlowBase::EdgeTick() {
         return;
     }
     const QRect frame(pos(), size());
-    const int left = NextLeft(frame.x(), frame.width(), frame.contains(QCursor::pos()), edges_);
+    const bool inside = frame.contains(QCursor::pos());
+    const int left = NextLeft(frame.x(), frame.width(), inside, edges_);
     if (left != frame.x()) {
         move(left, frame.y());
+    } else if (!inside) {
+        edgeTimer_->stop(); // at rest with the pointer away: nothing to do until it comes back
     }
+}
+
+bool SDlgFlowBase::EdgeTimerActive() const {
+    return edgeTimer_->isActive();
+}
+
+void SDlgFlowBase::WakeEdgeTimer() {
+    if (isVisible() && !edgeTimer_->isActive()) {
+        edgeTimer_->start();
+    }
+}
+
+void SDlgFlowBase::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    WakeEdgeTimer();
+}
+
+void SDlgFlowBase::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    edgeTimer_->stop();
+}
+
+void SDlgFlowBase::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    WakeEdgeTimer();
+}
+
+void SDlgFlowBase::enterEvent(QEnterEvent* event) {
+    QWidget::enterEvent(event);
+    WakeEdgeTimer();
 }
 
 void SDlgFlowBase::mousePressEvent(QMouseEvent* event) {
@@ -96,6 +128,7 @@ void SDlgFlowBase::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
         dragging_ = false;
     }
+    WakeEdgeTimer(); // a drag may have ended near an edge
     QWidget::mouseReleaseEvent(event);
 }
 

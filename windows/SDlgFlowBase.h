@@ -39,24 +39,34 @@ public:
     // Where one tick of edge hiding takes the window's left coordinate.
     static int NextLeft(int left, int width, bool cursorInside, const DesktopEdges& edges);
 
-    // The window's initialisation: computes the edges from the screens, starts the edge timer
-    // and places the window 200 pixels left of the right edge and 60 below the first
-    // monitor's top.
+    // The window's initialisation: computes the edges from the screens and places the window
+    // 200 pixels left of the right edge and 60 below the first monitor's top.
     virtual void Initialize();
 
     const DesktopEdges& Edges() const { return edges_; }
 
     // One tick of edge hiding (the timer's work): nothing while the left button is held, so a
-    // drag is never fought; otherwise the window moves by the rules of NextLeft.
+    // drag is never fought; otherwise the window moves by the rules of NextLeft. Once the
+    // window rests and the pointer is away from it the timer stops; it starts again when the
+    // window is shown or moved, when the pointer enters it and when a button is let go. So
+    // the timer runs only while the pointer is over the window or the window is on its way,
+    // never while it rests or is not shown.
     void EdgeTick();
+    bool EdgeTimerActive() const;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
 
 private:
+    void WakeEdgeTimer();
+
     DesktopEdges edges_;
     QTimer* edgeTimer_ = nullptr; // child
     QPoint dragOffset_;

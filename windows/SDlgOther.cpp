@@ -1,11 +1,15 @@
 #include "windows/SDlgOther.h"
 
 #include "windows/SDlgOtherDevices.h"
+#include "windows/SDlgTip.h"
 #include "windows/SHotKeyCtrl.h"
 
 #include "ui_SDlgOther.h"
 
+#include <QCoreApplication>
+#include <QLabel>
 #include <QSignalBlocker>
+#include <algorithm>
 #include <cmath>
 #include <locale>
 #include <sstream>
@@ -18,6 +22,13 @@ constexpr int kSourceNameRole = Qt::UserRole + 1;
 std::function<void(SDlgOther&)>& TestDriver() {
     static std::function<void(SDlgOther&)> driver;
     return driver;
+}
+
+// A hotkey control whose combination another program holds: a red frame and a tip saying so.
+void MarkTaken(QWidget* control) {
+    control->setProperty("taken", true);
+    control->setToolTip(QCoreApplication::translate("SDlgOther", "此热键已被其他程序占用，请更换"));
+    control->setStyleSheet(QStringLiteral("border: 1px solid #DD2421;"));
 }
 
 QString FormatInterval(double minutes) {
@@ -60,18 +71,23 @@ void SDlgOther::Initialize() {
 
     ui_->edit_save->setEnabled(split);
     ui_->edit_save->setText(FormatInterval(splitMinutes));
-    connect(ui_->edit_save, &QLineEdit::textEdited, this, &SDlgOther::OnIntervalEdited);
 
     SHotKeyCtrl* controls[] = {ui_->hk_start, ui_->hk_pause, ui_->hk_show};
     for (size_t i = 0; i < std::size(controls); ++i) {
         if (i < hotkeys_.size()) {
             controls[i]->SetHotKey(hotkeys_[i].virtualKey, hotkeys_[i].modifiers);
+            if (std::find(takenHotkeys.begin(), takenHotkeys.end(), hotkeys_[i].id) !=
+                takenHotkeys.end()) {
+                MarkTaken(controls[i]);
+            }
         }
         connect(controls[i], &SHotKeyCtrl::hotKeySet, this,
                 [this, i](uint16_t virtualKey, uint16_t modifiers) {
                     OnHotKeySet(i, virtualKey, modifiers);
                 });
     }
+
+    ShowHotkeyMode(controls);
 
     ui_->chk_auto->setChecked(autoRun);
     ui_->chk_save->setChecked(split);
@@ -87,7 +103,26 @@ void SDlgOther::Initialize() {
         split = checked;
         ui_->edit_save->setEnabled(checked);
     });
-    connect(ui_->btn_ok, &QPushButton::clicked, this, [this] { done(IdOk); });
+    connect(ui_->btn_ok, &QPushButton::clicked, this, &SDlgOther::OnOk);
+}
+
+void SDlgOther::ShowHotkeyMode(SHotKeyCtrl* const (&controls)[3]) {
+    auto* note = new QLabel(this);
+    note->setObjectName(QStringLiteral("lbl_hk_mode"));
+    note->setWordWrap(true);
+    note->setContentsMargins(30, 4, 30, 0);
+    note->setStyleSheet(QStringLiteral("color: #999999; font-size: 12px;"));
+    if (hotkeysByDesktop) {
+        note->setText(QCoreApplication::translate(
+            "SDlgOther", "全局快捷键由桌面系统分配（桌面门户），请在系统设置中更改按键。"));
+        for (SHotKeyCtrl* control : controls) {
+            control->setEnabled(false);
+        }
+    } else {
+        note->setText(QCoreApplication::translate("SDlgOther", "全局快捷键通过 X11 注册。"));
+    }
+    const int row = ui_->body_layout->indexOf(ui_->row_hk_show);
+    ui_->body_layout->insertWidget(row + 1, note);
 }
 
 void SDlgOther::FillDevices() {
@@ -119,10 +154,23 @@ void SDlgOther::FillDevices() {
     });
 }
 
-void SDlgOther::OnIntervalEdited(const QString& text) {
-    if (!ParseInterval(text, splitMinutes)) {
+// The minutes edit takes any text while it is typed ("0.5" passes through "0"); the value is
+// read when the dialog is confirmed. A text without a number above zero keeps the dialog open
+// with a prompt and puts the current interval back.
+void SDlgOther::OnOk() {
+    if (!ParseInterval(ui_->edit_save->text(), splitMinutes)) {
         ui_->edit_save->setText(FormatInterval(splitMinutes));
+        if (split) {
+            SDlgTip(this, QCoreApplication::translate("SDlgOther", "提示"),
+                    QCoreApplication::translate("SDlgOther", "请输入大于0的分钟数！"), {}, {},
+                    QCoreApplication::translate("SDlgOther", "确定"))
+                .Run();
+            ui_->edit_save->setFocus();
+            ui_->edit_save->selectAll();
+            return;
+        }
     }
+    done(IdOk);
 }
 
 void SDlgOther::OnHotKeySet(size_t index, uint16_t virtualKey, uint16_t modifiers) {

@@ -17,6 +17,8 @@
 #include <functional>
 #include <memory>
 
+class SHotKeyCtrl;
+
 namespace Ui {
 class DlgOther;
 }
@@ -38,6 +40,12 @@ public:
     // It changes only when the user picks an entry, so a choice that is unplugged while the
     // dialog is open is kept.
     QString micSource;
+    // Ids of the hotkeys that could not be registered (another program holds them); their
+    // controls are marked. Set before Run().
+    std::vector<int32_t> takenHotkeys;
+    // The desktop binds the hotkeys (its global-shortcut portal): the hotkey controls are
+    // read-only and a note says the desktop's settings assign the keys. Set before Run().
+    bool hotkeysByDesktop = false;
 
     // Fills the controls from the fields (once), then runs the dialog modally.
     int Run();
@@ -54,7 +62,8 @@ public:
 private:
     void Initialize();
     void FillDevices();
-    void OnIntervalEdited(const QString& text);
+    void OnOk();
+    void ShowHotkeyMode(SHotKeyCtrl* const (&controls)[3]);
     void OnHotKeySet(size_t index, uint16_t virtualKey, uint16_t modifiers);
 
     std::unique_ptr<Ui::DlgOther> ui_;

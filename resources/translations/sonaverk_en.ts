@@ -836,4 +836,147 @@
         <translation>None</translation>
     </message>
 </context>
+<context>
+    <name>DesktopNotices</name>
+    <message>
+        <source>热键设置失败</source>
+        <translation>Hotkey not set</translation>
+    </message>
+    <message>
+        <source> 已被其他程序占用，请在“更多设置”中更换。</source>
+        <translation> is held by another program; choose another in “More settings”.</translation>
+    </message>
+    <message>
+        <source>定时录制已开始</source>
+        <translation>Scheduled recording started</translation>
+    </message>
+    <message>
+        <source>计划任务正在录制。</source>
+        <translation>A scheduled task is recording.</translation>
+    </message>
+    <message>
+        <source>定时录制已完成</source>
+        <translation>Scheduled recording finished</translation>
+    </message>
+    <message>
+        <source>录音文件已保存。</source>
+        <translation>The recording was saved.</translation>
+    </message>
+    <message>
+        <source>定时录制未能开始</source>
+        <translation>Scheduled recording could not start</translation>
+    </message>
+    <message>
+        <source>任务开始时正在录制或播放，或录制无法启动。</source>
+        <translation>A recording or playback was running when the task was due, or recording could not start.</translation>
+    </message>
+    <message>
+        <source>磁盘空间不足，录制结束！</source>
+        <translation>Disk full, the recording ended!</translation>
+    </message>
+    <message>
+        <source>录制已停止</source>
+        <translation>Recording stopped</translation>
+    </message>
+    <message>
+        <source>录音文件无法写入。</source>
+        <translation>The recording file could not be written.</translation>
+    </message>
+</context>
+<context>
+    <name>DesktopNotifier</name>
+    <message>
+        <source>岚音语音聊天录音软件</source>
+        <translation>Sonaverk Voice Chat Recorder</translation>
+    </message>
+    <message>
+        <source>打开主界面</source>
+        <translation>Open the main window</translation>
+    </message>
+</context>
+<context>
+    <name>PortalShortcuts</name>
+    <message>
+        <source>开始/停止录制</source>
+        <translation>Start/stop recording</translation>
+    </message>
+    <message>
+        <source>暂停/恢复录制</source>
+        <translation>Pause/resume recording</translation>
+    </message>
+    <message>
+        <source>显示/隐藏悬浮窗</source>
+        <translation>Show/hide the floating window</translation>
+    </message>
+</context>
+<context>
+    <name>SDlgOther</name>
+    <message>
+        <source>此热键已被其他程序占用，请更换</source>
+        <translation>Another program holds this hotkey; choose another</translation>
+    </message>
+    <message>
+        <source>全局快捷键由桌面系统分配（桌面门户），请在系统设置中更改按键。</source>
+        <translation>The desktop assigns the global shortcuts (desktop portal); change the keys in the system settings.</translation>
+    </message>
+    <message>
+        <source>全局快捷键通过 X11 注册。</source>
+        <translation>Global shortcuts are registered through X11.</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Notice</translation>
+    </message>
+    <message>
+        <source>请输入大于0的分钟数！</source>
+        <translation>Enter a number of minutes above 0!</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>RecordingFailureText</name>
+    <message>
+        <source>磁盘空间不足，录制结束！</source>
+        <translation>Not enough disk space; the recording has ended!</translation>
+    </message>
+    <message>
+        <source>录音文件写入失败，录制结束！</source>
+        <translation>The recording file could not be written; the recording has ended!</translation>
+    </message>
+    <message>
+        <source>没有写入导出文件夹的权限。</source>
+        <translation>There is no permission to write to the export folder.</translation>
+    </message>
+    <message>
+        <source>文件太大，超出了导出文件夹所在文件系统的上限。</source>
+        <translation>The file is larger than the file system of the export folder allows.</translation>
+    </message>
+    <message>
+        <source>导出文件夹已不存在。</source>
+        <translation>The export folder no longer exists.</translation>
+    </message>
+    <message>
+        <source>写入导出文件夹时出错。</source>
+        <translation>An error occurred while writing to the export folder.</translation>
+    </message>
+    <message>
+        <source>导出文件夹不存在：%1</source>
+        <translation>The export folder does not exist: %1</translation>
+    </message>
+    <message>
+        <source>没有写入导出文件夹的权限：%1</source>
+        <translation>There is no permission to write to the export folder: %1</translation>
+    </message>
+    <message>
+        <source>导出文件夹所在磁盘空间不足：%1</source>
+        <translation>Not enough space on the disk of the export folder: %1</translation>
+    </message>
+    <message>
+        <source>无法在导出文件夹中创建文件：%1</source>
+        <translation>A file cannot be created in the export folder: %1</translation>
+    </message>
+</context>
 </TS>

@@ -14,3 +14,34 @@ target_compile_definitions(single_instance_tests PRIVATE SONAVERK_EXE="$<TARGET_
 add_dependencies(single_instance_tests sonaverk)
 sonaverk_warnings(single_instance_tests)
 gtest_discover_tests(single_instance_tests DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 120)
+
+# Command-line control of the real program (running instance, no instance, options).
+add_executable(command_line_tests ${CMAKE_CURRENT_LIST_DIR}/CommandLineTest.cpp)
+target_link_libraries(command_line_tests PRIVATE sv_app sv_resources sv_testsupport Qt6::Test
+  GTest::gtest)
+target_compile_definitions(command_line_tests PRIVATE SONAVERK_EXE="$<TARGET_FILE:sonaverk>")
+add_dependencies(command_line_tests sonaverk)
+sonaverk_warnings(command_line_tests)
+gtest_discover_tests(command_line_tests DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 240)
+
+# Desktop notifications, received by a stand-in daemon on a private session bus.
+add_executable(notification_tests
+  ${CMAKE_CURRENT_LIST_DIR}/NotificationTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/NotificationStandIn.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/NotificationStandIn.h)
+set_target_properties(notification_tests PROPERTIES AUTOMOC ON)
+target_link_libraries(notification_tests PRIVATE sv_app sv_resources sv_testsupport Qt6::Test
+  Qt6::DBus GTest::gtest)
+sonaverk_warnings(notification_tests)
+gtest_discover_tests(notification_tests DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 120)
+
+# Global shortcuts through a stand-in desktop portal on a private session bus.
+add_executable(portal_tests
+  ${CMAKE_CURRENT_LIST_DIR}/PortalTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PortalStandIn.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PortalStandIn.h)
+set_target_properties(portal_tests PROPERTIES AUTOMOC ON)
+target_link_libraries(portal_tests PRIVATE sv_app sv_resources sv_testsupport Qt6::Test
+  Qt6::DBus GTest::gtest)
+sonaverk_warnings(portal_tests)
+gtest_discover_tests(portal_tests DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 120)

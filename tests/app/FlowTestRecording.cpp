@@ -1,5 +1,6 @@
 // Recording from the main window with real capture: start, pause, resume, stop, the list
-// entries, splitting, a full disk, start failures and exiting while recording.
+// entries, splitting, a full disk, a file-size limit, start failures and exiting while
+// recording.
 #include "tests/app/FlowTestFixture.h"
 
 #include "app/CSettingsStore.h"
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <fstream>
+#include <sys/resource.h>
 
 using namespace flowtest;
 
@@ -213,6 +215,43 @@ TEST_F(FlowRecordingTest, FullDiskEndsTheRecordingWithTheFileListed) {
     std::filesystem::remove_all(folder);
 }
 
+TEST_F(FlowRecordingTest, FileSizeLimitEndsTheRecordingWithTheFileListedAndSaysWhy) {
+    StartSoundServer();
+    testsupport::PulseTone system("speakers", kSystemToneHz);
+    ASSERT_TRUE(system.Start());
+    OpenWindow();
+    window->findChild<QComboBox*>(QStringLiteral("type_cb"))->setCurrentIndex(1); // WAV
+    auto* rates = window->findChild<QComboBox*>(QStringLiteral("hz_cb"));
+    rates->setCurrentIndex(rates->count() - 1);
+
+    // Files of this process may not grow past 2 MiB, as on a file system with a size limit.
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit lowered = saved;
+    lowered.rlim_cur = 2 << 20;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lowered), 0);
+    SDlgTip::QueueAnswer(SDlgTip::IdClose);
+    Click("btn_start");
+    const bool started = window->IsRecording();
+    const bool ended = started && WaitUntil([&] { return !window->IsRecording(); }, 60000);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    ASSERT_TRUE(ended);
+    ASSERT_TRUE(WaitUntil([&] { return SDlgTip::LastShown().mainText != QString(); }));
+    Pump(200);
+    const TipPrompt prompt = SDlgTip::LastShown();
+    EXPECT_EQ(prompt.mainText, QStringLiteral("录音文件写入失败，录制结束！"));
+    EXPECT_EQ(prompt.secondText, QStringLiteral("文件太大，超出了导出文件夹所在文件系统的上限。"));
+    EXPECT_EQ(prompt.okCaption, QStringLiteral("前往导出文件位置"));
+    EXPECT_FALSE(Button("btn_stop")->isEnabled());
+
+    ASSERT_EQ(List().Count(), 1);
+    const auto audio = testsupport::DecodeAudioFile(List().EntryAt(0).path.toStdString());
+    ASSERT_TRUE(audio.ok) << audio.error;
+    EXPECT_GT(audio.Seconds(), 1.0);
+    EXPECT_GT(Tone(audio, kSystemToneHz), 0.05);
+    CloseWindow();
+}
+
 TEST_F(FlowRecordingTest, StartFailuresShowTheirPromptsAndLeaveTheWindowIdle) {
     StartSoundServer();
     // No sink at all: no system sound, no loopback device.
@@ -254,7 +293,10 @@ TEST_F(FlowRecordingTest, StartFailuresShowTheirPromptsAndLeaveTheWindowIdle) {
     SDlgTip::QueueAnswer(SDlgTip::IdOk);
     Click("btn_start");
     EXPECT_EQ(SDlgTip::LastShown().mainText, QStringLiteral("初始化失败，请联系客服！"));
-    EXPECT_TRUE(SDlgTip::LastShown().secondText.isEmpty());
+    // The second line names the folder and what is wrong with it.
+    const QString line = SDlgTip::LastShown().secondText;
+    EXPECT_TRUE(line.startsWith(QStringLiteral("导出文件夹不存在："))) << line.toStdString();
+    EXPECT_TRUE(line.contains(Q(blocked / "sub"))) << line.toStdString();
     EXPECT_FALSE(window->IsRecording());
 
     // Each failure left one record with its cause in the log.

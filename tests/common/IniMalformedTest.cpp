@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 struct MalformedCase {
@@ -61,6 +65,44 @@ TEST(IniMalformedTest, NeverCrashesOrHangsAndStaysWritable) {
         EXPECT_TRUE(ini.DeleteSection());
         EXPECT_FALSE(ini.GetString(L"title", text));
     }
+}
+
+// A file far larger than any the program writes (here a sparse 3 GiB one) is damaged: it reads
+// as empty, so the owner keeps its defaults, it is never rewritten, and it is not read whole
+// (which would take gigabytes of memory and end the program).
+TEST(IniMalformedTest, HugeFileReadsAsEmptyAndIsLeftAsItIs) {
+    using commontest::Le;
+    testsupport::TempDir dir;
+    const auto path = dir / "config.ini";
+    const std::string head = "\xFF\xFE" + Le(u"[Settings]\r\nflow=1\r\n");
+    commontest::WriteBytes(path, head);
+    const off_t hugeBytes = off_t{3} << 30;
+    ASSERT_EQ(truncate(path.c_str(), hugeBytes), 0);
+    struct stat before {};
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+
+    CFileIni ini;
+    ini.SetFile(path.wstring());
+    ini.SetSection(L"Settings");
+    int flow = 5;
+    EXPECT_FALSE(ini.GetInt(L"flow", flow));
+    EXPECT_EQ(flow, 5);
+    EXPECT_FALSE(ini.SetInt(L"flow", 0));
+    ini.BeginBatch();
+    ini.SetInt(L"split", 1);
+    EXPECT_FALSE(ini.CommitBatch());
+
+    struct stat after {};
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_size, hugeBytes);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(commontest::ListFolder(dir.Path()), "config.ini;");
+    std::string start(head.size(), '\0');
+    FILE* file = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(std::fread(start.data(), 1, start.size(), file), start.size());
+    std::fclose(file);
+    EXPECT_EQ(start, head);
 }
 
 } // namespace

@@ -114,8 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{OutputFormat::Mp2, 0, 48000, 1, "mp2", 24000, false},
         FormatCase{OutputFormat::Mp2, 2, 44100, 2, "mp2", 44100, false},
         FormatCase{OutputFormat::M4a, 1, 44100, 2, "aac", 44100, true},
-        // AC3 does not take 22050 Hz: the encoder's first rate is used.
-        FormatCase{OutputFormat::Ac3, 2, 22050, 2, "ac3", 48000, false},
+        // AC3 does not take 22050 Hz: the nearest rate it offers is used.
+        FormatCase{OutputFormat::Ac3, 2, 22050, 2, "ac3", 32000, false},
         FormatCase{OutputFormat::Wma, 1, 44100, 2, "wmav2", 44100, true}),
     [](const ::testing::TestParamInfo<FormatCase>& info) {
         return Utf8(FormatInfoFor(info.param.format).listText) + "_" +

@@ -19,6 +19,9 @@ void PrintTo(RecordEvent::Kind kind, std::ostream* os) {
     case RecordEvent::Kind::OutputFailed:
         *os << "OutputFailed";
         break;
+    case RecordEvent::Kind::WriteFailed:
+        *os << "WriteFailed";
+        break;
     }
 }
 
@@ -55,6 +58,13 @@ void RecordEvents::OnOutputFailed(const std::wstring& path) {
     RecordEvent event;
     event.kind = RecordEvent::Kind::OutputFailed;
     event.path = path;
+    Add(std::move(event));
+}
+
+void RecordEvents::OnWriteFailed(WriteFailure cause) {
+    RecordEvent event;
+    event.kind = RecordEvent::Kind::WriteFailed;
+    event.cause = cause;
     Add(std::move(event));
 }
 

@@ -12,11 +12,12 @@
 namespace testsupport {
 
 struct RecordEvent {
-    enum class Kind { FileFinished, RecordEnded, DiskFull, OutputFailed };
+    enum class Kind { FileFinished, RecordEnded, DiskFull, OutputFailed, WriteFailed };
     Kind kind = Kind::FileFinished;
-    std::wstring path;          // FileFinished, OutputFailed
-    double seconds = 0.0;       // FileFinished
-    bool autoStopArmed = false; // RecordEnded
+    std::wstring path;                        // FileFinished, OutputFailed
+    double seconds = 0.0;                     // FileFinished
+    bool autoStopArmed = false;               // RecordEnded
+    WriteFailure cause = WriteFailure::Other; // WriteFailed
 };
 
 // Names the kind in test failure messages.
@@ -28,6 +29,7 @@ public:
     void OnRecordEnded(bool autoStopArmed) override;
     void OnDiskFull() override;
     void OnOutputFailed(const std::wstring& path) override;
+    void OnWriteFailed(WriteFailure cause) override;
 
     std::vector<RecordEvent> Events() const;
     std::vector<RecordEvent::Kind> Kinds() const;

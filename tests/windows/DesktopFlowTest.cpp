@@ -1,6 +1,7 @@
 // The floating window: desktop edges from the monitors, placement, edge hiding driven by the
 // real pointer (xdotool), its buttons, menu and double-click.
 #include "windows/SDlgFlow.h"
+#include "windows/TrayHost.h"
 #include "windows/TrayIconMenu.h"
 
 #include <QAction>
@@ -196,7 +197,42 @@ TEST_F(DesktopFlowTest, DoubleClickShowsOrHidesTheMainWindow) {
     QTest::mouseDClick(time, Qt::LeftButton);
     EXPECT_TRUE(mainDlg.isVisible());
     QTest::mouseDClick(time, Qt::LeftButton);
-    EXPECT_FALSE(mainDlg.isVisible());
+    // Put away: hidden when a tray icon can bring it back, else minimised to the taskbar.
+    if (TrayHost::Available()) {
+        EXPECT_FALSE(mainDlg.isVisible());
+    } else {
+        EXPECT_TRUE(mainDlg.isVisible());
+        EXPECT_TRUE(mainDlg.isMinimized());
+        QTest::mouseDClick(time, Qt::LeftButton);
+        EXPECT_FALSE(mainDlg.isMinimized());
+    }
+}
+
+// The edge timer runs while the window is on its way or the pointer is over it, and stops
+// while it rests with the pointer away and while it is not shown.
+TEST_F(DesktopFlowTest, EdgeTimerRunsOnlyWhileThereIsSomethingToDo) {
+    ASSERT_TRUE(MovePointer(800, 600));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !flow.EdgeTimerActive(); }, 5000))
+        << "resting where it was placed";
+
+    // Hidden at the left edge it rests again once it slid out.
+    flow.move(15, 300);
+    EXPECT_TRUE(flow.EdgeTimerActive());
+    EXPECT_TRUE(WaitForLeft(flow, 5 - 150)) << flow.x();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !flow.EdgeTimerActive(); }, 5000));
+
+    // The pointer touching the strip wakes it and brings the window back.
+    ASSERT_TRUE(MovePointer(2, 340));
+    EXPECT_TRUE(WaitForLeft(flow, 0)) << flow.x();
+    EXPECT_TRUE(flow.EdgeTimerActive()) << "the pointer is over it";
+
+    flow.hide();
+    EXPECT_FALSE(flow.EdgeTimerActive());
+    flow.move(15, 300);
+    QTest::qWait(100);
+    EXPECT_FALSE(flow.EdgeTimerActive()) << "not shown";
+    flow.show();
+    EXPECT_TRUE(flow.EdgeTimerActive());
 }
 
 TEST_F(DesktopFlowTest, ShowsWhatTheMainWindowFeedsIt) {

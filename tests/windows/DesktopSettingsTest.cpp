@@ -2,6 +2,7 @@
 // environment's sound server, hotkey controls, and what confirming or closing leaves behind.
 #include "tests/support/PrivatePulseServer.h"
 #include "windows/SDlgOther.h"
+#include "windows/SDlgTip.h"
 #include "windows/SHotKeyCtrl.h"
 
 #include <QCheckBox>
@@ -107,33 +108,68 @@ TEST_F(DesktopSettingsTest, ControlsStartFromTheFieldsAndWriteThemBack) {
     EXPECT_DOUBLE_EQ(dialog.splitMinutes, 12.0);
 }
 
-TEST_F(DesktopSettingsTest, TextThatIsNoIntervalPutsTheCurrentOneBack) {
-    SDlgOther dialog(nullptr, hotkeys);
-    dialog.split = true;
-    dialog.splitMinutes = 5.0;
-    RunWith(dialog, [](SDlgOther& d) {
-        auto* edit = Control<QLineEdit>(d, "edit_save");
-        EXPECT_TRUE(edit->isEnabled());
-        EXPECT_EQ(edit->text(), QStringLiteral("5.0"));
-        // Each text replaces the whole edit, typed key by key (every key is a change).
-        struct Step {
-            const char* typed;
-            const char* shown;
-        };
-        const Step steps[] = {{"x", "5.0"},   {"3", "3"},   {"0", "3.0"},  {"-", "3.0"},
-                              {"2,5", "2,5"}, {"a", "2.0"}, {"1.5", "1.5"}};
-        for (const Step& step : steps) {
+// The minutes edit keeps what is typed, key by key ("0.5" passes through "0", which was once
+// reset at every keystroke); the value is read when the dialog is confirmed.
+TEST_F(DesktopSettingsTest, TheIntervalIsTypedFreelyAndReadOnConfirm) {
+    const struct {
+        const char* typed;
+        double minutes;
+    } cases[] = {{"0.5", 0.5}, {"3min", 3.0}, {"2,5", 2.0}, {"1.5", 1.5}};
+    for (const auto& c : cases) {
+        SDlgOther dialog(nullptr, hotkeys);
+        dialog.split = true;
+        dialog.splitMinutes = 5.0;
+        const int result = RunWith(dialog, [&](SDlgOther& d) {
+            auto* edit = Control<QLineEdit>(d, "edit_save");
+            EXPECT_EQ(edit->text(), QStringLiteral("5.0"));
             edit->selectAll();
-            QTest::keyClicks(edit, QString::fromUtf8(step.typed));
-            EXPECT_EQ(edit->text(), QString::fromUtf8(step.shown)) << step.typed;
-        }
-        // Emptying the edit puts the interval back at once, too.
-        edit->selectAll();
-        QTest::keyClick(edit, Qt::Key_Backspace);
-        EXPECT_EQ(edit->text(), QStringLiteral("1.5"));
-        QTest::mouseClick(Control<QPushButton>(d, "btn_ok"), Qt::LeftButton);
-    });
-    EXPECT_DOUBLE_EQ(dialog.splitMinutes, 1.5);
+            QTest::keyClicks(edit, QString::fromUtf8(c.typed));
+            EXPECT_EQ(edit->text(), QString::fromUtf8(c.typed));
+            QTest::mouseClick(Control<QPushButton>(d, "btn_ok"), Qt::LeftButton);
+        });
+        EXPECT_EQ(result, SDlgOther::IdOk) << c.typed;
+        EXPECT_DOUBLE_EQ(dialog.splitMinutes, c.minutes) << c.typed;
+    }
+}
+
+// A text that is no interval above zero keeps the dialog open with a prompt and puts the
+// current interval back; with splitting off it is only put back.
+TEST_F(DesktopSettingsTest, ConfirmingTextThatIsNoIntervalPromptsAndPutsTheCurrentOneBack) {
+    for (const char* typed : {"x", "0", "-1", ""}) {
+        SDlgOther dialog(nullptr, hotkeys);
+        dialog.split = true;
+        dialog.splitMinutes = 2.5;
+        SDlgTip::ResetShown();
+        SDlgTip::QueueAnswer(SDlgTip::IdOk);
+        const int result = RunWith(dialog, [&](SDlgOther& d) {
+            auto* edit = Control<QLineEdit>(d, "edit_save");
+            edit->selectAll();
+            QTest::keyClick(edit, Qt::Key_Backspace);
+            QTest::keyClicks(edit, QString::fromUtf8(typed));
+            QTest::mouseClick(Control<QPushButton>(d, "btn_ok"), Qt::LeftButton);
+            EXPECT_TRUE(d.isVisible()) << typed;
+            EXPECT_EQ(SDlgTip::ShownCount(), 1) << typed;
+            EXPECT_EQ(SDlgTip::LastShown().mainText, QStringLiteral("请输入大于0的分钟数！"));
+            EXPECT_EQ(edit->text(), QStringLiteral("2.5")) << typed;
+            QTest::mouseClick(Control<QPushButton>(d, "btn_ok"), Qt::LeftButton);
+        });
+        EXPECT_EQ(result, SDlgOther::IdOk) << typed;
+        EXPECT_DOUBLE_EQ(dialog.splitMinutes, 2.5) << typed;
+    }
+
+    SDlgOther dialog(nullptr, hotkeys);
+    dialog.split = false;
+    dialog.splitMinutes = 2.5;
+    SDlgTip::ResetShown();
+    EXPECT_EQ(RunWith(dialog,
+                      [&](SDlgOther& d) {
+                          auto* edit = Control<QLineEdit>(d, "edit_save");
+                          edit->setText(QStringLiteral("abc"));
+                          QTest::mouseClick(Control<QPushButton>(d, "btn_ok"), Qt::LeftButton);
+                      }),
+              SDlgOther::IdOk);
+    EXPECT_EQ(SDlgTip::ShownCount(), 0);
+    EXPECT_DOUBLE_EQ(dialog.splitMinutes, 2.5);
 }
 
 QStringList ItemTexts(QComboBox* list) {

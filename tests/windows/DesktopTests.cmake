@@ -16,7 +16,8 @@ add_test(NAME DesktopInstall
 # The desktop side of a running main window (tray, settings dialog, start with login).
 add_executable(desktop_main_tests
   ${CMAKE_CURRENT_LIST_DIR}/DesktopTestMain.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/DesktopMainDlgTest.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/DesktopMainDlgTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/NoTrayTest.cpp)
 target_link_libraries(desktop_main_tests PRIVATE sv_app sv_resources sv_testsupport Qt6::Test GTest::gtest)
 sonaverk_warnings(desktop_main_tests)
 gtest_discover_tests(desktop_main_tests DISCOVERY_MODE PRE_TEST)

@@ -12,12 +12,16 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
+#include <future>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <ostream>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace testsupport;
@@ -271,6 +275,53 @@ TEST_F(MusicPlayTest, AFileFFmpegCannotOpenIsRefused) {
     EXPECT_FALSE(player.Play());
     player.Stop();
     EXPECT_EQ(player.State(), PlaybackState::Finished);
+}
+
+// A WAV file of `channels` channels holding 0.1 s of silence at 8000 Hz.
+std::string SilentWav(const std::string& path, int channels) {
+    auto le = [](uint32_t value, int bytes) {
+        std::string out;
+        for (int i = 0; i < bytes; ++i) {
+            out += static_cast<char>((value >> (8 * i)) & 0xFF);
+        }
+        return out;
+    };
+    const uint32_t rate = 8000;
+    const uint32_t blockAlign = 2 * static_cast<uint32_t>(channels);
+    const uint32_t dataBytes = blockAlign * 800;
+    std::ofstream out(path, std::ios::binary);
+    out << "RIFF" << le(36 + dataBytes, 4) << "WAVE"
+        << "fmt " << le(16, 4) << le(1, 2) << le(static_cast<uint32_t>(channels), 2) << le(rate, 4)
+        << le(rate * blockAlign, 4) << le(blockAlign, 2) << le(16, 2) << "data" << le(dataBytes, 4)
+        << std::string(dataBytes, '\0');
+    return path;
+}
+
+// What would cost too much is refused at once: a file claiming more than 8 channels (the
+// queue grows with the count) and anything but a regular file (a named pipe would keep the
+// open waiting for a writer forever).
+TEST_F(MusicPlayTest, FilesThatWouldCostTooMuchOrHangAreRefused) {
+    MusicPlay player;
+    EXPECT_TRUE(player.Open(Wide(SilentWav((dir_ / "eight.wav").string(), 8))));
+    player.Stop();
+    EXPECT_FALSE(player.Open(Wide(SilentWav((dir_ / "nine.wav").string(), 9))));
+    EXPECT_FALSE(player.Open(Wide(SilentWav((dir_ / "many.wav").string(), 300))));
+
+    const std::string fifo = (dir_ / "pipe.wav").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    auto opened =
+        std::async(std::launch::async, [&player, &fifo] { return player.Open(Wide(fifo)); });
+    if (opened.wait_for(kHangLimit) != std::future_status::ready) {
+        // Let the hanging open go on, so the test can end.
+        const int writer = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+        ADD_FAILURE() << "opening a named pipe hangs";
+        if (writer >= 0) {
+            close(writer);
+        }
+    }
+    EXPECT_FALSE(opened.get());
+    EXPECT_FALSE(player.Play());
+    player.Stop();
 }
 
 } // namespace

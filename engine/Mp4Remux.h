@@ -1,0 +1,16 @@
+#pragma once
+// Turns a finished fragmented MP4 file (an empty index up front and one fragment per second,
+// which keeps a killed recording readable) into a standard MP4 with one index, which every
+// player reads with its full length and tags.
+#include <string>
+
+// Copies the streams and tags of the fragmented file at `pathUtf8` without re-encoding into a
+// temporary file in the same folder, writes it to the disk and renames it over the original.
+// False when any step failed: the original file is then left as it was and the temporary file
+// is removed.
+bool RemuxToStandardMp4(const std::string& pathUtf8);
+
+// Cuts a fragmented MP4 file back to its last whole fragment, for a file whose last write
+// failed part-way (a demuxer refuses the whole file when a fragment is cut short). False when
+// the file could not be read or cut.
+bool DropIncompleteFragment(const std::string& pathUtf8);

@@ -1,0 +1,25 @@
+#pragma once
+// A D-Bus session bus of the test's own, so stand-ins for desktop services (a notification
+// daemon, the desktop portal) never meet another test's. Start it before anything uses the
+// session bus: it points DBUS_SESSION_BUS_ADDRESS at itself. The bus ends with the object.
+#include <string>
+#include <sys/types.h>
+
+namespace testsupport {
+
+class PrivateSessionBus {
+public:
+    PrivateSessionBus();
+    ~PrivateSessionBus();
+    PrivateSessionBus(const PrivateSessionBus&) = delete;
+    PrivateSessionBus& operator=(const PrivateSessionBus&) = delete;
+
+    bool Running() const { return !address_.empty(); }
+    const std::string& Address() const { return address_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string address_;
+};
+
+} // namespace testsupport
