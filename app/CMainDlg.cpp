@@ -160,6 +160,7 @@ void CMainDlg::LoadSettings() {
     store.Bind(CSettingsStore::SettingsFile());
 
     store.ReadWindowChoices(settings);
+    ApplyMicrophoneSource();
     LoadHotkeys();
     store.ReadRecordingChoices(settings);
     ApplyOnlineAddresses();
@@ -284,11 +285,18 @@ void CMainDlg::ApplyMoreSettings() {
         engine->SetSplitMinutes(settings.splitMinutes);
         engine->SetInputDevice(micDevice);
     }
+    ApplyMicrophoneSource();
     ShowFlowWindow(settings.flow);
     if (IsRecording())
         ShowFlowWindow(settings.flowing);
     CSettingsStore(settingsIni).WriteMoreSettings(CurrentSettings());
     ApplyAutoRun();
+}
+
+void CMainDlg::ApplyMicrophoneSource() {
+    if (controller) {
+        controller->Link().CaptureDevices().SetMicrophoneSource(settings.micSource.toStdString());
+    }
 }
 
 void CMainDlg::RefreshListHeader() {

@@ -80,6 +80,8 @@ public:
 
     // The settings as the window holds them now, and the exit's writes of them.
     const AppSettings& CurrentSettings() const { return settings; }
+    // Hands the chosen sound server source to the capture devices of the next recording.
+    void ApplyMicrophoneSource();
     void WriteExitSettings();
 
     // Shows the main window normally and in front (second start, tray).

@@ -223,6 +223,7 @@ bool CMainDlg::RunSettingsDialog() {
     dialog.split = settings.split;
     dialog.splitMinutes = settings.splitMinutes;
     dialog.micDevice = micDevice;
+    dialog.micSource = settings.micSource;
     dialog.hotkeysByDesktop = UsesPortalShortcuts();
     if (hotkeyRegistrar != nullptr && hotkeyRegistrar->HasDisplay()) {
         for (const HotkeyEntry& entry : hotkeys) {
@@ -239,6 +240,7 @@ bool CMainDlg::RunSettingsDialog() {
     settings.flowing = dialog.flowing;
     settings.autoRun = dialog.autoRun;
     micDevice = dialog.micDevice;
+    settings.micSource = dialog.micSource;
     settings.splitMinutes = dialog.splitMinutes;
     settings.split = dialog.split;
     return true;

@@ -47,6 +47,7 @@ void CMainDlg::AttachEngine() {
             [this] { Notices().StoppedByFullDisk(); });
     connect(controller.get(), &RecordingController::StoppedByWriteError, this,
             [this] { Notices().StoppedByWriteError(); });
+    ApplyMicrophoneSource();
 
     elapsedTimer = new QTimer(this);
     elapsedTimer->setObjectName(QStringLiteral("timer_10"));

@@ -51,6 +51,7 @@ void CSettingsStore::ReadWindowChoices(AppSettings& settings) const {
     ini_.GetBool(L"auto", settings.autoRun);
     ini_.GetBool(L"split", settings.split);
     ini_.GetTimeThr(settings.splitMinutes);
+    settings.micSource = ReadText(ini_, L"micsource");
 }
 
 void CSettingsStore::ReadRecordingChoices(AppSettings& settings) const {
@@ -99,4 +100,7 @@ void CSettingsStore::WriteMoreSettings(const AppSettings& settings) {
     ini_.SetBool(L"flowing", settings.flowing);
     ini_.SetBool(L"split", settings.split);
     ini_.SetTimeThr(settings.splitMinutes);
+    if (!settings.micSource.isEmpty()) {
+        ini_.SetString(L"micsource", settings.micSource.toStdWString());
+    }
 }

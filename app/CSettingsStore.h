@@ -11,7 +11,10 @@ struct AppSettings {
     bool flowing = true;  // "flowing": floating window while recording
     bool autoRun = false; // "auto": read only; starting with login lives in the autostart entry
     bool split = false;   // "split"
-    double splitMinutes = 5.0;                 // "TimeThr"
+    double splitMinutes = 5.0; // "TimeThr"
+    // "micsource": the sound server's source chosen for the microphone, found again by this
+    // name after re-plugging; empty for the server's default source.
+    QString micSource;
     bool closeDlg = false;                     // "closedlg": remember the close choice
     int closeType = 0;                         // "closetype": 0 hide the window, 1 exit
     QString title, album, artist, date, genre; // "title", "album", "art", "date", "genre"
@@ -44,7 +47,7 @@ public:
 
     // Binds the settings file (created empty when missing) and the section "Settings".
     void Bind(const QString& file);
-    // "flow", "flowing", "auto", "split" and "TimeThr".
+    // "flow", "flowing", "auto", "split", "TimeThr" and "micsource".
     void ReadWindowChoices(AppSettings& settings) const;
     // "closedlg", "closetype", the tags, "path", the addresses and the five list positions.
     void ReadRecordingChoices(AppSettings& settings) const;
@@ -53,7 +56,7 @@ public:
     // "channel", "HZ", "source".
     void WriteOnExit(const AppSettings& settings);
     // What a confirmed settings dialog writes besides the hotkeys: "flow", "flowing", "split",
-    // "TimeThr".
+    // "TimeThr", and "micsource" once a source was chosen.
     void WriteMoreSettings(const AppSettings& settings);
 
 private:

@@ -20,6 +20,7 @@ public:
     RecordBridge& Bridge() { return bridge_; }
     MusicPlay& Player() { return player_; }
     const PaPulseCaptureDevices& Devices() const { return devices_; }
+    PaPulseCaptureDevices& CaptureDevices() { return devices_; }
 
 private:
     Record& engine_;

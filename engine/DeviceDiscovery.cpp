@@ -39,7 +39,8 @@ std::vector<LoopbackCandidate> ListCandidates(PaHostApiIndex hostApi) {
 
 } // namespace
 
-DiscoveredDevices DeviceDiscovery::Discover(int chosenInputDevice) {
+DiscoveredDevices DeviceDiscovery::Discover(int chosenInputDevice,
+                                            const std::string& chosenSource) {
     DiscoveredDevices found;
     // A chosen device that is gone (or no input any more) gives way to the default input,
     // so a stale choice never keeps the microphone from being recorded.
@@ -74,15 +75,21 @@ DiscoveredDevices DeviceDiscovery::Discover(int chosenInputDevice) {
         found.wasapiInputDevice = -1;
     }
     found.loopbackDevice = FindLoopbackDevice(outputName, ListCandidates(wasapi), -1);
-    ServerDevices server = AskServer(kServerTimeoutMs);
+    ServerDevices server = AskServer(kServerTimeoutMs, chosenSource);
     if (found.loopbackDevice < 0) {
         found.monitor = std::move(server.monitor);
     }
-    found.serverSource = std::move(server.source);
+    if (server.chosen) {
+        found.microphoneSource = server.chosen->name;
+        found.serverSource = std::move(server.chosen);
+    } else {
+        found.serverSource = std::move(server.source);
+    }
     return found;
 }
 
-DeviceDiscovery::ServerDevices DeviceDiscovery::AskServer(int timeoutMs) {
+DeviceDiscovery::ServerDevices DeviceDiscovery::AskServer(int timeoutMs,
+                                                          const std::string& chosenSource) {
     ServerDevices devices;
     PulseMainloop loop;
     if (!loop.Ok()) {
@@ -94,6 +101,14 @@ DeviceDiscovery::ServerDevices DeviceDiscovery::AskServer(int timeoutMs) {
     }
     devices.monitor = context.DefaultSinkMonitor(timeoutMs);
     devices.source = context.DefaultSource(timeoutMs);
+    if (!chosenSource.empty()) {
+        for (PulseSourceInfo& source : context.Sources(timeoutMs)) {
+            if (source.name == chosenSource && source.sampleRate > 0 && source.channels > 0) {
+                devices.chosen = std::move(source);
+                break;
+            }
+        }
+    }
     return devices;
 }
 

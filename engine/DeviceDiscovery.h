@@ -7,6 +7,7 @@
 #include "engine/PulseContext.h"
 
 #include <optional>
+#include <string>
 
 struct DiscoveredDevices {
     // The host API's default input (the microphone when only the microphone is recorded).
@@ -22,6 +23,9 @@ struct DiscoveredDevices {
     // The sound server's default source: what PortAudio's ALSA devices of the sound server
     // ("default", "pulse") really read, at its own rate and channel count.
     std::optional<PulseSourceInfo> serverSource;
+    // The server source the microphone is routed to: the chosen one when the server has it,
+    // otherwise empty (the server's default source).
+    std::string microphoneSource;
 
     bool HasLoopback() const { return loopbackDevice >= 0 || monitor.has_value(); }
 };
@@ -32,14 +36,18 @@ public:
     static constexpr int kServerTimeoutMs = 3000;
 
     // `chosenInputDevice`: the settings' microphone, -1 for the default input.
-    static DiscoveredDevices Discover(int chosenInputDevice);
+    // `chosenSource`: the sound server's source chosen for it, found again by its name; a
+    // name the server does not have (any more) leaves the default source.
+    static DiscoveredDevices Discover(int chosenInputDevice, const std::string& chosenSource = {});
     // The monitor of the default sink and the default source, asked over one short
     // connection to the sound server.
     struct ServerDevices {
         std::optional<PulseSourceInfo> monitor;
         std::optional<PulseSourceInfo> source;
+        // `chosenSource` when the server has it.
+        std::optional<PulseSourceInfo> chosen;
     };
-    static ServerDevices AskServer(int timeoutMs);
+    static ServerDevices AskServer(int timeoutMs, const std::string& chosenSource = {});
     static std::optional<PulseSourceInfo> DefaultSinkMonitor(int timeoutMs) {
         return AskServer(timeoutMs).monitor;
     }

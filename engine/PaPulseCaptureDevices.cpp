@@ -1,6 +1,7 @@
 #include "engine/PaPulseCaptureDevices.h"
 
 #include "engine/CaptureContext.h"
+#include "engine/PulseSourceRoute.h"
 
 #include <algorithm>
 
@@ -12,8 +13,13 @@ FoundDevices PaPulseCaptureDevices::Discover(int inputDevice) {
     Close();
     library_.emplace();
     FoundDevices found;
+    std::string chosenSource;
+    {
+        const std::lock_guard<std::mutex> lock(sourceLock_);
+        chosenSource = microphoneSource_;
+    }
     if (library_->Ok()) {
-        devices_ = DeviceDiscovery::Discover(inputDevice);
+        devices_ = DeviceDiscovery::Discover(inputDevice, chosenSource);
     } else {
         // Without PortAudio there is no microphone, but the sound server may still be there.
         devices_ = DiscoveredDevices{};
@@ -25,6 +31,18 @@ FoundDevices PaPulseCaptureDevices::Discover(int inputDevice) {
     found.loopback = devices_.monitor.has_value() ||
                      (paReady && DeviceDiscovery::IsInputDevice(devices_.loopbackDevice));
     return found;
+}
+
+void PaPulseCaptureDevices::SetMicrophoneSource(const std::string& sourceName) {
+    const std::lock_guard<std::mutex> lock(sourceLock_);
+    microphoneSource_ = sourceName;
+}
+
+bool PaPulseCaptureDevices::OpenMicrophone(PaCaptureStream& stream, int device,
+                                           PaCaptureStream::DeliverFn deliver, int& channels,
+                                           int& rate) {
+    const PulseSourceRoute route(devices_.microphoneSource);
+    return OpenPortAudio(stream, device, kMaxMicrophoneChannels, deliver, channels, rate);
 }
 
 bool PaPulseCaptureDevices::OpenPortAudio(PaCaptureStream& stream, int device, int maxChannels,
@@ -47,10 +65,11 @@ bool PaPulseCaptureDevices::Open(RecordSource source, CaptureContext& context) {
     bool openedA = false;
     monitorAGone_ = false;
     deviceA_ = -1;
+    microphoneA_ = false;
     if (source == RecordSource::Microphone) {
         deviceA_ = devices_.wasapiInputDevice;
-        openedA =
-            OpenPortAudio(paA_, deviceA_, kMaxMicrophoneChannels, DeliverA, channelsA_, rateA_);
+        microphoneA_ = true;
+        openedA = OpenMicrophone(paA_, deviceA_, DeliverA, channelsA_, rateA_);
     } else if (devices_.loopbackDevice >= 0) {
         const PaDeviceInfo* info =
             library_ && library_->Ok() ? Pa_GetDeviceInfo(devices_.loopbackDevice) : nullptr;
@@ -72,8 +91,7 @@ bool PaPulseCaptureDevices::Open(RecordSource source, CaptureContext& context) {
     // sound server's monitor runs by itself, so no output is needed to keep it going, and
     // an output stream would end the microphone along with the output device.
     if (source == RecordSource::Both) {
-        if (!OpenPortAudio(micB_, devices_.inputDevice, kMaxMicrophoneChannels, DeliverB,
-                           channelsB_, rateB_) ||
+        if (!OpenMicrophone(micB_, devices_.inputDevice, DeliverB, channelsB_, rateB_) ||
             !context.PrepareInput(CaptureInput::B, channelsB_, rateB_, true)) {
             CloseStreams();
             return false;
@@ -150,6 +168,7 @@ bool PaPulseCaptureDevices::ReopenPortAudio(PaCaptureStream& stream, int device,
 
 bool PaPulseCaptureDevices::ReconnectA() {
     if (deviceA_ >= 0) {
+        const PulseSourceRoute route(microphoneA_ ? devices_.microphoneSource : std::string());
         return ReopenPortAudio(paA_, deviceA_, DeliverA, channelsA_, rateA_);
     }
     monitorA_.Close();
@@ -170,6 +189,7 @@ bool PaPulseCaptureDevices::ReconnectA() {
 }
 
 bool PaPulseCaptureDevices::ReconnectB() {
+    const PulseSourceRoute route(devices_.microphoneSource);
     return ReopenPortAudio(micB_, devices_.inputDevice, DeliverB, channelsB_, rateB_);
 }
 

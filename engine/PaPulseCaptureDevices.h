@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -37,6 +38,10 @@ public:
     PaPulseCaptureDevices& operator=(const PaPulseCaptureDevices&) = delete;
 
     FoundDevices Discover(int inputDevice) override;
+    // The sound server's source the microphone is read from, by its name (kept across
+    // re-plugging, where the server's index changes); empty for the server's default source.
+    // A name the server does not have at the start of a recording gives the default source.
+    void SetMicrophoneSource(const std::string& sourceName);
     bool Open(RecordSource source, CaptureContext& context) override;
     void Start() override;
     void Stop() override;
@@ -72,6 +77,12 @@ private:
     bool ReopenPortAudio(PaCaptureStream& stream, int device, PaCaptureStream::DeliverFn deliver,
                          int channels, int rate);
 
+    // Opens the microphone `device` routed to the found microphone source.
+    bool OpenMicrophone(PaCaptureStream& stream, int device, PaCaptureStream::DeliverFn deliver,
+                        int& channels, int& rate);
+
+    std::mutex sourceLock_;
+    std::string microphoneSource_; // under sourceLock_
     std::optional<PaLibrary> library_;
     DiscoveredDevices devices_;
     CaptureContext* context_ = nullptr;
@@ -83,7 +94,8 @@ private:
     int rateA_ = 0;
     int channelsB_ = 0;
     int rateB_ = 0;
-    int deviceA_ = -1; // PortAudio device of stream A (-1: the sound server's monitor)
+    int deviceA_ = -1;         // PortAudio device of stream A (-1: the sound server's monitor)
+    bool microphoneA_ = false; // stream A reads the microphone
     // Stream A's monitor could not be opened again after it was lost.
     std::atomic<bool> monitorAGone_{false};
     // Declared last: its thread ends before the streams and the context go.

@@ -72,6 +72,8 @@ void OnSourceInfo(pa_context*, const pa_source_info* info, int eol, void* userda
     }
     query->sinkFound = true;
     query->monitor.name = info->name ? info->name : "";
+    query->monitor.description = info->description ? info->description : "";
+    query->monitor.isMonitor = info->monitor_of_sink != PA_INVALID_INDEX;
     query->monitor.sampleRate = static_cast<int>(info->sample_spec.rate);
     query->monitor.channels = info->sample_spec.channels;
 }
@@ -185,6 +187,50 @@ std::optional<PulseSourceInfo> PulseContext::DefaultSource(int timeoutMs) {
         return std::nullopt;
     }
     return query.monitor;
+}
+
+namespace {
+
+struct SourceListQuery {
+    PulseMainloop* loop = nullptr;
+    bool done = false;
+    std::vector<PulseSourceInfo> sources;
+};
+
+void OnSourceListEntry(pa_context*, const pa_source_info* info, int eol, void* userdata) {
+    auto* query = static_cast<SourceListQuery*>(userdata);
+    if (eol != 0 || !info) {
+        query->done = true;
+        query->loop->Signal();
+        return;
+    }
+    PulseSourceInfo source;
+    source.name = info->name ? info->name : "";
+    source.description = info->description ? info->description : "";
+    source.sampleRate = static_cast<int>(info->sample_spec.rate);
+    source.channels = info->sample_spec.channels;
+    source.isMonitor = info->monitor_of_sink != PA_INVALID_INDEX;
+    query->sources.push_back(std::move(source));
+}
+
+} // namespace
+
+std::vector<PulseSourceInfo> PulseContext::Sources(int timeoutMs) {
+    if (!context_) {
+        return {};
+    }
+    PulseLock lock(loop_);
+    if (pa_context_get_state(context_.get()) != PA_CONTEXT_READY) {
+        return {};
+    }
+    SourceListQuery query;
+    query.loop = &loop_;
+    if (!Complete(
+            loop_, pa_context_get_source_info_list(context_.get(), OnSourceListEntry, &query),
+            [&] { return query.done; }, timeoutMs)) {
+        return {};
+    }
+    return std::move(query.sources);
 }
 
 void PulseContext::OnEvent(pa_context*, pa_subscription_event_type_t type, uint32_t,

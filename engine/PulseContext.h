@@ -10,12 +10,15 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 // A capture source as the server describes it.
 struct PulseSourceInfo {
     std::string name; // e.g. "speakers.monitor"
     int sampleRate = 0;
     int channels = 0;
+    std::string description; // what the desktop shows, e.g. "Built-in Audio Analog Stereo"
+    bool isMonitor = false;  // the monitor of a sink
 };
 
 class PulseContext {
@@ -33,6 +36,8 @@ public:
     std::optional<PulseSourceInfo> DefaultSinkMonitor(int timeoutMs);
     // The server's default source (the microphone); nothing when there is none.
     std::optional<PulseSourceInfo> DefaultSource(int timeoutMs);
+    // Every source of the server in its order; empty when there is none or no answer.
+    std::vector<PulseSourceInfo> Sources(int timeoutMs);
     // True while connected; false once the server went away or refused us.
     bool IsConnected() const;
 

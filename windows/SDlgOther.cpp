@@ -16,6 +16,9 @@
 
 namespace {
 
+// Item data role holding the sound server's source name of a microphone entry.
+constexpr int kSourceNameRole = Qt::UserRole + 1;
+
 std::function<void(SDlgOther&)>& TestDriver() {
     static std::function<void(SDlgOther&)> driver;
     return driver;
@@ -130,16 +133,23 @@ void SDlgOther::FillDevices() {
     const QSignalBlocker blocker(ui_->dec_cb);
     for (const InputDevice& device : snapshot.devices) {
         ui_->dec_cb->addItem(device.name, device.deviceIndex);
-        if (device.deviceIndex == micDevice) {
-            ui_->dec_cb->setCurrentIndex(ui_->dec_cb->count() - 1);
+        ui_->dec_cb->setItemData(ui_->dec_cb->count() - 1, device.sourceName, kSourceNameRole);
+    }
+    int selected = -1;
+    if (snapshot.serverSources) {
+        // The chosen source by its name; the server's default (listed first) otherwise.
+        selected = micSource.isEmpty() ? -1 : ui_->dec_cb->findData(micSource, kSourceNameRole);
+        if (selected < 0 && !snapshot.devices.empty()) {
+            selected = 0;
         }
+    } else {
+        selected = ui_->dec_cb->findData(micDevice);
     }
-    if (snapshot.devices.empty() || ui_->dec_cb->findData(micDevice) < 0) {
-        ui_->dec_cb->setCurrentIndex(-1);
-    }
+    ui_->dec_cb->setCurrentIndex(selected);
     connect(ui_->dec_cb, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index >= 0) {
             micDevice = ui_->dec_cb->itemData(index).toInt();
+            micSource = ui_->dec_cb->itemData(index, kSourceNameRole).toString();
         }
     });
 }

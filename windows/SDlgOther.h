@@ -36,6 +36,10 @@ public:
     bool split = false;        // split recordings ("split")
     double splitMinutes = 5.0; // "TimeThr"
     int micDevice = -1;        // PortAudio device index, -1 for none chosen
+    // The sound server's source chosen for the microphone, empty for the server's default.
+    // It changes only when the user picks an entry, so a choice that is unplugged while the
+    // dialog is open is kept.
+    QString micSource;
     // Ids of the hotkeys that could not be registered (another program holds them); their
     // controls are marked. Set before Run().
     std::vector<int32_t> takenHotkeys;

@@ -7,6 +7,7 @@
 #include "common/CFileIni.h"
 #include "common/PathHelpers.h"
 #include "library/MainAdapter.h"
+#include "tests/support/PrivatePulseServer.h"
 #include "tests/support/TempDir.h"
 #include "windows/SDlgFlow.h"
 #include "windows/SDlgOther.h"
@@ -18,6 +19,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -175,6 +177,36 @@ TEST_F(DesktopMainDlgTest, MainMenuOffersFiveCommandsAndTaskListOpensTheTaskDial
     });
     dlg_->OnMenuCommand(MainMenu::kTaskList);
     EXPECT_EQ(shown, QStringLiteral("SDlgTriList"));
+}
+
+// The microphone chosen among the sound server's sources is kept by its source name in
+// "micsource" and offered again, selected, by the next main window's settings dialog.
+TEST_F(DesktopMainDlgTest, ChosenMicrophoneSourceIsStoredByNameAndOfferedAgain) {
+    testsupport::PrivatePulseServer server;
+    ASSERT_TRUE(server.Ok());
+    ASSERT_TRUE(server.AddSink("headset"));
+    ASSERT_EQ(server.Pactl("load-module module-remap-source master=headset.monitor "
+                           "source_name=headset_mic "
+                           "\"source_properties=\\\"device.description='USB headset'\\\"\""),
+              0);
+    SDlgOther::SetTestDriver([](SDlgOther& dialog) {
+        auto* list = Control<QComboBox>(dialog, "dec_cb");
+        list->setCurrentIndex(list->findText(QStringLiteral("USB headset")));
+        Click(dialog, "btn_ok");
+    });
+    dlg_->ApplyMoreSettings();
+    EXPECT_EQ(Stored(L"micsource"), L"headset_mic");
+
+    dlg_.reset();
+    dlg_ = std::make_unique<CMainDlg>();
+    dlg_->OnInitDialog();
+    QString selected;
+    SDlgOther::SetTestDriver([&](SDlgOther& dialog) {
+        selected = Control<QComboBox>(dialog, "dec_cb")->currentText();
+        Click(dialog, "btn_close");
+    });
+    dlg_->ApplyMoreSettings();
+    EXPECT_EQ(selected, QStringLiteral("USB headset"));
 }
 
 TEST_F(DesktopMainDlgTest, ConfirmedSettingsReachTheRecorderAndTheSettingsFile) {

@@ -1,5 +1,6 @@
 // The settings dialog: interval parsing, radios and checks, the device list from the test
 // environment's sound server, hotkey controls, and what confirming or closing leaves behind.
+#include "tests/support/PrivatePulseServer.h"
 #include "windows/SDlgOther.h"
 #include "windows/SDlgTip.h"
 #include "windows/SHotKeyCtrl.h"
@@ -171,31 +172,58 @@ TEST_F(DesktopSettingsTest, ConfirmingTextThatIsNoIntervalPromptsAndPutsTheCurre
     EXPECT_DOUBLE_EQ(dialog.splitMinutes, 2.5);
 }
 
-TEST_F(DesktopSettingsTest, DeviceListHoldsTheInputDevicesWithTheDefaultSelected) {
+QStringList ItemTexts(QComboBox* list) {
+    QStringList names;
+    for (int i = 0; i < list->count(); ++i) {
+        names.append(list->itemText(i));
+    }
+    return names;
+}
+
+// The microphone list shows the sound server's sources as the desktop does: by description,
+// the monitors of sinks left out except the default source (here "micsink.monitor", what the
+// microphone records), the default first and selected. A chosen source is found again by its
+// name; a chosen source that is gone leaves the default selected and the choice as it was.
+TEST_F(DesktopSettingsTest, DeviceListHoldsTheServersSourcesWithTheDefaultFirst) {
+    testsupport::PrivatePulseServer server;
+    ASSERT_TRUE(server.Ok());
+    ASSERT_TRUE(server.AddSink("headset"));
+    ASSERT_EQ(server.Pactl("load-module module-remap-source master=headset.monitor "
+                           "source_name=headset_mic "
+                           "\"source_properties=\\\"device.description='USB headset'\\\"\""),
+              0);
+
     SDlgOther dialog(nullptr, hotkeys);
     dialog.micDevice = -1;
-    int chosen = -1;
     RunWith(dialog, [&](SDlgOther& d) {
         auto* list = Control<QComboBox>(d, "dec_cb");
-        ASSERT_GT(list->count(), 0);
-        // The test environment's sound server is reached through ALSA's "default" and "pulse".
-        QStringList names;
-        for (int i = 0; i < list->count(); ++i) {
-            names.append(list->itemText(i));
-        }
-        EXPECT_TRUE(names.contains(QStringLiteral("pulse")) ||
-                    names.contains(QStringLiteral("default")))
-            << names.join(QStringLiteral(", ")).toStdString();
-        ASSERT_GE(list->currentIndex(), 0);
-        EXPECT_EQ(list->currentData().toInt(), d.micDevice); // the default input device
-        EXPECT_GE(d.micDevice, 0);
-
-        const int other = list->currentIndex() == 0 ? list->count() - 1 : 0;
-        list->setCurrentIndex(other);
-        chosen = list->itemData(other).toInt();
+        EXPECT_EQ(ItemTexts(list), (QStringList{QStringLiteral("Monitor of micsink"),
+                                                QStringLiteral("USB headset")}));
+        ASSERT_EQ(list->currentIndex(), 0);
+        EXPECT_GE(d.micDevice, 0); // the PortAudio device that reads the sound server
+        EXPECT_EQ(list->currentData().toInt(), d.micDevice);
+        list->setCurrentIndex(1);
         QTest::mouseClick(Control<QPushButton>(d, "btn_ok"), Qt::LeftButton);
     });
-    EXPECT_EQ(dialog.micDevice, chosen);
+    EXPECT_EQ(dialog.micSource, QStringLiteral("headset_mic"));
+    EXPECT_GE(dialog.micDevice, 0);
+
+    SDlgOther again(nullptr, hotkeys);
+    again.micDevice = dialog.micDevice;
+    again.micSource = QStringLiteral("headset_mic");
+    RunWith(again, [&](SDlgOther& d) {
+        EXPECT_EQ(Control<QComboBox>(d, "dec_cb")->currentText(), QStringLiteral("USB headset"));
+        QTest::mouseClick(Control<QPushButton>(d, "btn_ok"), Qt::LeftButton);
+    });
+    EXPECT_EQ(again.micSource, QStringLiteral("headset_mic"));
+
+    SDlgOther stale(nullptr, hotkeys);
+    stale.micSource = QStringLiteral("unplugged_mic");
+    RunWith(stale, [&](SDlgOther& d) {
+        EXPECT_EQ(Control<QComboBox>(d, "dec_cb")->currentIndex(), 0);
+        QTest::mouseClick(Control<QPushButton>(d, "btn_ok"), Qt::LeftButton);
+    });
+    EXPECT_EQ(stale.micSource, QStringLiteral("unplugged_mic"));
 }
 
 TEST_F(DesktopSettingsTest, HotkeyControlsReportVirtualKeysAndModifierFlags) {
