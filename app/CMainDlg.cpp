@@ -1,5 +1,6 @@
 #include "app/CMainDlg.h"
 
+#include "app/EngineLink.h"
 #include "app/ExportFolder.h"
 #include "app/RecordingController.h"
 #include "app/SkinIcon.h"
