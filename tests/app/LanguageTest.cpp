@@ -5,6 +5,7 @@
 #include "app/CSettingsStore.h"
 #include "app/HotKeyStore.h"
 #include "app/MainMenu.h"
+#include "app/RecordingController.h"
 #include "common/CFileIni.h"
 #include "library/MainAdapter.h"
 #include "tasks/SDlgTask.h"
@@ -235,8 +236,9 @@ TEST_P(LanguageTest, EveryWindowSpeaksTheLanguageOfTheLocale) {
     ExpectFits(itemdel, "remove prompt");
     ExpectOneLanguage(itemdel, "remove prompt");
     // A prompt as the main window shows it when the disk fills up.
-    SDlgTip tip(&main, CMainDlg::tr("提示"), CMainDlg::tr("磁盘空间不足，录制结束！"), {},
-                QStringLiteral("skin.icon.yes"), CMainDlg::tr("前往导出文件位置"), {});
+    SDlgTip tip(&main, RecordingController::tr("提示"),
+                RecordingController::tr("磁盘空间不足，录制结束！"), {},
+                QStringLiteral("skin.icon.yes"), RecordingController::tr("前往导出文件位置"), {});
     ExpectFits(tip, "prompt");
     ExpectOneLanguage(tip, "prompt");
     SDlgAbout about(&main);

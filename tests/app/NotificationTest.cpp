@@ -7,6 +7,8 @@
 #include "app/CSettingsStore.h"
 #include "app/HotKeyRegistrar.h"
 #include "common/CFileIni.h"
+#include "tasks/CTriggerTask.h"
+#include "tasks/TaskText.h"
 #include "tests/app/NotificationStandIn.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/PrivateXServer.h"
@@ -21,6 +23,23 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// A one-time task on 2024-05-01 at `time`, recording both sources for ten minutes.
+RecordTask OnceTask(const wchar_t* time) {
+    RecordTask task;
+    task.name = std::wstring(L"task ") + time;
+    task.startText = tasktext::StartText(L"2024-05-01", time);
+    task.source = RecordSource::Both;
+    task.state = TaskState::TaskPending;
+    task.lengthSeconds = 600;
+    task.bitrateIndex = 1;
+    task.sampleRate = 44100;
+    task.channels = 2;
+    task.trigger = TriggerMode::TriggerOnce;
+    task.startSecond = tasktext::SecondOfDay(task.startText);
+    task.format = L"mp3";
+    return task;
+}
 
 class NotificationTest : public ::testing::Test {
 protected:
@@ -92,27 +111,41 @@ TEST_F(NotificationTest, AHotkeyTakenAtStartUpIsToldOnceAndMarkedInTheSettingsDi
 }
 
 TEST_F(NotificationTest, AScheduledRecordingThatCannotStartIsToldWhileTheWindowIsHidden) {
+    // Three one-time tasks a minute apart, each coming due while a recording by hand runs.
+    ASSERT_TRUE(CSettingsStore::EnsureDataFolder());
+    {
+        CTriggerTask writer;
+        writer.LoadTasks(CSettingsStore::TaskFile().toStdWString());
+        for (const wchar_t* time : {L"10:00:00", L"10:01:00", L"10:02:00"}) {
+            ASSERT_TRUE(writer.AddTask(OnceTask(time)));
+        }
+    }
     CMainDlg dlg;
     dlg.OnInitDialog();
     dlg.show();
     QTest::qWait(300);
     ASSERT_TRUE(daemon_.Notifications().empty()) << "every hotkey registered";
+    // The scheduler's pass for the task's second, then the window's answer.
+    auto arrive = [&dlg](int secondOfDay) {
+        ASSERT_TRUE(dlg.TaskStore().RunSchedulerPass(secondOfDay, L"2024-05-01"));
+        dlg.OnTaskStart();
+    };
 
     // A recording by hand runs when a task comes due: the task is in conflict.
     dlg.OnHotKey(0);
     ASSERT_TRUE(dlg.IsRecording());
-    dlg.OnTaskStart();
+    arrive(10 * 3600);
     QTest::qWait(300);
     EXPECT_TRUE(daemon_.Notifications().empty()) << "the window shows it";
 
     dlg.hide();
-    dlg.OnTaskStart();
+    arrive(10 * 3600 + 60);
     ASSERT_TRUE(QTest::qWaitFor([&] { return daemon_.Notifications().size() == 1; }, 10000));
     EXPECT_EQ(daemon_.Notifications().front().summary, QStringLiteral("定时录制未能开始"));
 
     // Minimised counts as hidden.
     dlg.showMinimized();
-    dlg.OnTaskStart();
+    arrive(10 * 3600 + 120);
     EXPECT_TRUE(QTest::qWaitFor([&] { return daemon_.Notifications().size() == 2; }, 10000));
 
     SDlgTip::QueueAnswer(SDlgTip::IdCancel);
@@ -121,6 +154,11 @@ TEST_F(NotificationTest, AScheduledRecordingThatCannotStartIsToldWhileTheWindowI
 
 TEST_F(NotificationTest, NotifyZeroInTheSettingsFileKeepsThemBack) {
     StoreNotify(0);
+    {
+        CTriggerTask writer;
+        writer.LoadTasks(CSettingsStore::TaskFile().toStdWString());
+        ASSERT_TRUE(writer.AddTask(OnceTask(L"10:00:00")));
+    }
     HotKeyRegistrar otherProgram;
     ASSERT_TRUE(otherProgram.Register(0, HotkeyModifier::Control, 0x70));
     CMainDlg dlg;
@@ -128,6 +166,7 @@ TEST_F(NotificationTest, NotifyZeroInTheSettingsFileKeepsThemBack) {
     dlg.OnHotKey(0);
     ASSERT_TRUE(dlg.IsRecording());
     dlg.hide();
+    ASSERT_TRUE(dlg.TaskStore().RunSchedulerPass(10 * 3600, L"2024-05-01"));
     dlg.OnTaskStart();
     QTest::qWait(1000);
     EXPECT_TRUE(daemon_.Notifications().empty());
