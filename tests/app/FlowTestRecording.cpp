@@ -42,8 +42,8 @@ int SecondsOf(const QString& text) {
 }
 
 double Tone(const testsupport::DecodedAudio& audio, double hz) {
-    return testsupport::ToneAmplitude(testsupport::ChannelOf(audio.samples, audio.channels, -1),
-                                      audio.sampleRate, hz);
+    return testsupport::SteadyToneAmplitude(
+        testsupport::ChannelOf(audio.samples, audio.channels, -1), audio.sampleRate, hz);
 }
 
 class FlowRecordingTest : public FlowWindowTest {

@@ -37,6 +37,21 @@ double ToneAmplitude(const std::vector<float>& mono, int rate, double frequencyH
     return 2.0 * std::sqrt(std::max(power, 0.0)) / static_cast<double>(mono.size());
 }
 
+double SteadyToneAmplitude(const std::vector<float>& mono, int rate, double frequencyHz) {
+    const size_t window = static_cast<size_t>(std::max(rate / 4, 1));
+    if (mono.size() < window) {
+        return ToneAmplitude(mono, rate, frequencyHz);
+    }
+    std::vector<double> levels;
+    for (size_t begin = 0; begin + window <= mono.size(); begin += window) {
+        const std::vector<float> part(mono.begin() + static_cast<std::ptrdiff_t>(begin),
+                                      mono.begin() + static_cast<std::ptrdiff_t>(begin + window));
+        levels.push_back(ToneAmplitude(part, rate, frequencyHz));
+    }
+    std::nth_element(levels.begin(), levels.begin() + levels.size() / 2, levels.end());
+    return levels[levels.size() / 2];
+}
+
 double PeakAbs(const std::vector<float>& samples) {
     double peak = 0.0;
     for (float x : samples) {

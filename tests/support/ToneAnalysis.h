@@ -14,6 +14,12 @@ std::vector<int16_t> MakeSine(double frequencyHz, int rate, int channels, int fr
 // measured with the Goertzel algorithm over the whole buffer. A full-scale sine gives about 1.0.
 double ToneAmplitude(const std::vector<float>& mono, int rate, double frequencyHz);
 
+// The tone's amplitude in a recording of real capture: the median of ToneAmplitude over
+// quarter-second windows. A whole-file measurement is not usable there: a pause, a restarted
+// stream or the drift correction's slight change of pitch breaks the sine's phase, and the
+// parts of the file then cancel each other in one long sum.
+double SteadyToneAmplitude(const std::vector<float>& mono, int rate, double frequencyHz);
+
 // The largest absolute sample.
 double PeakAbs(const std::vector<float>& samples);
 

@@ -104,9 +104,10 @@ TEST(TaskEndToEnd, TaskCreatedAheadRecordsFourSecondsByItself) {
     ASSERT_TRUE(audio.ok) << audio.error;
     const double frameSeconds = 1152.0 / audio.sampleRate; // one MP3 frame
     EXPECT_NEAR(audio.Seconds(), 4.0, frameSeconds);
-    EXPECT_GT(testsupport::ToneAmplitude(testsupport::ChannelOf(audio.samples, audio.channels, -1),
+    EXPECT_GT(
+        testsupport::SteadyToneAmplitude(testsupport::ChannelOf(audio.samples, audio.channels, -1),
                                          audio.sampleRate, 1000.0),
-              0.05);
+        0.05);
 
     // The task ends "已完成" in the task file.
     CTriggerTask reloaded;
