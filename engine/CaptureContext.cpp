@@ -1,6 +1,7 @@
 #include "engine/CaptureContext.h"
 
 #include <algorithm>
+#include <cmath>
 
 bool CaptureContext::PrepareBuffers(const AVChannelLayout& encoderLayout, int encoderRate) {
     const int channels = encoderLayout.nb_channels;
@@ -99,13 +100,16 @@ int32_t ConvertBlock(CaptureContext& context, CaptureConverter& converter, Drift
             return;
         }
         first = false;
-        const SampleFifo::Placement placement = fifo.WriteAt(out, n, position, tolerance);
+        // A block moved to its position (the first after a start or a pause, or after a gap)
+        // lands where the source's recent blocks say its capture times stand against its
+        // audio, and the steering carries on from there.
+        const auto landingOffset = static_cast<int64_t>(std::llround(steering.SmoothedError()));
+        const SampleFifo::Placement placement =
+            fifo.WriteAt(out, n, position, tolerance, landingOffset);
         if (filler != nullptr) {
-            filler->WriteAt(nullptr, n, position, tolerance);
+            filler->WriteAt(nullptr, n, position, tolerance, landingOffset);
         }
-        if (placement.jumped) {
-            steering.Reset();
-        } else if (converter.Steerable()) {
+        if (converter.Steerable() && !placement.jumped) {
             converter.SetCompensation(
                 steering.Update(placement.errorFrames, outFrames, converter.OutputRate()));
         }

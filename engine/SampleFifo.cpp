@@ -86,7 +86,7 @@ int SampleFifo::WriteSilence(int frames) {
 }
 
 SampleFifo::Placement SampleFifo::WriteAt(const int16_t* samples, int frames, int64_t position,
-                                          int64_t toleranceFrames) {
+                                          int64_t toleranceFrames, int64_t landingOffsetFrames) {
     Placement placement;
     if (frames <= 0) {
         return placement;
@@ -107,15 +107,16 @@ SampleFifo::Placement SampleFifo::WriteAt(const int16_t* samples, int frames, in
         return placement;
     }
     placement.jumped = true;
-    if (placement.errorFrames > 0) {
+    const int64_t landing = placement.errorFrames - landingOffsetFrames;
+    if (landing > 0) {
         // Nothing was delivered for the gap.
         const int64_t room = maxFrames_ - av_audio_fifo_size(fifo_.get());
-        AppendLocked(nullptr, static_cast<int>(std::min(placement.errorFrames, room)));
+        AppendLocked(nullptr, static_cast<int>(std::min(landing, room)));
         AppendLocked(samples, frames);
         return placement;
     }
     // The block starts over data held or mixed already: that part is dropped.
-    const int64_t skip = -placement.errorFrames;
+    const int64_t skip = -landing;
     if (skip >= frames) {
         return placement;
     }

@@ -41,9 +41,13 @@ public:
     int Write(const int16_t* samples, int frames);
     // Appends `frames` frames of silence.
     int WriteSilence(int frames);
-    // Writes `frames` frames (silence when `samples` is null) meant for `position`.
-    Placement WriteAt(const int16_t* samples, int frames, int64_t position,
-                      int64_t toleranceFrames);
+    // Writes `frames` frames (silence when `samples` is null) meant for `position`. When
+    // the block is moved to its position, it lands `landingOffsetFrames` before it: the
+    // caller's estimate of how far its capture times run ahead of where its audio belongs,
+    // so that a source restarted after a pause keeps its place against the other one
+    // instead of taking on the timing noise of one block.
+    Placement WriteAt(const int16_t* samples, int frames, int64_t position, int64_t toleranceFrames,
+                      int64_t landingOffsetFrames = 0);
     // Takes up to `frames` frames from the head into `dest`; returns the frames read.
     int Read(int16_t* dest, int frames);
     // Fills `dest` with the span [position, position + frames): the data held there,

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -188,17 +189,34 @@ TEST_P(CaptureAlignment, BurstySystemSoundStaysInStepWithTheMicrophone) {
     const std::vector<float> mono = testsupport::ChannelOf(audio.samples, audio.channels, -1);
     const std::vector<double> system = BurstTimes(mono, audio.sampleRate, kSystemHz);
     const std::vector<double> mic = BurstTimes(mono, audio.sampleRate, kMicHz);
-    // Pauses cut clicks out, but never more than two per pause, and the same from both.
-    EXPECT_GE(static_cast<int>(system.size()), kClicks - 2 * c.pauses);
-    EXPECT_LE(static_cast<int>(system.size()), kClicks);
-    ASSERT_EQ(system.size(), mic.size());
+    // Pauses cut clicks out, but never more than two per pause from either source.
+    for (const auto* clicks : {&system, &mic}) {
+        EXPECT_GE(static_cast<int>(clicks->size()), kClicks - 2 * c.pauses);
+        EXPECT_LE(static_cast<int>(clicks->size()), kClicks);
+    }
+    // Each system click with the microphone click of the same moment. The two players start
+    // a little apart, so a click at a pause's edge may be cut from one source and kept in the
+    // other: at most one such click per pause.
+    std::vector<std::pair<double, double>> pairs;
+    for (const double at : system) {
+        const auto nearest = std::min_element(mic.begin(), mic.end(), [at](double a, double b) {
+            return std::fabs(a - at) < std::fabs(b - at);
+        });
+        if (nearest != mic.end() && std::fabs(*nearest - at) < kSpacing / 2) {
+            pairs.emplace_back(at, *nearest);
+        }
+    }
+    EXPECT_GE(static_cast<int>(pairs.size()),
+              static_cast<int>(std::max(system.size(), mic.size())) - c.pauses);
+    ASSERT_FALSE(pairs.empty());
     // The train's spacing, except where a pause lies between two clicks; the two sources
     // alike everywhere.
     int spacings = 0;
     int acrossPauses = 0;
-    for (size_t k = 1; k < system.size(); ++k) {
-        const double spacing = system[k] - system[k - 1];
-        EXPECT_NEAR(mic[k] - mic[k - 1], spacing, 0.010) << "clicks " << k - 1 << " and " << k;
+    for (size_t k = 1; k < pairs.size(); ++k) {
+        const double spacing = pairs[k].first - pairs[k - 1].first;
+        EXPECT_NEAR(pairs[k].second - pairs[k - 1].second, spacing, 0.010)
+            << "clicks " << k - 1 << " and " << k;
         if (std::fabs(spacing - kSpacing) > 0.05) {
             ++acrossPauses;
             continue;
@@ -210,13 +228,14 @@ TEST_P(CaptureAlignment, BurstySystemSoundStaysInStepWithTheMicrophone) {
     EXPECT_GT(spacings, kClicks / 2);
     // The distance between the sources holds.
     std::vector<double> distances;
-    for (size_t k = 0; k < system.size(); ++k) {
-        distances.push_back(mic[k] - system[k]);
+    for (const auto& [systemAt, micAt] : pairs) {
+        distances.push_back(micAt - systemAt);
     }
     const auto [low, high] = std::minmax_element(distances.begin(), distances.end());
     EXPECT_LT(*high - *low, 0.010)
         << "distance between the sources from " << *low << " to " << *high << " s";
-    std::printf("clicks %zu, distance %.4f .. %.4f s\n", system.size(), *low, *high);
+    std::printf("clicks %zu and %zu, %zu paired, distance %.4f .. %.4f s\n", system.size(),
+                mic.size(), pairs.size(), *low, *high);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bursts, CaptureAlignment,
