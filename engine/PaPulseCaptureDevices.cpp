@@ -1,6 +1,7 @@
 #include "engine/PaPulseCaptureDevices.h"
 
 #include "engine/CaptureContext.h"
+#include "engine/PaLock.h"
 #include "engine/PulseSourceRoute.h"
 
 #include <algorithm>
@@ -71,6 +72,7 @@ bool PaPulseCaptureDevices::Open(RecordSource source, CaptureContext& context) {
         microphoneA_ = true;
         openedA = OpenMicrophone(paA_, deviceA_, DeliverA, channelsA_, rateA_);
     } else if (devices_.loopbackDevice >= 0) {
+        const PaLock lock;
         const PaDeviceInfo* info =
             library_ && library_->Ok() ? Pa_GetDeviceInfo(devices_.loopbackDevice) : nullptr;
         deviceA_ = devices_.loopbackDevice;
