@@ -1,10 +1,13 @@
 #include "engine/Record.h"
 
+#include "common/TextHelpers.h"
 #include "engine/DiskSpace.h"
 #include "engine/MonotonicClock.h"
+#include "engine/Mp4Remux.h"
 #include "engine/SplitFileName.h"
 
 #include <chrono>
+#include <filesystem>
 
 extern "C" {
 #include <libavutil/samplefmt.h>
@@ -135,6 +138,10 @@ StartResult Record::Start() {
 
     const std::wstring path = NextFileName();
     SetCurrentPath(path);
+    // The temporary copy of an earlier recording's remux that the program did not live to
+    // finish would stay in the folder for good otherwise.
+    const std::filesystem::path folder = std::filesystem::path(WideToUtf8(path)).parent_path();
+    RemoveStaleRemuxFiles(folder.empty() ? std::string(".") : folder.string());
     if (output_.OpenOutput(path, activeParams_) != StartResult::Ok) {
         return StartResult::OutputFailed;
     }
