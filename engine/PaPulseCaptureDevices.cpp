@@ -42,6 +42,9 @@ void PaPulseCaptureDevices::SetMicrophoneSource(const std::string& sourceName) {
 bool PaPulseCaptureDevices::OpenMicrophone(PaCaptureStream& stream, int device,
                                            PaCaptureStream::DeliverFn deliver, int& channels,
                                            int& rate) {
+    // The route changes the environment, which PortAudio's ALSA plugin reads in any of its
+    // calls: no other thread may be in PortAudio meanwhile.
+    const PaLock lock;
     const PulseSourceRoute route(devices_.microphoneSource);
     return OpenPortAudio(stream, device, kMaxMicrophoneChannels, deliver, channels, rate);
 }
@@ -170,6 +173,7 @@ bool PaPulseCaptureDevices::ReopenPortAudio(PaCaptureStream& stream, int device,
 
 bool PaPulseCaptureDevices::ReconnectA() {
     if (deviceA_ >= 0) {
+        const PaLock lock;
         const PulseSourceRoute route(microphoneA_ ? devices_.microphoneSource : std::string());
         return ReopenPortAudio(paA_, deviceA_, DeliverA, channelsA_, rateA_);
     }
@@ -191,6 +195,7 @@ bool PaPulseCaptureDevices::ReconnectA() {
 }
 
 bool PaPulseCaptureDevices::ReconnectB() {
+    const PaLock lock;
     const PulseSourceRoute route(devices_.microphoneSource);
     return ReopenPortAudio(micB_, devices_.inputDevice, DeliverB, channelsB_, rateB_);
 }
