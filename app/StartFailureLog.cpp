@@ -3,6 +3,7 @@
 #include "common/CLogFileEx.h"
 #include "engine/DeviceDiscovery.h"
 #include "engine/PaLibrary.h"
+#include "engine/PaLock.h"
 
 #include <QDir>
 #include <QFile>
@@ -109,6 +110,8 @@ QString PaDeviceText(int device) {
 QString DeviceFacts(const DiscoveredDevices* devices) {
     QStringList facts;
     const PaLibrary library; // device names need an initialised PortAudio
+    // The engine's worker may use PortAudio at the same time.
+    const PaLock lock;
     facts << QStringLiteral("PortAudio %1: %2")
                  .arg(QString::fromLatin1(Pa_GetVersionText()),
                       QString::fromLocal8Bit(Pa_GetErrorText(library.Error())));

@@ -1,6 +1,7 @@
 #include "engine/DeviceDiscovery.h"
 
 #include "engine/LoopbackRule.h"
+#include "engine/PaLock.h"
 
 #include <portaudio.h>
 
@@ -42,39 +43,42 @@ std::vector<LoopbackCandidate> ListCandidates(PaHostApiIndex hostApi) {
 DiscoveredDevices DeviceDiscovery::Discover(int chosenInputDevice,
                                             const std::string& chosenSource) {
     DiscoveredDevices found;
-    // A chosen device that is gone (or no input any more) gives way to the default input,
-    // so a stale choice never keeps the microphone from being recorded.
-    found.inputDevice = chosenInputDevice >= 0 && IsInputDevice(chosenInputDevice)
-                            ? chosenInputDevice
-                            : Pa_GetDefaultInputDevice();
-    found.outputDevice = Pa_GetDefaultOutputDevice();
-    if (found.inputDevice < 0) {
-        found.inputDevice = -1;
-    }
-    if (found.outputDevice < 0) {
-        found.outputDevice = -1;
-    }
+    {
+        const PaLock lock;
+        // A chosen device that is gone (or no input any more) gives way to the default input,
+        // so a stale choice never keeps the microphone from being recorded.
+        found.inputDevice = chosenInputDevice >= 0 && IsInputDevice(chosenInputDevice)
+                                ? chosenInputDevice
+                                : Pa_GetDefaultInputDevice();
+        found.outputDevice = Pa_GetDefaultOutputDevice();
+        if (found.inputDevice < 0) {
+            found.inputDevice = -1;
+        }
+        if (found.outputDevice < 0) {
+            found.outputDevice = -1;
+        }
 
-    std::string outputName;
-    if (const PaDeviceInfo* output =
-            found.outputDevice >= 0 ? Pa_GetDeviceInfo(found.outputDevice) : nullptr) {
-        outputName = output->name ? output->name : "";
-    }
+        std::string outputName;
+        if (const PaDeviceInfo* output =
+                found.outputDevice >= 0 ? Pa_GetDeviceInfo(found.outputDevice) : nullptr) {
+            outputName = output->name ? output->name : "";
+        }
 
-    // The WASAPI host API, where the library has it, supplies the default input and the
-    // loopback inputs; elsewhere the library's default input stands in, and the loopback
-    // rule runs over every device the library lists.
-    const PaHostApiIndex wasapi = Pa_HostApiTypeIdToHostApiIndex(paWASAPI);
-    if (wasapi >= 0) {
-        const PaHostApiInfo* info = Pa_GetHostApiInfo(wasapi);
-        found.wasapiInputDevice = info ? info->defaultInputDevice : -1;
-    } else {
-        found.wasapiInputDevice = Pa_GetDefaultInputDevice();
+        // The WASAPI host API, where the library has it, supplies the default input and the
+        // loopback inputs; elsewhere the library's default input stands in, and the loopback
+        // rule runs over every device the library lists.
+        const PaHostApiIndex wasapi = Pa_HostApiTypeIdToHostApiIndex(paWASAPI);
+        if (wasapi >= 0) {
+            const PaHostApiInfo* info = Pa_GetHostApiInfo(wasapi);
+            found.wasapiInputDevice = info ? info->defaultInputDevice : -1;
+        } else {
+            found.wasapiInputDevice = Pa_GetDefaultInputDevice();
+        }
+        if (found.wasapiInputDevice < 0) {
+            found.wasapiInputDevice = -1;
+        }
+        found.loopbackDevice = FindLoopbackDevice(outputName, ListCandidates(wasapi), -1);
     }
-    if (found.wasapiInputDevice < 0) {
-        found.wasapiInputDevice = -1;
-    }
-    found.loopbackDevice = FindLoopbackDevice(outputName, ListCandidates(wasapi), -1);
     ServerDevices server = AskServer(kServerTimeoutMs, chosenSource);
     if (found.loopbackDevice < 0) {
         found.monitor = std::move(server.monitor);
@@ -114,6 +118,7 @@ DeviceDiscovery::ServerDevices DeviceDiscovery::AskServer(int timeoutMs,
 
 void DeviceDiscovery::CaptureFormat(int device, const DiscoveredDevices& found, int maxChannels,
                                     int& channels, double& sampleRate) {
+    const PaLock lock;
     const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
     channels = std::min(info->maxInputChannels, maxChannels);
     sampleRate = info->defaultSampleRate;
@@ -137,6 +142,7 @@ void DeviceDiscovery::CaptureFormat(int device, const DiscoveredDevices& found, 
 }
 
 bool DeviceDiscovery::IsInputDevice(int device) {
+    const PaLock lock;
     if (device < 0 || device >= Pa_GetDeviceCount()) {
         return false;
     }

@@ -3,7 +3,8 @@
 // which is a PortAudio input named as the default output's loopback where the library lists
 // one (Windows' WASAPI host API), and otherwise the monitor source of the PulseAudio
 // server's default sink. No server, or a server without a default sink, means no system
-// sound. Thread: the controlling thread; PortAudio must be initialised (PaLibrary).
+// sound. Thread: any; PortAudio must be initialised (PaLibrary). PortAudio is asked under
+// PaLock, the sound server without it (its answers may take a while).
 #include "engine/PulseContext.h"
 
 #include <optional>

@@ -2,14 +2,25 @@
 
 #include "engine/FfmpegPtr.h"
 
+#include <cctype>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+// Between the original's name and the random letters of a temporary file.
+constexpr char kTemporaryMarker[] = ".sonaverk-remux.";
+constexpr size_t kRandomLetters = 6; // as mkstemps puts them
+
+bool IsAsciiAlnum(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 && static_cast<unsigned char>(c) < 128;
+}
 
 struct InputContextDeleter {
     void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
@@ -26,7 +37,7 @@ public:
         // The same extension, which the muxer checks.
         const size_t dot = name.rfind('.');
         const std::string extension = dot == std::string::npos ? "" : name.substr(dot);
-        std::string pattern = folder + "." + name + ".XXXXXX" + extension;
+        std::string pattern = folder + "." + name + kTemporaryMarker + "XXXXXX" + extension;
         const int fd = mkstemps(pattern.data(), static_cast<int>(extension.size()));
         if (fd >= 0) {
             close(fd);
@@ -173,6 +184,55 @@ bool RemuxToStandardMp4(const std::string& pathUtf8) {
     }
     temp.Keep();
     return true;
+}
+
+bool IsRemuxTemporaryName(const std::string& fileName) {
+    // "." + the original's name (not empty) + the marker + six letters + its extension.
+    const size_t marker = fileName.rfind(kTemporaryMarker);
+    if (fileName.empty() || fileName[0] != '.' || marker == std::string::npos || marker < 2) {
+        return false;
+    }
+    const std::string rest = fileName.substr(marker + std::strlen(kTemporaryMarker));
+    if (rest.size() < kRandomLetters) {
+        return false;
+    }
+    for (size_t i = 0; i < rest.size(); ++i) {
+        if (i == kRandomLetters && rest[i] == '.' && rest.size() > kRandomLetters + 1) {
+            continue;
+        }
+        if (!IsAsciiAlnum(rest[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+int RemoveStaleRemuxFiles(const std::string& folderUtf8, int minAgeSeconds) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::directory_iterator entries(fs::path(folderUtf8), error);
+    if (error) {
+        return 0;
+    }
+    const auto newest = fs::file_time_type::clock::now() - std::chrono::seconds(minAgeSeconds);
+    int removed = 0;
+    for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
+        const fs::directory_entry& entry = *entries;
+        std::error_code ignored;
+        // A link is never followed nor removed: only files the remux itself made.
+        if (!IsRemuxTemporaryName(entry.path().filename().string()) ||
+            !entry.is_regular_file(ignored) || entry.is_symlink(ignored)) {
+            continue;
+        }
+        const fs::file_time_type written = entry.last_write_time(ignored);
+        if (ignored || written > newest) {
+            continue;
+        }
+        if (fs::remove(entry.path(), ignored)) {
+            ++removed;
+        }
+    }
+    return removed;
 }
 
 bool DropIncompleteFragment(const std::string& pathUtf8) {

@@ -7,8 +7,18 @@
 // Copies the streams and tags of the fragmented file at `pathUtf8` without re-encoding into a
 // temporary file in the same folder, writes it to the disk and renames it over the original.
 // False when any step failed: the original file is then left as it was and the temporary file
-// is removed.
+// is removed. The temporary file is hidden and named ".<name>.sonaverk-remux.XXXXXX<ext>"
+// (six random letters or digits, the original's extension).
 bool RemuxToStandardMp4(const std::string& pathUtf8);
+
+// True for a file name the remux gives its temporary files.
+bool IsRemuxTemporaryName(const std::string& fileName);
+
+// Removes the temporary files of remuxes that never finished (the program was killed during
+// the copy) from `folderUtf8`: regular files named as the remux names them and not written
+// to for `minAgeSeconds`, so that a remux still running in another process is left alone.
+// Nothing else is touched. Returns how many were removed.
+int RemoveStaleRemuxFiles(const std::string& folderUtf8, int minAgeSeconds = 300);
 
 // Cuts a fragmented MP4 file back to its last whole fragment, for a file whose last write
 // failed part-way (a demuxer refuses the whole file when a fragment is cut short). False when

@@ -1,6 +1,7 @@
 #include "engine/MusicPlay.h"
 
 #include "common/TextHelpers.h"
+#include "engine/PaLock.h"
 
 #include <algorithm>
 #include <chrono>
@@ -25,7 +26,10 @@ bool MusicPlay::Open(const std::wstring& path) {
     context_.sampleRate = decoder->SampleRate();
 
     library_.emplace();
-    playOutputDevice_ = library_->Ok() ? Pa_GetDefaultOutputDevice() : -1;
+    {
+        const PaLock lock;
+        playOutputDevice_ = library_->Ok() ? Pa_GetDefaultOutputDevice() : -1;
+    }
 
     {
         std::lock_guard<std::mutex> guard(context_.playLock);

@@ -267,25 +267,34 @@ bool OutputFile::WritePackets() {
         const int result = av_interleaved_write_frame(format_.get(), packet_.get());
         if (result < 0) {
             written = false;
-            if (writeError_ == 0) {
-                writeError_ = result;
-            }
+            NoteWriteResult(result);
         }
         av_packet_unref(packet_.get());
     }
     return written;
 }
 
-void OutputFile::FinishFile() {
+void OutputFile::NoteWriteResult(int result) {
+    if (result < 0 && writeError_ == 0) {
+        writeError_ = result;
+    }
+}
+
+bool OutputFile::FinishFile() {
     if (!IsOpen()) {
-        return;
+        return true;
     }
     avcodec_send_frame(codec_.get(), nullptr);
     WritePackets();
-    av_write_trailer(format_.get());
+    NoteWriteResult(av_write_trailer(format_.get()));
     if (wav_) {
         // The header as the periodic updates keep it, also where the muxer's own would differ.
         wavSizes_.Update(format_->pb);
+    }
+    if (format_->pb) {
+        // A write that failed while the trailer or the header went out stays in the context.
+        avio_flush(format_->pb);
+        NoteWriteResult(format_->pb->error);
     }
     Close();
     if (fragmented_) {
@@ -296,6 +305,7 @@ void OutputFile::FinishFile() {
         // that cannot be done, the fragmented file, readable as it is, stays.
         RemuxToStandardMp4(pathUtf8_);
     }
+    return writeError_ == 0;
 }
 
 void OutputFile::Discard() {

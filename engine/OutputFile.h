@@ -50,13 +50,14 @@ public:
     // packets that come out. The frame's timestamp is set here. False when a write failed.
     bool EncodeFrame(AVFrame* frame);
     // Drains the encoder, writes the trailer and closes the file; an M4A file is then
-    // rewritten as a standard MP4 (it stays fragmented when that fails).
-    void FinishFile();
+    // rewritten as a standard MP4 (it stays fragmented when that fails). False when a write
+    // failed, now or before (WriteError() tells why); the file keeps what was written.
+    bool FinishFile();
     // Closes the file and deletes it (a start that did not go through).
     void Discard();
 
     // FFmpeg's error code of the first file operation that failed for this file: creating it,
-    // writing its header, or a write while recording (0: none).
+    // writing its header, a write while recording or while finishing it (0: none).
     int WriteError() const { return writeError_; }
 
     const EncoderSettings& Settings() const { return settings_; }
@@ -71,6 +72,8 @@ private:
     void AddTags(const RecordParams& params, bool wav);
     // Writes every packet the encoder has ready; false when a write failed.
     bool WritePackets();
+    // Keeps `result` as the file's write error when it is one and the first.
+    void NoteWriteResult(int result);
     void Close();
 
     OutputContextPtr format_;

@@ -1,9 +1,11 @@
 #include "engine/PaCaptureStream.h"
 
 #include "engine/MonotonicClock.h"
+#include "engine/PaLock.h"
 
 PaError PaCaptureStream::Open(int device, int channels, double sampleRate,
                               unsigned long framesPerBuffer, DeliverFn deliver, void* user) {
+    const PaLock lock;
     Close();
     const PaDeviceInfo* info = device >= 0 ? Pa_GetDeviceInfo(device) : nullptr;
     if (!info) {

@@ -1,8 +1,13 @@
 #include "engine/PaLibrary.h"
 
+#include "engine/PaLock.h"
+
 #include <utility>
 
-PaLibrary::PaLibrary() : error_(Pa_Initialize()) {}
+PaLibrary::PaLibrary() {
+    const PaLock lock;
+    error_ = Pa_Initialize();
+}
 
 PaLibrary::~PaLibrary() {
     Release();
@@ -21,6 +26,7 @@ PaLibrary& PaLibrary::operator=(PaLibrary&& other) noexcept {
 
 void PaLibrary::Release() {
     if (error_ == paNoError) {
+        const PaLock lock;
         Pa_Terminate();
     }
     error_ = paNotInitialized;

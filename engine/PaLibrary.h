@@ -3,7 +3,7 @@
 // the matching Pa_Terminate on destruction. PortAudio counts initialisations, so the
 // recorder and the player may each hold one. Streams opened under an owner must be
 // closed before the owner goes away (declare the owner before the stream members).
-// Thread: construct and destroy on the thread that drives the recorder or the player.
+// Thread: any; initialising and terminating take PaLock (see there for the other calls).
 #include <portaudio.h>
 
 class PaLibrary {

@@ -1,6 +1,7 @@
 #include "engine/PaPulseCaptureDevices.h"
 
 #include "engine/CaptureContext.h"
+#include "engine/PaLock.h"
 #include "engine/PulseSourceRoute.h"
 
 #include <algorithm>
@@ -41,6 +42,9 @@ void PaPulseCaptureDevices::SetMicrophoneSource(const std::string& sourceName) {
 bool PaPulseCaptureDevices::OpenMicrophone(PaCaptureStream& stream, int device,
                                            PaCaptureStream::DeliverFn deliver, int& channels,
                                            int& rate) {
+    // The route changes the environment, which PortAudio's ALSA plugin reads in any of its
+    // calls: no other thread may be in PortAudio meanwhile.
+    const PaLock lock;
     const PulseSourceRoute route(devices_.microphoneSource);
     return OpenPortAudio(stream, device, kMaxMicrophoneChannels, deliver, channels, rate);
 }
@@ -71,6 +75,7 @@ bool PaPulseCaptureDevices::Open(RecordSource source, CaptureContext& context) {
         microphoneA_ = true;
         openedA = OpenMicrophone(paA_, deviceA_, DeliverA, channelsA_, rateA_);
     } else if (devices_.loopbackDevice >= 0) {
+        const PaLock lock;
         const PaDeviceInfo* info =
             library_ && library_->Ok() ? Pa_GetDeviceInfo(devices_.loopbackDevice) : nullptr;
         deviceA_ = devices_.loopbackDevice;
@@ -168,6 +173,7 @@ bool PaPulseCaptureDevices::ReopenPortAudio(PaCaptureStream& stream, int device,
 
 bool PaPulseCaptureDevices::ReconnectA() {
     if (deviceA_ >= 0) {
+        const PaLock lock;
         const PulseSourceRoute route(microphoneA_ ? devices_.microphoneSource : std::string());
         return ReopenPortAudio(paA_, deviceA_, DeliverA, channelsA_, rateA_);
     }
@@ -189,6 +195,7 @@ bool PaPulseCaptureDevices::ReconnectA() {
 }
 
 bool PaPulseCaptureDevices::ReconnectB() {
+    const PaLock lock;
     const PulseSourceRoute route(devices_.microphoneSource);
     return ReopenPortAudio(micB_, devices_.inputDevice, DeliverB, channelsB_, rateB_);
 }

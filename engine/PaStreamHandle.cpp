@@ -1,5 +1,7 @@
 #include "engine/PaStreamHandle.h"
 
+#include "engine/PaLock.h"
+
 #include <utility>
 
 PaStreamHandle::~PaStreamHandle() {
@@ -20,6 +22,7 @@ PaStreamHandle& PaStreamHandle::operator=(PaStreamHandle&& other) noexcept {
 PaError PaStreamHandle::Open(const PaStreamParameters* input, const PaStreamParameters* output,
                              double sampleRate, unsigned long framesPerBuffer, PaStreamFlags flags,
                              PaStreamCallback* callback, void* userData) {
+    const PaLock lock;
     Close();
     PaStream* opened = nullptr;
     const PaError result = Pa_OpenStream(&opened, input, output, sampleRate, framesPerBuffer, flags,
@@ -33,6 +36,7 @@ PaError PaStreamHandle::Open(const PaStreamParameters* input, const PaStreamPara
 PaError PaStreamHandle::OpenDefault(int inputChannels, int outputChannels, PaSampleFormat format,
                                     double sampleRate, unsigned long framesPerBuffer,
                                     PaStreamCallback* callback, void* userData) {
+    const PaLock lock;
     Close();
     PaStream* opened = nullptr;
     const PaError result = Pa_OpenDefaultStream(&opened, inputChannels, outputChannels, format,
@@ -44,10 +48,12 @@ PaError PaStreamHandle::OpenDefault(int inputChannels, int outputChannels, PaSam
 }
 
 PaError PaStreamHandle::SetFinishedCallback(PaStreamFinishedCallback* callback) {
+    const PaLock lock;
     return stream_ ? Pa_SetStreamFinishedCallback(stream_, callback) : paBadStreamPtr;
 }
 
 PaError PaStreamHandle::Start() {
+    const PaLock lock;
     return stream_ ? Pa_StartStream(stream_) : paBadStreamPtr;
 }
 
@@ -55,16 +61,22 @@ PaError PaStreamHandle::Stop() {
     if (!stream_) {
         return paBadStreamPtr;
     }
+    const PaLock lock;
     const PaError result = Pa_StopStream(stream_);
     return result == paStreamIsStopped ? paNoError : result;
 }
 
 bool PaStreamHandle::IsActive() const {
-    return stream_ && Pa_IsStreamActive(stream_) == 1;
+    if (!stream_) {
+        return false;
+    }
+    const PaLock lock;
+    return Pa_IsStreamActive(stream_) == 1;
 }
 
 void PaStreamHandle::Close() {
     if (stream_) {
+        const PaLock lock;
         Pa_CloseStream(stream_);
         stream_ = nullptr;
     }

@@ -1,8 +1,8 @@
 #pragma once
 // Owns one open PortAudio stream: Pa_CloseStream on destruction (which also stops it).
 // The PaLibrary under which the stream was opened must outlive this owner.
-// Thread: open, start, stop and close on the controlling thread; PortAudio runs the
-// callbacks on its own thread.
+// Thread: open, start, stop and close on the controlling thread; each call takes PaLock.
+// PortAudio runs the callbacks on its own thread; they must not call these.
 #include <portaudio.h>
 
 class PaStreamHandle {

@@ -15,14 +15,17 @@ bool PulseMonitorCapture::Open(const PulseSourceInfo& source, unsigned long fram
         Close();
         return false;
     }
-    context_ = std::make_unique<PulseContext>(*loop_);
+    {
+        PulseLock lock(*loop_);
+        context_ = std::make_unique<PulseContext>(*loop_);
+    }
     if (!context_->Connect(kServerTimeoutMs)) {
         Close();
         return false;
     }
-    stream_ = std::make_unique<PulseCaptureStream>(*context_);
     {
         PulseLock lock(*loop_);
+        stream_ = std::make_unique<PulseCaptureStream>(*context_);
         target_ = source.name;
         stream_->SetMovedCallback(OnMoved, this);
     }
@@ -48,11 +51,17 @@ void PulseMonitorCapture::Stop() {
 }
 
 void PulseMonitorCapture::Close() {
-    // Disconnecting the context cancels any query still running for us.
-    stream_.reset();
-    context_.reset();
+    if (loop_) {
+        // Holding the loop's lock, no callback of ours runs. With the questions still on
+        // their way cancelled, and the stream and the connection (with their callbacks)
+        // gone, none will run again; only then does the loop's thread end.
+        PulseLock lock(*loop_);
+        pending_.CancelAll();
+        stream_.reset();
+        context_.reset();
+        target_.clear();
+    }
     loop_.reset();
-    target_.clear();
 }
 
 std::string PulseMonitorCapture::SourceName() {
@@ -63,8 +72,15 @@ std::string PulseMonitorCapture::SourceName() {
     return stream_->SourceName();
 }
 
+bool PulseMonitorCapture::Following() const {
+    return stream_ && context_ && !stream_->IsLost();
+}
+
 void PulseMonitorCapture::OnMoved(void* user) {
     auto* self = static_cast<PulseMonitorCapture*>(user);
+    if (!self->Following()) {
+        return;
+    }
     self->CheckTarget();
     if (self->stream_->SourceName() != self->target_) {
         // The server moved us (its sink went away): find the monitor we belong on.
@@ -77,26 +93,25 @@ void PulseMonitorCapture::OnServerChanged(void* user) {
 }
 
 void PulseMonitorCapture::Retarget() {
-    if (!stream_ || stream_->IsLost()) {
+    if (!Following()) {
         return;
     }
-    if (pa_operation* operation = pa_context_get_server_info(context_->Get(), OnServerInfo, this)) {
-        pa_operation_unref(operation);
-    }
+    pending_.Add(pa_context_get_server_info(context_->Get(), OnServerInfo, this));
 }
 
 void PulseMonitorCapture::OnServerInfo(pa_context* context, const pa_server_info* info,
                                        void* user) {
     auto* self = static_cast<PulseMonitorCapture*>(user);
+    if (!self->Following()) {
+        return;
+    }
     if (!info || !info->default_sink_name || info->default_sink_name[0] == '\0') {
         // No output left whose sound could be captured.
         self->stream_->Disconnect();
         return;
     }
-    if (pa_operation* operation =
-            pa_context_get_sink_info_by_name(context, info->default_sink_name, OnSinkInfo, self)) {
-        pa_operation_unref(operation);
-    }
+    self->pending_.Add(
+        pa_context_get_sink_info_by_name(context, info->default_sink_name, OnSinkInfo, self));
 }
 
 void PulseMonitorCapture::OnSinkInfo(pa_context* context, const pa_sink_info* info, int eol,
@@ -106,7 +121,7 @@ void PulseMonitorCapture::OnSinkInfo(pa_context* context, const pa_sink_info* in
         // The default sink vanished before we asked about it; a newer change follows.
         return;
     }
-    if (eol > 0 || !info || !info->monitor_source_name) {
+    if (eol > 0 || !info || !info->monitor_source_name || !self->Following()) {
         return;
     }
     self->target_ = info->monitor_source_name;
@@ -120,15 +135,16 @@ void PulseMonitorCapture::OnSinkInfo(pa_context* context, const pa_sink_info* in
                                   ? nullptr
                                   : pa_context_move_source_output_by_name(
                                         context, index, self->target_.c_str(), OnMoveDone, self);
-    if (operation) {
-        pa_operation_unref(operation);
-    } else {
+    if (!self->pending_.Add(operation)) {
         self->stream_->Disconnect();
     }
 }
 
 void PulseMonitorCapture::OnMoveDone(pa_context*, int success, void* user) {
     auto* self = static_cast<PulseMonitorCapture*>(user);
+    if (!self->Following()) {
+        return;
+    }
     if (!success) {
         self->stream_->Disconnect();
         return;

@@ -10,8 +10,12 @@
 // as silence, so nothing else (a microphone the server fell back to) is recorded as system
 // sound. With no default sink left, or the server gone, the stream counts as lost.
 // Thread: the controlling thread (or the engine's worker for Stop); the following runs on
-// the loop's thread in callbacks and never waits.
+// the loop's thread in callbacks and never waits. Every use of the stream and the connection
+// happens under the loop's lock, and the questions asked of the server on the loop's thread
+// are cancelled before the stream and the connection go, so no answer ever reaches a stream
+// that is being or has been closed.
 #include "engine/PulseCaptureStream.h"
+#include "engine/PulseOperations.h"
 
 #include <pulse/introspect.h>
 
@@ -49,6 +53,8 @@ private:
     static void OnServerInfo(pa_context* context, const pa_server_info* info, void* user);
     static void OnSinkInfo(pa_context* context, const pa_sink_info* info, int eol, void* user);
     static void OnMoveDone(pa_context* context, int success, void* user);
+    // On the loop's thread: true while the stream can still be moved (it is open and not lost).
+    bool Following() const;
     // On the loop's thread: finds the default sink's monitor and moves the stream there.
     void Retarget();
     // On the loop's thread: unmutes when the stream reads the monitor it should.
@@ -57,5 +63,6 @@ private:
     std::unique_ptr<PulseMainloop> loop_;
     std::unique_ptr<PulseContext> context_;
     std::unique_ptr<PulseCaptureStream> stream_;
-    std::string target_; // the monitor to read; loop's thread (or under its lock)
+    std::string target_;      // the monitor to read; loop's thread (or under its lock)
+    PulseOperations pending_; // questions on their way to the server; under the loop's lock
 };

@@ -1,10 +1,13 @@
 #include "engine/Record.h"
 
+#include "common/TextHelpers.h"
 #include "engine/DiskSpace.h"
 #include "engine/MonotonicClock.h"
+#include "engine/Mp4Remux.h"
 #include "engine/SplitFileName.h"
 
 #include <chrono>
+#include <filesystem>
 
 extern "C" {
 #include <libavutil/samplefmt.h>
@@ -135,6 +138,10 @@ StartResult Record::Start() {
 
     const std::wstring path = NextFileName();
     SetCurrentPath(path);
+    // The temporary copy of an earlier recording's remux that the program did not live to
+    // finish would stay in the folder for good otherwise.
+    const std::filesystem::path folder = std::filesystem::path(WideToUtf8(path)).parent_path();
+    RemoveStaleRemuxFiles(folder.empty() ? std::string(".") : folder.string());
     if (output_.OpenOutput(path, activeParams_) != StartResult::Ok) {
         return StartResult::OutputFailed;
     }
@@ -279,28 +286,31 @@ bool Record::SplitDue() const {
     return splitActive_ && fileSeconds_.load() >= splitActiveSeconds_;
 }
 
-void Record::FinishAndAnnounce() {
+bool Record::FinishAndAnnounce() {
     if (!output_.IsOpen()) {
-        return;
+        return true;
     }
     const std::wstring path = CurrentPath();
     const double seconds = fileSeconds_.load();
-    output_.FinishFile();
+    const bool written = output_.FinishFile();
     if (IRecordListener* listener = Listener()) {
         listener->OnFileFinished(path, seconds);
     }
+    return written;
 }
 
-bool Record::Split() {
-    FinishAndAnnounce();
+Record::PassOutcome Record::Split() {
+    if (!FinishAndAnnounce()) {
+        return PassOutcome::WriteFailed;
+    }
     const std::wstring next = NextFileName();
     SetCurrentPath(next);
     fileSeconds_ = 0.0;
     if (output_.OpenOutput(next, activeParams_) != StartResult::Ok) {
         failedPath_ = next;
-        return false;
+        return PassOutcome::SplitFailed;
     }
-    return true;
+    return PassOutcome::Continue;
 }
 
 bool Record::PrepareInputFrame(AVFrame* frame, int frames) const {
@@ -354,8 +364,11 @@ Record::PassOutcome Record::EncodeMixed(bool recording) {
             return PassOutcome::WriteFailed;
         }
         // A file ends at the first frame that reaches the interval.
-        if (SplitDue() && !Split()) {
-            return PassOutcome::SplitFailed;
+        if (SplitDue()) {
+            const PassOutcome split = Split();
+            if (split != PassOutcome::Continue) {
+                return split;
+            }
         }
     }
 }
@@ -484,7 +497,9 @@ void Record::ReleaseRecording() {
 }
 
 void Record::Teardown(EndReason reason) {
-    FinishAndAnnounce();
+    if (!FinishAndAnnounce() && (reason == EndReason::Stopped || reason == EndReason::AutoStop)) {
+        reason = EndForWriteError();
+    }
     {
         std::lock_guard<std::mutex> guard(deviceLock_);
         if (devices_ != nullptr) {

@@ -95,9 +95,13 @@ private:
     void SetCurrentPath(const std::wstring& path);
     StartResult CheckDevices(const FoundDevices& found) const;
     bool SplitDue() const;
-    // Finishes the current file and opens the next one; false when it cannot be opened.
-    bool Split();
-    void FinishAndAnnounce();
+    enum class PassOutcome { Continue, WriteFailed, SplitFailed };
+    // Finishes the current file and opens the next one: WriteFailed when finishing the file
+    // failed (the recording ends there), SplitFailed when the next one cannot be opened.
+    PassOutcome Split();
+    // Finishes the current file and announces it with what was written; false when a write
+    // failed (while recording or while finishing it).
+    bool FinishAndAnnounce();
     void WorkerLoop();
     // Hands the next `frames` frames of the time line from each FIFO to the mixer, silence
     // where a source has nothing there.
@@ -110,7 +114,6 @@ private:
     void WaitForWork(uint64_t seen, int passFrames);
     bool PrepareInputFrame(AVFrame* frame, int frames) const;
     bool AutoStopReached() const;
-    enum class PassOutcome { Continue, WriteFailed, SplitFailed };
     // Encodes the mixed frames the mixer gives. While recording (not draining) it stops at
     // the automatic-stop limit and at a failed write, and splits the file at the interval.
     PassOutcome EncodeMixed(bool recording);
@@ -124,7 +127,9 @@ private:
     // in writeFailure_.
     EndReason EndForWriteError();
     void StopDevices();
-    // Finishes the last file, releases everything and announces the end.
+    // Finishes the last file, releases everything and announces the end. A recording that
+    // ends without a failure of its own but whose last writes failed (the end of the mix, the
+    // encoder's last packets, the trailer) ends for that failure.
     void Teardown(EndReason reason);
     void ReleaseRecording();
     void JoinWorker();

@@ -2,6 +2,7 @@
 
 #include "engine/DeviceDiscovery.h"
 #include "engine/PaLibrary.h"
+#include "engine/PaLock.h"
 #include "engine/PulseSourceList.h"
 
 #include <cstring>
@@ -35,6 +36,8 @@ InputDeviceSnapshot SDlgOtherDevices::Take() {
     }
     const std::vector<PulseSourceInfo> sources =
         PulseSourceList::Take(DeviceDiscovery::kServerTimeoutMs);
+    // A recording may stop (and close its PortAudio streams) on the engine's worker now.
+    const PaLock lock;
     const int serverDevice = sources.empty() ? -1 : ServerInputDevice();
     if (serverDevice >= 0) {
         snapshot.serverSources = true;

@@ -1,17 +1,23 @@
 // A recording process for the kill test: records generated PCM into the file named by its
 // argument, at four times real time, and prints the seconds encoded so far ("T <seconds>")
-// until it is killed.
+// until it is killed. With "--remux <file>" it only rewrites that M4A file as a standard MP4
+// (as the end of a recording does), for tests that end the process during the copy.
 #include "common/TextHelpers.h"
+#include "engine/Mp4Remux.h"
 #include "engine/PcmCaptureInput.h"
 #include "engine/Record.h"
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <thread>
 #include <vector>
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--remux") {
+        return RemuxToStandardMp4(argv[2]) ? 0 : 1;
+    }
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s <output file>\n", argv[0]);
         return 2;

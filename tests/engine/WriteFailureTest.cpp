@@ -11,7 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <filesystem>
 #include <sys/resource.h>
+#include <thread>
 
 extern "C" {
 #include <libavutil/error.h>
@@ -104,6 +107,58 @@ INSTANTIATE_TEST_SUITE_P(Formats, RecordFileSizeLimit,
                                            LimitCase{"m4a", 256 << 10}),
                          [](const ::testing::TestParamInfo<LimitCase>& info) {
                              return std::string(info.param.extension);
+                         });
+
+// The limit is reached only by what the end of the recording writes at Stop: the rest of the
+// mix, the encoder's last packets, the last fragment and the trailer. The file keeps what was
+// written and is announced, and the cause is reported as for a failed write while recording.
+class FinishFileSizeLimit : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(FinishFileSizeLimit, AFailedWriteAtStopIsReportedWithItsCause) {
+    testsupport::TempDir dir;
+    const std::string file = (dir / (std::string("tail.") + GetParam())).string();
+
+    PcmCaptureInput input(2, 48000);
+    testsupport::RecordEvents events;
+    Record record;
+    record.SetCaptureDevices(&input);
+    record.SetListener(&events);
+    RecordParams params;
+    params.source = RecordSource::SystemSound;
+    params.outputPath = enginetest::Wide(file);
+    params.bitrateValue = BitrateValueFor(1, ExtensionOf(params.outputPath));
+    record.SetParams(params);
+    ASSERT_EQ(record.Start(), StartResult::Ok);
+    ASSERT_TRUE(record.StartCapture());
+    // Not a whole number of frames: part of it waits in the mixer for the end.
+    ASSERT_GT(enginetest::Push(input, testsupport::MakeSine(1000.0, 48000, 2, 48000 * 5 / 2, 0.5)),
+              0);
+    ASSERT_TRUE(enginetest::WaitForWorker(record));
+    // Nothing more arrives: once the worker is done with its last pass the file stands still.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto written = std::filesystem::file_size(file);
+    {
+        FileSizeLimit limit(written);
+        ASSERT_TRUE(limit.Applied());
+        record.Stop();
+    }
+
+    ASSERT_EQ(events.Kinds(),
+              (std::vector<Kind>{Kind::FileFinished, Kind::RecordEnded, Kind::WriteFailed}));
+    const auto all = events.Events();
+    EXPECT_EQ(all[0].path, params.outputPath);
+    EXPECT_EQ(all[2].cause, WriteFailure::FileTooLarge);
+    EXPECT_LE(std::filesystem::file_size(file), written);
+    const auto audio = testsupport::DecodeAudioFile(file);
+    ASSERT_TRUE(audio.ok) << audio.error;
+    EXPECT_GT(audio.Seconds(), 0.9);
+    EXPECT_LE(audio.Seconds(), 2.6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, FinishFileSizeLimit,
+                         ::testing::Values("wav", "mp3", "flac", "m4a"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param);
                          });
 
 TEST(WriteFailure, CausesAsTheUserIsToldThem) {
