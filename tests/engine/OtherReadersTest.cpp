@@ -3,6 +3,7 @@
 // and the tags mutagen finds. M4A files, written in fragments while recording, must be
 // standard MP4 files once finished, split parts included.
 #include "tests/engine/EngineTestSupport.h"
+#include "tests/engine/FedRecording.h"
 #include "tests/support/RecordEvents.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/ToneAnalysis.h"
@@ -119,31 +120,23 @@ const std::map<std::wstring, std::wstring> kTags = {
 // returns the files announced.
 std::vector<testsupport::RecordEvent> RecordTone(const std::string& path, double seconds,
                                                  double splitMinutes = 0.0) {
-    PcmCaptureInput input(2, 48000);
-    testsupport::RecordEvents events;
-    Record record;
-    record.SetCaptureDevices(&input);
-    record.SetListener(&events);
-    RecordParams params;
-    params.source = RecordSource::SystemSound;
-    params.outputPath = enginetest::Wide(path);
-    params.bitrateValue = BitrateValueFor(1, ExtensionOf(params.outputPath));
-    params.sampleRate = 44100;
-    params.tags = kTags;
-    record.SetParams(params);
+    enginetest::FedRecording fed(path);
+    fed.params.sampleRate = 44100;
+    fed.params.tags = kTags;
+    Record& record = fed.record;
     record.SetSplit(splitMinutes > 0.0);
     record.SetSplitMinutes(splitMinutes);
-    if (record.Start() != StartResult::Ok || !record.StartCapture()) {
+    if (!fed.Begin()) {
         return {};
     }
     const int frames = static_cast<int>(seconds * 48000);
-    enginetest::Push(input, testsupport::MakeSine(1000.0, 48000, 2, frames, 0.5));
+    enginetest::Push(fed.input, testsupport::MakeSine(1000.0, 48000, 2, frames, 0.5));
     // Splitting happens while recording, not in the drain at the stop: let the worker take
     // all but its last pass.
     enginetest::WaitFor([&record, seconds] { return record.TotalSeconds() >= seconds - 0.1; });
     record.Stop();
     std::vector<testsupport::RecordEvent> files;
-    for (const auto& event : events.Events()) {
+    for (const auto& event : fed.events.Events()) {
         if (event.kind == testsupport::RecordEvent::Kind::FileFinished) {
             files.push_back(event);
         }

@@ -4,6 +4,7 @@
 // (by another instance of the program) stay.
 #include "engine/Mp4Remux.h"
 #include "tests/engine/EngineTestSupport.h"
+#include "tests/engine/FedRecording.h"
 #include "tests/support/AudioDecode.h"
 #include "tests/support/RecordEvents.h"
 #include "tests/support/TempDir.h"
@@ -26,24 +27,15 @@ namespace {
 
 // Records `seconds` of a tone into `file` and stops; true when it was recorded.
 bool RecordTone(const std::string& file, double seconds) {
-    PcmCaptureInput input(2, 48000);
-    testsupport::RecordEvents events;
-    Record record;
-    record.SetCaptureDevices(&input);
-    record.SetListener(&events);
-    RecordParams params;
-    params.source = RecordSource::SystemSound;
-    params.outputPath = enginetest::Wide(file);
-    params.bitrateValue = BitrateValueFor(1, ExtensionOf(params.outputPath));
-    record.SetParams(params);
-    if (record.Start() != StartResult::Ok || !record.StartCapture()) {
+    enginetest::FedRecording fed(file);
+    if (!fed.Begin()) {
         return false;
     }
     enginetest::Push(
-        input, testsupport::MakeSine(440.0, 48000, 2, static_cast<int>(seconds * 48000), 0.5));
-    enginetest::WaitForWorker(record);
-    record.Stop();
-    return events.Count(testsupport::RecordEvent::Kind::FileFinished) == 1;
+        fed.input, testsupport::MakeSine(440.0, 48000, 2, static_cast<int>(seconds * 48000), 0.5));
+    enginetest::WaitForWorker(fed.record);
+    fed.record.Stop();
+    return fed.events.Count(testsupport::RecordEvent::Kind::FileFinished) == 1;
 }
 
 // Rewrites `file` in a process of its own whose files may not grow past `limitBytes`: the

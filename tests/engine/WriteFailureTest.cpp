@@ -3,6 +3,7 @@
 // the file-size limit of the process (as FAT32's 4 GiB limit on a stick), which the kernel
 // would otherwise enforce by killing the program with SIGXFSZ.
 #include "tests/engine/EngineTestSupport.h"
+#include "tests/engine/FedRecording.h"
 #include "tests/support/AudioDecode.h"
 #include "tests/support/RecordEvents.h"
 #include "tests/support/TempDir.h"
@@ -58,18 +59,12 @@ TEST_P(RecordFileSizeLimit, EndsTheRecordingKeepsTheFileAndNamesTheCause) {
     testsupport::TempDir dir;
     const std::string file = (dir / (std::string("limited.") + GetParam().extension)).string();
 
-    PcmCaptureInput input(2, 48000);
-    testsupport::RecordEvents events;
-    Record record;
-    record.SetCaptureDevices(&input);
-    record.SetListener(&events);
-    RecordParams params;
-    params.source = RecordSource::SystemSound;
-    params.outputPath = enginetest::Wide(file);
-    params.bitrateValue = BitrateValueFor(1, ExtensionOf(params.outputPath));
-    record.SetParams(params);
-    ASSERT_EQ(record.Start(), StartResult::Ok);
-    ASSERT_TRUE(record.StartCapture());
+    enginetest::FedRecording fed(file);
+    ASSERT_TRUE(fed.Begin());
+    Record& record = fed.record;
+    PcmCaptureInput& input = fed.input;
+    testsupport::RecordEvents& events = fed.events;
+    const RecordParams& params = fed.params;
     double pushed = 0.0;
     {
         FileSizeLimit limit(GetParam().limitBytes);
@@ -118,18 +113,12 @@ TEST_P(FinishFileSizeLimit, AFailedWriteAtStopIsReportedWithItsCause) {
     testsupport::TempDir dir;
     const std::string file = (dir / (std::string("tail.") + GetParam())).string();
 
-    PcmCaptureInput input(2, 48000);
-    testsupport::RecordEvents events;
-    Record record;
-    record.SetCaptureDevices(&input);
-    record.SetListener(&events);
-    RecordParams params;
-    params.source = RecordSource::SystemSound;
-    params.outputPath = enginetest::Wide(file);
-    params.bitrateValue = BitrateValueFor(1, ExtensionOf(params.outputPath));
-    record.SetParams(params);
-    ASSERT_EQ(record.Start(), StartResult::Ok);
-    ASSERT_TRUE(record.StartCapture());
+    enginetest::FedRecording fed(file);
+    ASSERT_TRUE(fed.Begin());
+    Record& record = fed.record;
+    PcmCaptureInput& input = fed.input;
+    testsupport::RecordEvents& events = fed.events;
+    const RecordParams& params = fed.params;
     // Not a whole number of frames: part of it waits in the mixer for the end.
     ASSERT_GT(enginetest::Push(input, testsupport::MakeSine(1000.0, 48000, 2, 48000 * 5 / 2, 0.5)),
               0);
