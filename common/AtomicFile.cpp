@@ -50,8 +50,12 @@ int CreateTemporary(const std::filesystem::path& target, std::filesystem::path& 
     static std::atomic<unsigned> counter{0};
     const std::filesystem::path folder = target.parent_path();
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name = "." + target.filename().string() + ".tmp" +
-                                 std::to_string(::getpid()) + "-" + std::to_string(counter++);
+        std::string name(1, '.');
+        name.append(target.filename().string())
+            .append(".tmp")
+            .append(std::to_string(::getpid()))
+            .append("-")
+            .append(std::to_string(counter++));
         temporary = folder.empty() ? std::filesystem::path(name) : folder / name;
         const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)

@@ -1,5 +1,7 @@
 #include "engine/CaptureContext.h"
 
+#include <algorithm>
+
 bool CaptureContext::PrepareBuffers(const AVChannelLayout& encoderLayout, int encoderRate) {
     const int channels = encoderLayout.nb_channels;
     const int maxFrames = kFifoMaxSeconds * encoderRate;
@@ -85,6 +87,8 @@ int32_t ConvertBlock(CaptureContext& context, CaptureConverter& converter, Drift
         timed ? context.timeline.PositionOf(captureTimeNs) - converter.DelayFrames() : 0;
     const int64_t tolerance =
         static_cast<int64_t>(converter.OutputRate()) * CaptureContext::kPlacementToleranceMs / 1000;
+    const int outFrames = static_cast<int>(static_cast<int64_t>(frames) * converter.OutputRate() /
+                                           std::max(converter.InputRate(), 1));
     bool first = timed;
     const int32_t peak = converter.Process(samples, frames, gain, [&](const int16_t* out, int n) {
         if (!first) {
@@ -103,7 +107,7 @@ int32_t ConvertBlock(CaptureContext& context, CaptureConverter& converter, Drift
             steering.Reset();
         } else if (converter.Steerable()) {
             converter.SetCompensation(
-                steering.Update(placement.errorFrames, converter.OutputRate()));
+                steering.Update(placement.errorFrames, outFrames, converter.OutputRate()));
         }
     });
     context.workerWake.Notify();

@@ -39,7 +39,9 @@ public:
     static constexpr int kFifoMaxSeconds = 30;
     // A block whose capture time differs from where it would follow the block before by no
     // more than this is taken as following it (timing noise; the resampler is steered).
-    static constexpr int kPlacementToleranceMs = 20;
+    // PipeWire's timing reports step by 20-30 ms while a large-buffer player plays, with no
+    // audio lost; a real gap (a stall, a lost stretch) is longer.
+    static constexpr int kPlacementToleranceMs = 50;
     // Gain of a slider at its middle position: unity, in 1/256 units.
     static constexpr int32_t kUnityGain = 255;
 

@@ -34,7 +34,6 @@ bool CaptureConverter::PrepareOutput(const AVChannelLayout& outLayout, int outRa
 bool CaptureConverter::PrepareInput(int inChannels, int inRate, bool steerable) {
     swr_.reset();
     steerable_ = steerable;
-    compensation_ = 0;
     inChannels_ = 0;
     inRate_ = 0;
     if (!frame_ || inChannels <= 0 || inRate <= 0) {
@@ -70,7 +69,6 @@ void CaptureConverter::Release() {
     inRate_ = 0;
     convertedFrames_ = 0;
     steerable_ = false;
-    compensation_ = 0;
 }
 
 int64_t CaptureConverter::DelayFrames() const {
@@ -78,12 +76,12 @@ int64_t CaptureConverter::DelayFrames() const {
 }
 
 void CaptureConverter::SetCompensation(int frames) {
-    if (!swr_ || !steerable_ || frames == compensation_) {
+    // Set on every block, even when unchanged: the resampler spreads the correction over
+    // one second of output and then stops correcting.
+    if (!swr_ || !steerable_) {
         return;
     }
-    if (swr_set_compensation(swr_.get(), frames, outRate_) >= 0) {
-        compensation_ = frames;
-    }
+    swr_set_compensation(swr_.get(), frames, outRate_);
 }
 
 const int16_t* CaptureConverter::Converted() const {

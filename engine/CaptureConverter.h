@@ -77,7 +77,6 @@ private:
     int inChannels_ = 0;
     int inRate_ = 0;
     bool steerable_ = false;
-    int compensation_ = 0;
 };
 
 template <typename Sink>

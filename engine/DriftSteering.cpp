@@ -1,5 +1,6 @@
 #include "engine/DriftSteering.h"
 
+#include <algorithm>
 #include <cmath>
 
 void DriftSteering::Reset() {
@@ -7,18 +8,15 @@ void DriftSteering::Reset() {
     primed_ = false;
 }
 
-int DriftSteering::Update(int64_t errorFrames, int outRate) {
-    const auto error = static_cast<double>(errorFrames);
-    smoothed_ = primed_ ? smoothed_ + kSmoothing * (error - smoothed_) : error;
-    primed_ = true;
-    // Absorb the error over one second: a clock off by d ppm settles with an error of
-    // d / 1e6 seconds of samples (0.3 ms at 300 ppm).
-    const double limit = kMaxCorrection * outRate;
-    double correction = std::round(smoothed_);
-    if (correction > limit) {
-        correction = limit;
-    } else if (correction < -limit) {
-        correction = -limit;
+int DriftSteering::Update(int64_t errorFrames, int blockFrames, int outRate) {
+    if (outRate <= 0) {
+        return 0;
     }
-    return static_cast<int>(correction);
+    const auto error = static_cast<double>(errorFrames);
+    const double weight =
+        std::clamp(static_cast<double>(blockFrames) / (kSmoothingSeconds * outRate), 0.0, 1.0);
+    smoothed_ = primed_ ? smoothed_ + weight * (error - smoothed_) : error;
+    primed_ = true;
+    const double limit = kMaxCorrection * outRate;
+    return static_cast<int>(std::round(std::clamp(smoothed_ / kLoopSeconds, -limit, limit)));
 }

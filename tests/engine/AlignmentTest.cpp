@@ -187,17 +187,22 @@ TEST_P(Alignment, ClicksLandWhereTheyHappened) {
         };
         ASSERT_TRUE(enginetest::WaitFor([&held] { return held() < kRate * 3 / 2; }, 30000))
             << "at " << now << " s the FIFOs hold " << held() << " frames";
-        if (tick == 6000) {
-            heldAtMinute1 = held();
+        // The least held over the first and over the last minute: a look that happens while
+        // the worker is behind (a busy machine) does not count, a pile that grows does.
+        const int heldNow = held();
+        if (tick <= 6000) {
+            heldAtMinute1 = heldAtMinute1 < 0 ? heldNow : std::min(heldAtMinute1, heldNow);
         }
-        heldAtEnd = held();
+        if (tick > ticks - 6000) {
+            heldAtEnd = heldAtEnd < 0 ? heldNow : std::min(heldAtEnd, heldNow);
+        }
     }
     record.Stop();
 
-    // Memory stays flat: the FIFOs hold no more at the end than a minute in, give or take
-    // where the worker stood when they were looked at (a source 300 ppm fast, paired by
+    // Memory stays flat: the FIFOs hold no more in the last minute than in the first, give or
+    // take where the worker stood when they were looked at (a source 300 ppm fast, paired by
     // count, would have piled up a second more by the end of the hour).
-    if (heldAtMinute1 >= 0) {
+    if (ticks >= 12000) {
         EXPECT_LE(heldAtEnd, heldAtMinute1 + kRate / 2);
     }
 

@@ -1,6 +1,6 @@
 // The two sources stay in step on a real sound server when the system sound arrives in
 // bursts: a player with a large buffer (paplay at its default latency) plays a click train
-// into "speakers" while a low-latency player (pacat at 20 ms) plays the same click times at
+// into "speakers" while a low-latency player (pacat at 100 ms) plays the same click times at
 // another frequency into "micsink". Every click of both sources must be in the file, at the
 // train's spacing, and the distance between the two sources must hold within 10 ms, also
 // across pauses.
@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -122,13 +123,16 @@ std::vector<double> BurstTimes(const std::vector<float>& mono, int rate, double 
     return times;
 }
 
-// How often the player logged that its stream ran dry.
+// How often the player's stream ran dry while it still had sound to play: an underrun that
+// the stream started again after. The one at the end of the file, when the player drains, is
+// not one.
 int Underruns(const std::string& logPath) {
     std::ifstream log(logPath);
-    std::string line;
+    const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
     int count = 0;
-    while (std::getline(log, line)) {
-        count += line.find("underrun") != std::string::npos ? 1 : 0;
+    for (size_t at = text.find("underrun"); at != std::string::npos;
+         at = text.find("underrun", at + 1)) {
+        count += text.find("Stream started", at) != std::string::npos ? 1 : 0;
     }
     return count;
 }
@@ -158,7 +162,7 @@ TEST_P(CaptureAlignment, BurstySystemSoundStaysInStepWithTheMicrophone) {
     // The low-latency player says (-v) when it could not keep its stream fed.
     const std::string voiceLog = rig.PathFor("pacat.log");
     const pid_t voice = Spawn({"sh", "-c",
-                               "exec pacat -v --playback --device=micsink --latency-msec=20 "
+                               "exec pacat -v --playback --device=micsink --latency-msec=100 "
                                "--file-format=wav '" +
                                    micTrain + "' 2>'" + voiceLog + "'"});
     ASSERT_GT(player, 0);
@@ -175,7 +179,7 @@ TEST_P(CaptureAlignment, BurstySystemSoundStaysInStepWithTheMicrophone) {
     rig.Engine().Stop();
 
     if (const int underruns = Underruns(voiceLog); underruns > 0) {
-        // On a machine too busy for a 20 ms player, the microphone's clicks themselves were
+        // On a machine too busy for a 100 ms player, the microphone's clicks themselves were
         // played late: the file cannot be held to the train.
         GTEST_SKIP() << "the low-latency player ran dry " << underruns << " times";
     }
