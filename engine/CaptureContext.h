@@ -30,8 +30,11 @@ enum class CaptureInput { A, B };
 
 class CaptureContext {
 public:
-    // Initial FIFO room, in frames (they grow when needed).
-    static constexpr int kFifoFrames = 1048576;
+    // Initial FIFO room, in frames (they grow when needed). A FIFO is a ring: every page of
+    // it is first touched (a page fault on the capture thread) when the writer reaches it,
+    // so the ring is kept to a few seconds, well above the worker's hold-back window of a
+    // second, which is the most a FIFO holds while both sources deliver.
+    static constexpr int kFifoFrames = 131072;
     // Most a FIFO holds, in seconds of audio: whatever a source does, memory stays bounded.
     static constexpr int kFifoMaxSeconds = 30;
     // A block whose capture time differs from where it would follow the block before by no

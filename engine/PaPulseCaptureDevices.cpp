@@ -6,6 +6,11 @@
 
 #include <algorithm>
 
+unsigned long PaPulseCaptureDevices::FramesPerBuffer(int sampleRate) {
+    const long frames = static_cast<long>(sampleRate) * kBufferMs / 1000;
+    return frames > 0 ? static_cast<unsigned long>(frames) : 1UL;
+}
+
 PaPulseCaptureDevices::~PaPulseCaptureDevices() {
     Close();
 }
@@ -58,7 +63,8 @@ bool PaPulseCaptureDevices::OpenPortAudio(PaCaptureStream& stream, int device, i
     double sampleRate = 0.0;
     DeviceDiscovery::CaptureFormat(device, devices_, maxChannels, channels, sampleRate);
     rate = static_cast<int>(sampleRate);
-    return stream.Open(device, channels, sampleRate, kFramesPerBuffer, deliver, this) == paNoError;
+    return stream.Open(device, channels, sampleRate, FramesPerBuffer(rate), deliver, this) ==
+           paNoError;
 }
 
 bool PaPulseCaptureDevices::Open(RecordSource source, CaptureContext& context) {
@@ -84,7 +90,7 @@ bool PaPulseCaptureDevices::Open(RecordSource source, CaptureContext& context) {
     } else if (devices_.monitor) {
         channelsA_ = devices_.monitor->channels;
         rateA_ = devices_.monitor->sampleRate;
-        openedA = monitorA_.Open(*devices_.monitor, kFramesPerBuffer, DeliverA, this);
+        openedA = monitorA_.Open(*devices_.monitor, FramesPerBuffer(rateA_), DeliverA, this);
     }
     if (!openedA || !context.PrepareInput(CaptureInput::A, channelsA_, rateA_, true)) {
         CloseStreams();
@@ -105,11 +111,11 @@ bool PaPulseCaptureDevices::Open(RecordSource source, CaptureContext& context) {
     }
 
     standIn_.Configure(
-        0, rateA_, channelsA_, kFramesPerBuffer, DeliverA, this, [this] { return IsStreamALost(); },
-        [this] { return ReconnectA(); });
+        0, rateA_, channelsA_, FramesPerBuffer(rateA_), DeliverA, this,
+        [this] { return IsStreamALost(); }, [this] { return ReconnectA(); });
     if (micB_.IsOpen()) {
         standIn_.Configure(
-            1, rateB_, channelsB_, kFramesPerBuffer, DeliverB, this,
+            1, rateB_, channelsB_, FramesPerBuffer(rateB_), DeliverB, this,
             [this] { return micB_.IsLost(); }, [this] { return ReconnectB(); });
     }
     standIn_.Launch();
@@ -164,7 +170,7 @@ bool PaPulseCaptureDevices::ReopenPortAudio(PaCaptureStream& stream, int device,
     // The stream is read in the format it had, so that its callback reads it right; the
     // sound server converts.
     if (!library_ || !library_->Ok() || !DeviceDiscovery::IsInputDevice(device) ||
-        stream.Open(device, channels, rate, kFramesPerBuffer, deliver, this) != paNoError) {
+        stream.Open(device, channels, rate, FramesPerBuffer(rate), deliver, this) != paNoError) {
         return false;
     }
     stream.Start();
@@ -186,7 +192,7 @@ bool PaPulseCaptureDevices::ReconnectA() {
     }
     monitor->channels = channelsA_;
     monitor->sampleRate = rateA_;
-    if (!monitorA_.Open(*monitor, kFramesPerBuffer, DeliverA, this)) {
+    if (!monitorA_.Open(*monitor, FramesPerBuffer(rateA_), DeliverA, this)) {
         return false;
     }
     monitorA_.Start();

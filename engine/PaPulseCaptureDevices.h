@@ -26,8 +26,13 @@
 
 class PaPulseCaptureDevices : public ICaptureDevices {
 public:
-    // Frames per captured buffer, for every stream.
-    static constexpr unsigned long kFramesPerBuffer = 480;
+    // Length of a captured buffer, for every stream. Recording does not need a short delay
+    // from the device; longer buffers mean fewer wake-ups of every capture thread. The level
+    // meters show the peak of the latest buffer, so this also bounds how often they can
+    // move (25 times a second).
+    static constexpr int kBufferMs = 40;
+    // Frames of one captured buffer at `sampleRate` Hz.
+    static unsigned long FramesPerBuffer(int sampleRate);
     // A microphone is read with at most this many channels (the mixer's output has one or
     // two; the sound server's ALSA devices report their plugin's limit, 32).
     static constexpr int kMaxMicrophoneChannels = 2;

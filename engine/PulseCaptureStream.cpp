@@ -135,26 +135,50 @@ bool PulseCaptureStream::Stop(int timeoutMs) {
     // delivered, and with the flag down nothing will be until the next Start. What was
     // gathered towards the next buffer is handed on now rather than lost.
     if (delivering_) {
+        Drain();
         DeliverPartial();
     }
     delivering_ = false;
     return stream_ ? Cork(true, timeoutMs) : true;
 }
 
-void PulseCaptureStream::OnReadable(pa_stream* stream, size_t, void* userdata) {
+void PulseCaptureStream::OnReadable(pa_stream*, size_t nbytes, void* userdata) {
     auto* self = static_cast<PulseCaptureStream*>(userdata);
-    while (pa_stream_readable_size(stream) > 0) {
+    // The server hands on whatever its source produced, often every few milliseconds. The
+    // audio waits in the stream's queue until a whole buffer is there and is then taken in
+    // one go: far fewer calls into the library, and the capture time of the read index stays
+    // exact however much is queued. While not delivering, everything is dropped at once.
+    if (self->delivering_ && nbytes < self->framesPerBuffer_ * self->frameBytes_) {
+        return;
+    }
+    self->Drain();
+}
+
+void PulseCaptureStream::Drain() {
+    pa_stream* stream = stream_.get();
+    if (stream == nullptr) {
+        return;
+    }
+    int64_t firstNs = 0; // capture time of the first frame taken in this call
+    int64_t takenFrames = 0;
+    bool timed = false;
+    for (;;) {
         const void* data = nullptr;
         size_t bytes = 0;
         if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0) {
             return;
         }
-        if (self->delivering_) {
+        if (delivering_) {
+            if (!timed) {
+                const size_t readable = pa_stream_readable_size(stream);
+                firstNs = ReadIndexTime(readable != static_cast<size_t>(-1) ? readable : bytes);
+                timed = true;
+            }
+            const int64_t timeNs = firstNs + takenFrames * 1000000000LL / sampleRate_;
             // A hole (no data but a length) stands for lost audio: it becomes silence, so
             // the time line stays whole. Muted audio is silence too.
-            const int64_t timeNs = self->ReadIndexTime(bytes);
-            self->Consume(self->muted_ ? nullptr : static_cast<const uint8_t*>(data), bytes,
-                          timeNs);
+            Consume(muted_ ? nullptr : static_cast<const uint8_t*>(data), bytes, timeNs);
+            takenFrames += static_cast<int64_t>(bytes / frameBytes_);
         }
         pa_stream_drop(stream);
     }

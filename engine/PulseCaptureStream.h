@@ -67,6 +67,9 @@ private:
     void Consume(const uint8_t* data, size_t bytes, int64_t timeNs);
     // The capture time of the frame at the stream's read index (loop's thread).
     int64_t ReadIndexTime(size_t readableBytes) const;
+    // Takes everything the stream's queue holds: delivered while delivering, else dropped
+    // (loop's thread or lock).
+    void Drain();
     // Hands on the frames gathered so far, however few (loop's lock held).
     void DeliverPartial();
 
