@@ -105,8 +105,8 @@ TEST(CaptureShutdownRaceTest, SystemSoundStopsAndClosesWhileTheDefaultOutputFlip
         DefaultSinkFlipper flipper;
         const auto until = Clock::now() + std::chrono::seconds(8);
         while (Clock::now() < until) {
-            if (capture.Open(*monitor, PaPulseCaptureDevices::kFramesPerBuffer, CountFrames,
-                             &frames)) {
+            if (capture.Open(*monitor, PaPulseCaptureDevices::FramesPerBuffer(monitor->sampleRate),
+                             CountFrames, &frames)) {
                 ++opened;
                 capture.Start();
                 std::this_thread::sleep_for(std::chrono::milliseconds(rounds % 7));
