@@ -27,6 +27,7 @@ gtest_discover_tests(command_line_tests DISCOVERY_MODE PRE_TEST PROPERTIES TIMEO
 # Desktop notifications, received by a stand-in daemon on a private session bus.
 add_executable(notification_tests
   ${CMAKE_CURRENT_LIST_DIR}/NotificationTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../tasks/TaskTestSupport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NotificationStandIn.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NotificationStandIn.h)
 set_target_properties(notification_tests PROPERTIES AUTOMOC ON)
@@ -46,7 +47,8 @@ target_link_libraries(portal_tests PRIVATE sv_app sv_resources sv_testsupport Qt
 sonaverk_warnings(portal_tests)
 gtest_discover_tests(portal_tests DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 120)
 # The real program ended by a termination signal while a scheduled task records.
-add_executable(termination_tests ${CMAKE_CURRENT_LIST_DIR}/TerminationTest.cpp)
+add_executable(termination_tests ${CMAKE_CURRENT_LIST_DIR}/TerminationTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../tasks/TaskTestSupport.cpp)
 target_link_libraries(termination_tests PRIVATE sv_app sv_resources sv_testsupport Qt6::Test
   GTest::gtest)
 target_compile_definitions(termination_tests PRIVATE SONAVERK_EXE="$<TARGET_FILE:sonaverk>")

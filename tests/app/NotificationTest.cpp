@@ -13,6 +13,7 @@
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/PrivateXServer.h"
 #include "tests/support/TempDir.h"
+#include "tests/tasks/TaskTestSupport.h"
 #include "windows/SDlgOther.h"
 #include "windows/SDlgTip.h"
 #include "windows/SHotKeyCtrl.h"
@@ -26,19 +27,7 @@ namespace {
 
 // A one-time task on 2024-05-01 at `time`, recording both sources for ten minutes.
 RecordTask OnceTask(const wchar_t* time) {
-    RecordTask task;
-    task.name = std::wstring(L"task ") + time;
-    task.startText = tasktext::StartText(L"2024-05-01", time);
-    task.source = RecordSource::Both;
-    task.state = TaskState::TaskPending;
-    task.lengthSeconds = 600;
-    task.bitrateIndex = 1;
-    task.sampleRate = 44100;
-    task.channels = 2;
-    task.trigger = TriggerMode::TriggerOnce;
-    task.startSecond = tasktext::SecondOfDay(task.startText);
-    task.format = L"mp3";
-    return task;
+    return tasktest::MakeTask(std::wstring(L"task ") + time, L"2024-05-01", time);
 }
 
 class NotificationTest : public ::testing::Test {

@@ -8,6 +8,7 @@
 #include "tasks/TaskText.h"
 #include "tests/support/AudioDecode.h"
 #include "tests/support/TempDir.h"
+#include "tests/tasks/TaskTestSupport.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -39,18 +40,9 @@ protected:
         EXPECT_TRUE(CSettingsStore::EnsureDataFolder());
         const ClockTime start =
             taskinput::PlusSeconds(SystemTaskClock::Instance().Now(), secondsAhead);
-        RecordTask task;
-        task.name = L"signal";
-        task.startText = tasktext::StartText(
-            tasktext::DateText(start), tasktext::TimeText(start.hour, start.minute, start.second));
-        task.source = RecordSource::Both;
-        task.lengthSeconds = 600;
-        task.bitrateIndex = 1;
-        task.sampleRate = 44100;
-        task.channels = 2;
-        task.trigger = TriggerMode::TriggerOnce;
-        task.startSecond = tasktext::SecondOfDay(task.startText);
-        task.format = L"mp3";
+        const RecordTask task =
+            tasktest::MakeTask(L"signal", tasktext::DateText(start),
+                               tasktext::TimeText(start.hour, start.minute, start.second));
         CTriggerTask writer;
         writer.LoadTasks(CSettingsStore::TaskFile().toStdWString());
         EXPECT_TRUE(writer.AddTask(task));

@@ -2,15 +2,15 @@
 // A D-Bus session bus of the test's own, so stand-ins for desktop services (a notification
 // daemon, the desktop portal) never meet another test's. Start it before anything uses the
 // session bus: it points DBUS_SESSION_BUS_ADDRESS at itself. The bus ends with the object.
+#include "tests/support/ServerChild.h"
+
 #include <string>
-#include <sys/types.h>
 
 namespace testsupport {
 
 class PrivateSessionBus {
 public:
     PrivateSessionBus();
-    ~PrivateSessionBus();
     PrivateSessionBus(const PrivateSessionBus&) = delete;
     PrivateSessionBus& operator=(const PrivateSessionBus&) = delete;
 
@@ -18,7 +18,7 @@ public:
     const std::string& Address() const { return address_; }
 
 private:
-    pid_t pid_ = -1;
+    ServerChild server_;
     std::string address_;
 };
 
