@@ -7,7 +7,8 @@ sonaverk_warnings(app_tests)
 gtest_discover_tests(app_tests DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 120)
 
 # A second start of the real program against a running instance, on the test's own X server.
-add_executable(single_instance_tests ${CMAKE_CURRENT_LIST_DIR}/SingleInstanceTest.cpp)
+add_executable(single_instance_tests ${CMAKE_CURRENT_LIST_DIR}/SingleInstanceTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../PrivateXTestMain.cpp)
 target_link_libraries(single_instance_tests PRIVATE sv_app sv_resources sv_testsupport Qt6::Test
   GTest::gtest)
 target_compile_definitions(single_instance_tests PRIVATE SONAVERK_EXE="$<TARGET_FILE:sonaverk>")
@@ -16,7 +17,8 @@ sonaverk_warnings(single_instance_tests)
 gtest_discover_tests(single_instance_tests DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 120)
 
 # Command-line control of the real program (running instance, no instance, options).
-add_executable(command_line_tests ${CMAKE_CURRENT_LIST_DIR}/CommandLineTest.cpp)
+add_executable(command_line_tests ${CMAKE_CURRENT_LIST_DIR}/CommandLineTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../PrivateXTestMain.cpp)
 target_link_libraries(command_line_tests PRIVATE sv_app sv_resources sv_testsupport Qt6::Test
   GTest::gtest)
 target_compile_definitions(command_line_tests PRIVATE SONAVERK_EXE="$<TARGET_FILE:sonaverk>")

@@ -5,7 +5,6 @@
 #include "app/CommandLine.h"
 #include "app/CSingleInstance.h"
 #include "tests/support/AudioDecode.h"
-#include "tests/support/PrivateXServer.h"
 #include "tests/support/TempDir.h"
 
 #include <QApplication>
@@ -260,15 +259,3 @@ TEST_F(CommandLineTest, UnknownRequestsAreRefused) {
 }
 
 } // namespace
-
-int main(int argc, char** argv) {
-    testsupport::PrivateXServer server;
-    if (!server.Running()) {
-        fprintf(stderr, "Command-line tests: Xvfb did not start\n");
-        return 1;
-    }
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -1,6 +1,6 @@
 # Global hotkeys: key translation, X11 grabs (on the tests' own X server) and the stored table.
 add_executable(hotkey_tests
-  ${CMAKE_CURRENT_LIST_DIR}/HotKeyTestMain.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../PrivateXTestMain.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HotKeyRegistrarTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HotKeyStoreTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HotKeyMainDlgTest.cpp)

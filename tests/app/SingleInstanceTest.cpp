@@ -5,7 +5,6 @@
 // Runs on an X server of its own.
 #include "app/CMainDlg.h"
 #include "app/CSingleInstance.h"
-#include "tests/support/PrivateXServer.h"
 #include "tests/support/TempDir.h"
 
 #include <QApplication>
@@ -237,15 +236,3 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
-
-int main(int argc, char** argv) {
-    testsupport::PrivateXServer server;
-    if (!server.Running()) {
-        fprintf(stderr, "Single-instance tests: Xvfb did not start\n");
-        return 1;
-    }
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

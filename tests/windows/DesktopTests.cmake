@@ -1,6 +1,6 @@
 # Desktop integration: floating window, tray icon, settings dialog (on the tests' own X server).
 add_executable(desktop_tests
-  ${CMAKE_CURRENT_LIST_DIR}/DesktopTestMain.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../PrivateXTestMain.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DesktopFlowTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DesktopSettingsTest.cpp)
 target_link_libraries(desktop_tests PRIVATE sv_windows sv_resources sv_testsupport Qt6::Test GTest::gtest)
@@ -15,7 +15,7 @@ add_test(NAME DesktopInstall
 
 # The desktop side of a running main window (tray, settings dialog, start with login).
 add_executable(desktop_main_tests
-  ${CMAKE_CURRENT_LIST_DIR}/DesktopTestMain.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../PrivateXTestMain.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DesktopMainDlgTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NoTrayTest.cpp)
 target_link_libraries(desktop_main_tests PRIVATE sv_app sv_resources sv_testsupport Qt6::Test GTest::gtest)

@@ -1,14 +1,16 @@
-// Hotkey tests run on an X server of their own: their key grabs and key presses must not meet
-// the grabs of other tests (a main window grabs Ctrl+F1 to Ctrl+F3) running at the same time.
+// Test programs whose windows need a real X server (xcb, not offscreen) run on one of their
+// own: key grabs, key presses and pointer moves made with xdotool must not reach the windows
+// of other tests running at the same time (a main window grabs Ctrl+F1 to Ctrl+F3).
 #include "tests/support/PrivateXServer.h"
 
 #include <QApplication>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
     testsupport::PrivateXServer server;
     if (!server.Running()) {
-        fprintf(stderr, "HotKey tests: Xvfb did not start\n");
+        std::fprintf(stderr, "%s: Xvfb did not start\n", argv[0]);
         return 1;
     }
     qputenv("QT_QPA_PLATFORM", "xcb");
