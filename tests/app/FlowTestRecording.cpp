@@ -64,6 +64,15 @@ protected:
         }
         return Record::Instance().TotalSeconds();
     }
+    // A recording that ended by itself is listed, and its file holds over a second of the
+    // system sound's tone.
+    void ExpectOneListedFileWithTheSystemTone() {
+        ASSERT_EQ(List().Count(), 1);
+        const auto audio = testsupport::DecodeAudioFile(List().EntryAt(0).path.toStdString());
+        ASSERT_TRUE(audio.ok) << audio.error;
+        EXPECT_GT(audio.Seconds(), 1.0);
+        EXPECT_GT(Tone(audio, kSystemToneHz), 0.05);
+    }
 };
 
 } // namespace
@@ -209,11 +218,7 @@ TEST_F(FlowRecordingTest, FullDiskEndsTheRecordingWithTheFileListed) {
     EXPECT_EQ(prompt.okCaption, QStringLiteral("前往导出文件位置"));
     EXPECT_FALSE(Button("btn_stop")->isEnabled());
 
-    ASSERT_EQ(List().Count(), 1);
-    const auto audio = testsupport::DecodeAudioFile(List().EntryAt(0).path.toStdString());
-    ASSERT_TRUE(audio.ok) << audio.error;
-    EXPECT_GT(audio.Seconds(), 1.0);
-    EXPECT_GT(Tone(audio, kSystemToneHz), 0.05);
+    ExpectOneListedFileWithTheSystemTone();
     CloseWindow();
     std::filesystem::remove_all(folder);
 }
@@ -247,11 +252,7 @@ TEST_F(FlowRecordingTest, FileSizeLimitEndsTheRecordingWithTheFileListedAndSaysW
     EXPECT_EQ(prompt.okCaption, QStringLiteral("前往导出文件位置"));
     EXPECT_FALSE(Button("btn_stop")->isEnabled());
 
-    ASSERT_EQ(List().Count(), 1);
-    const auto audio = testsupport::DecodeAudioFile(List().EntryAt(0).path.toStdString());
-    ASSERT_TRUE(audio.ok) << audio.error;
-    EXPECT_GT(audio.Seconds(), 1.0);
-    EXPECT_GT(Tone(audio, kSystemToneHz), 0.05);
+    ExpectOneListedFileWithTheSystemTone();
     CloseWindow();
 }
 
