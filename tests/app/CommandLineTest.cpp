@@ -86,10 +86,7 @@ class CommandLineTest : public ::testing::Test {
 protected:
     void SetUp() override {
         testsupport::UsePrivateXdgFolders(dir_.Path());
-        const auto runtime = dir_ / "runtime";
-        std::filesystem::create_directories(runtime);
-        chmod(runtime.c_str(), 0700);
-        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        testsupport::UsePrivateRuntimeDir(dir_.Path());
     }
     void TearDown() override {
         if (program_.state() != QProcess::NotRunning) {

@@ -26,10 +26,7 @@ class SingleInstanceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         testsupport::UsePrivateXdgFolders(dir_.Path());
-        const auto runtime = dir_ / "runtime";
-        std::filesystem::create_directories(runtime);
-        chmod(runtime.c_str(), 0700);
-        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        testsupport::UsePrivateRuntimeDir(dir_.Path());
     }
 
     // Starts the program and waits for it to end, serving this process's events meanwhile.

@@ -29,10 +29,7 @@ protected:
             GTEST_SKIP() << "needs the test environment's sound server (scripts/test-env.sh)";
         }
         testsupport::UsePrivateXdgFolders(dir_.Path());
-        const auto runtime = dir_ / "runtime";
-        std::filesystem::create_directories(runtime);
-        chmod(runtime.c_str(), 0700);
-        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        testsupport::UsePrivateRuntimeDir(dir_.Path());
     }
 
     // A one-time task starting `secondsAhead` from now by the real clock, ten minutes long.

@@ -263,6 +263,13 @@ bool PrivatePulseServer::AddSink(const std::string& sinkName, int rate, int chan
     return true;
 }
 
+bool PrivatePulseServer::PlugHeadset() {
+    return AddSink("headset") &&
+           Pactl("load-module module-remap-source master=headset.monitor "
+                 "source_name=headset_mic "
+                 "\"source_properties=\\\"device.description='USB headset'\\\"\"") == 0;
+}
+
 bool PrivatePulseServer::UnloadSink(const std::string& sinkName) const {
     // "pactl list short modules": index, name, arguments.
     std::istringstream lines(PactlOutput("list short modules"));

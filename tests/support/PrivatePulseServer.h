@@ -44,6 +44,9 @@ public:
     std::string PactlOutput(const std::string& arguments) const;
     // Loads another null sink, kept rendering on a short period as the others.
     bool AddSink(const std::string& sinkName, int rate = 48000, int channels = 2);
+    // Plugs in a "USB headset": a null sink "headset" and a source "headset_mic" described as
+    // "USB headset" that records the sink's monitor.
+    bool PlugHeadset();
     // Unloads the null sink `sinkName` (its monitor goes with it); false when not found.
     bool UnloadSink(const std::string& sinkName) const;
     // Ends the server process at once (SIGKILL), as a crash would, and waits for it.

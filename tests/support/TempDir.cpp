@@ -1,6 +1,7 @@
 #include "tests/support/TempDir.h"
 
 #include <cstdlib>
+#include <sys/stat.h>
 #include <system_error>
 #include <vector>
 
@@ -36,6 +37,14 @@ void UsePrivateXdgFolders(const std::filesystem::path& root) {
     setenv("XDG_DATA_HOME", data.c_str(), 1);
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     setenv("XDG_MUSIC_DIR", music.c_str(), 1);
+}
+
+void UsePrivateRuntimeDir(const std::filesystem::path& root) {
+    const auto runtime = root / "runtime";
+    std::error_code ec;
+    std::filesystem::create_directories(runtime, ec);
+    chmod(runtime.c_str(), 0700);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
 }
 
 } // namespace testsupport

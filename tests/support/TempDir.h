@@ -24,4 +24,8 @@ private:
 // program's files of one test never meet another test's.
 void UsePrivateXdgFolders(const std::filesystem::path& root);
 
+// Points XDG_RUNTIME_DIR at a private folder "runtime" under `root` (mode 0700), so the
+// program's single-instance socket of one test never meets another test's.
+void UsePrivateRuntimeDir(const std::filesystem::path& root);
+
 } // namespace testsupport

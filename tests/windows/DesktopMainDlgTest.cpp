@@ -184,11 +184,7 @@ TEST_F(DesktopMainDlgTest, MainMenuOffersFiveCommandsAndTaskListOpensTheTaskDial
 TEST_F(DesktopMainDlgTest, ChosenMicrophoneSourceIsStoredByNameAndOfferedAgain) {
     testsupport::PrivatePulseServer server;
     ASSERT_TRUE(server.Ok());
-    ASSERT_TRUE(server.AddSink("headset"));
-    ASSERT_EQ(server.Pactl("load-module module-remap-source master=headset.monitor "
-                           "source_name=headset_mic "
-                           "\"source_properties=\\\"device.description='USB headset'\\\"\""),
-              0);
+    ASSERT_TRUE(server.PlugHeadset());
     SDlgOther::SetTestDriver([](SDlgOther& dialog) {
         auto* list = Control<QComboBox>(dialog, "dec_cb");
         list->setCurrentIndex(list->findText(QStringLiteral("USB headset")));

@@ -187,11 +187,7 @@ QStringList ItemTexts(QComboBox* list) {
 TEST_F(DesktopSettingsTest, DeviceListHoldsTheServersSourcesWithTheDefaultFirst) {
     testsupport::PrivatePulseServer server;
     ASSERT_TRUE(server.Ok());
-    ASSERT_TRUE(server.AddSink("headset"));
-    ASSERT_EQ(server.Pactl("load-module module-remap-source master=headset.monitor "
-                           "source_name=headset_mic "
-                           "\"source_properties=\\\"device.description='USB headset'\\\"\""),
-              0);
+    ASSERT_TRUE(server.PlugHeadset());
 
     SDlgOther dialog(nullptr, hotkeys);
     dialog.micDevice = -1;

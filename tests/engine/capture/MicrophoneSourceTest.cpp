@@ -18,15 +18,6 @@ namespace {
 constexpr int kTimeoutMs = 3000;
 constexpr double kHeadsetHz = 660.0;
 
-// Plugs the stand-in headset: its sink and, remapped from the sink's monitor, its microphone
-// "headset_mic" described as "USB headset".
-bool PlugHeadset(testsupport::PrivatePulseServer& server) {
-    return server.AddSink("headset") &&
-           server.Pactl("load-module module-remap-source master=headset.monitor "
-                        "source_name=headset_mic "
-                        "\"source_properties=\\\"device.description='USB headset'\\\"\"") == 0;
-}
-
 void UnplugHeadset(testsupport::PrivatePulseServer& server) {
     std::istringstream lines(server.PactlOutput("list short modules"));
     std::string line;
@@ -76,7 +67,7 @@ TEST(MicrophoneSourceTest, ListsSourcesByDescriptionWithoutMonitorsDefaultFirst)
     EXPECT_FALSE(sources[0].description.empty());
     EXPECT_NE(sources[0].description, sources[0].name);
 
-    ASSERT_TRUE(PlugHeadset(server));
+    ASSERT_TRUE(server.PlugHeadset());
     sources = PulseSourceList::Take(kTimeoutMs);
     ASSERT_EQ(Names(sources), (std::vector<std::string>{"micsink.monitor", "headset_mic"}));
     EXPECT_EQ(sources[1].description, "USB headset");
@@ -101,7 +92,7 @@ TEST(MicrophoneSourceTest, NoServerMeansNoSources) {
 TEST(MicrophoneSourceTest, ChosenSourceIsRecordedFoundAgainAfterReplugAndGivenUpWhenGone) {
     LiveRig rig;
     ASSERT_TRUE(rig.ServerOk());
-    ASSERT_TRUE(PlugHeadset(rig.Server()));
+    ASSERT_TRUE(rig.Server().PlugHeadset());
     ASSERT_TRUE(rig.PlayTone("micsink", kMicHz, 0.3));
     ASSERT_TRUE(rig.PlayTone("headset", kHeadsetHz, 0.3));
     rig.Devices().SetMicrophoneSource("headset_mic");
@@ -114,7 +105,7 @@ TEST(MicrophoneSourceTest, ChosenSourceIsRecordedFoundAgainAfterReplugAndGivenUp
     // Re-plugged: the server gives the headset new indices; its name finds it again.
     rig.StopTones();
     UnplugHeadset(rig.Server());
-    ASSERT_TRUE(PlugHeadset(rig.Server()));
+    ASSERT_TRUE(rig.Server().PlugHeadset());
     ASSERT_TRUE(rig.PlayTone("micsink", kMicHz, 0.3));
     ASSERT_TRUE(rig.PlayTone("headset", kHeadsetHz, 0.3));
     const MicLevels replugged = RecordMicrophone(rig, "replugged.flac");
