@@ -5,7 +5,7 @@
 // a recording still running is stopped (its file finished) and the engine forgets both.
 #include "app/RecordBridge.h"
 #include "engine/MusicPlay.h"
-#include "engine/PaPulseCaptureDevices.h"
+#include "engine/PulseCaptureDevices.h"
 
 class Record;
 
@@ -19,13 +19,13 @@ public:
     Record& Engine() { return engine_; }
     RecordBridge& Bridge() { return bridge_; }
     MusicPlay& Player() { return player_; }
-    const PaPulseCaptureDevices& Devices() const { return devices_; }
-    PaPulseCaptureDevices& CaptureDevices() { return devices_; }
+    const PulseCaptureDevices& Devices() const { return devices_; }
+    PulseCaptureDevices& CaptureDevices() { return devices_; }
 
 private:
     Record& engine_;
     // Declared before what reports to it, so it outlives them.
     RecordBridge bridge_;
-    PaPulseCaptureDevices devices_;
+    PulseCaptureDevices devices_;
     MusicPlay player_;
 };

@@ -9,7 +9,7 @@
 //   cmake --build build --target capture_live
 //   scripts/test-env.sh build/bench/capture_live [seconds]
 #include "common/TextHelpers.h"
-#include "engine/PaPulseCaptureDevices.h"
+#include "engine/PulseCaptureDevices.h"
 #include "engine/Record.h"
 
 extern "C" {
@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
     // while; a sound card's sink does not.
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
 
-    PaPulseCaptureDevices devices;
+    PulseCaptureDevices devices;
     Record record;
     record.SetCaptureDevices(&devices);
     RecordParams params;

@@ -1,6 +1,7 @@
 #include "engine/PulseCaptureStream.h"
 
 #include "engine/MonotonicClock.h"
+#include "engine/PulseProplist.h"
 
 #include <pulse/operation.h>
 
@@ -41,7 +42,7 @@ void PulseCaptureStream::OnStateChanged(pa_stream* stream, void* userdata) {
 }
 
 bool PulseCaptureStream::Open(const PulseSourceInfo& source, unsigned long framesPerBuffer,
-                              DeliverFn deliver, void* user, int timeoutMs) {
+                              DeliverFn deliver, void* user, int timeoutMs, const char* mediaName) {
     Close();
     if (!context_.Get() || source.sampleRate <= 0 || source.channels <= 0 ||
         source.channels > static_cast<int>(PA_CHANNELS_MAX) || framesPerBuffer == 0) {
@@ -53,6 +54,7 @@ bool PulseCaptureStream::Open(const PulseSourceInfo& source, unsigned long frame
     channels_ = source.channels;
     framesPerBuffer_ = framesPerBuffer;
     frameBytes_ = sizeof(int16_t) * static_cast<size_t>(channels_);
+    monitor_ = source.isMonitor;
     buffer_.assign(framesPerBuffer_ * static_cast<size_t>(channels_), 0);
     bufferedBytes_ = 0;
     lost_.store(false, std::memory_order_release);
@@ -67,7 +69,10 @@ bool PulseCaptureStream::Open(const PulseSourceInfo& source, unsigned long frame
     sampleSpec.channels = static_cast<uint8_t>(channels_);
     pa_channel_map map{};
     pa_channel_map_init_extend(&map, sampleSpec.channels, PA_CHANNEL_MAP_DEFAULT);
-    stream_.reset(pa_stream_new(context_.Get(), "Sonaverk system sound", &sampleSpec, &map));
+    // The desktop's volume control shows the stream as the program's recording.
+    const PulseProplist properties = StreamProperties(mediaName, "production");
+    stream_.reset(pa_stream_new_with_proplist(context_.Get(), mediaName, &sampleSpec, &map,
+                                              properties.get()));
     if (!stream_) {
         return false;
     }
@@ -192,11 +197,28 @@ int64_t PulseCaptureStream::ReadIndexTime(size_t readableBytes) const {
         // The frame at the read index was captured that long ago; a sink's monitor reports
         // a negative latency for audio handed out before it is played.
         const auto latencyNs = static_cast<int64_t>(latencyUs) * 1000;
-        return negative ? nowNs + latencyNs : nowNs - latencyNs;
+        return Bounded(negative ? nowNs + latencyNs : nowNs - latencyNs, nowNs, readableBytes);
     }
     // No timing yet: the data just arrived.
     const auto frames = static_cast<int64_t>(readableBytes / frameBytes_);
     return nowNs - frames * 1000000000LL / sampleRate_;
+}
+
+int64_t PulseCaptureStream::Bounded(int64_t timeNs, int64_t nowNs, size_t readableBytes) const {
+    // Every frame in the queue arrived before now, the frame at the read index first of all.
+    const auto queuedNs =
+        static_cast<int64_t>(readableBytes / frameBytes_) * 1000000000LL / sampleRate_;
+    const int64_t arrivedBy = nowNs - queuedNs;
+    if (monitor_) {
+        // A sink's monitor hands out audio when the sink renders it, which is never after it
+        // is played: its play time is not before it arrived (less the server's fragment
+        // slack). A sink that wakes from an idle or suspended state reports a latency of
+        // up to a second for its first blocks that the audio does not have.
+        constexpr int64_t kFragmentSlackNs = 20000000;
+        return std::max(timeNs, arrivedBy - kFragmentSlackNs);
+    }
+    // A source's frame was captured before it arrived.
+    return std::min(timeNs, arrivedBy);
 }
 
 void PulseCaptureStream::DeliverPartial() {

@@ -26,10 +26,11 @@ public:
     PulseCaptureStream(const PulseCaptureStream&) = delete;
     PulseCaptureStream& operator=(const PulseCaptureStream&) = delete;
 
-    // Connects a corked record stream to `source` at the source's rate and channel count.
-    // False when the server refused or did not answer within the timeout.
+    // Connects a corked record stream to `source` at the source's rate and channel count,
+    // named `mediaName` in the desktop's volume control. False when the server refused or did
+    // not answer within the timeout.
     bool Open(const PulseSourceInfo& source, unsigned long framesPerBuffer, DeliverFn deliver,
-              void* user, int timeoutMs);
+              void* user, int timeoutMs, const char* mediaName = "System sound");
     // Uncorks: buffers start to arrive.
     bool Start(int timeoutMs);
     // Corks; when it returns no buffer is being or will be delivered until the next Start.
@@ -67,6 +68,9 @@ private:
     void Consume(const uint8_t* data, size_t bytes, int64_t timeNs);
     // The capture time of the frame at the stream's read index (loop's thread).
     int64_t ReadIndexTime(size_t readableBytes) const;
+    // `timeNs` kept within what is physically possible for a frame that waits in the queue
+    // before `readableBytes` bytes of it, at `nowNs` (see ReadIndexTime).
+    int64_t Bounded(int64_t timeNs, int64_t nowNs, size_t readableBytes) const;
     // Takes everything the stream's queue holds: delivered while delivering, else dropped
     // (loop's thread or lock).
     void Drain();
@@ -86,6 +90,7 @@ private:
     int64_t bufferTimeNs_ = 0; // capture time of the first frame gathered in buffer_
     bool delivering_ = false;  // guarded by the loop's lock
     bool muted_ = false;       // guarded by the loop's lock
+    bool monitor_ = false;     // the source is a sink's monitor
     EventFn moved_ = nullptr;
     void* movedUser_ = nullptr;
     std::atomic<bool> lost_{false};

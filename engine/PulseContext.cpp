@@ -1,5 +1,7 @@
 #include "engine/PulseContext.h"
 
+#include "engine/PulseProplist.h"
+
 #include <pulse/introspect.h>
 #include <pulse/operation.h>
 
@@ -26,18 +28,19 @@ bool Complete(PulseMainloop& loop, pa_operation* operation, Done done, int timeo
     return finished && done();
 }
 
-struct SinkQuery {
+// One question about the server's defaults and then about one sink's monitor or one source.
+struct DeviceQuery {
     PulseMainloop* loop = nullptr;
     bool serverDone = false;
     std::string defaultSink;
     std::string defaultSource;
-    bool sinkDone = false;
-    bool sinkFound = false;
-    PulseSourceInfo monitor;
+    bool deviceDone = false;
+    bool found = false;
+    PulseSourceInfo source; // the monitor of the sink, or the source asked about
 };
 
 void OnServerInfo(pa_context*, const pa_server_info* info, void* userdata) {
-    auto* query = static_cast<SinkQuery*>(userdata);
+    auto* query = static_cast<DeviceQuery*>(userdata);
     if (info && info->default_sink_name) {
         query->defaultSink = info->default_sink_name;
     }
@@ -49,33 +52,34 @@ void OnServerInfo(pa_context*, const pa_server_info* info, void* userdata) {
 }
 
 void OnSinkInfo(pa_context*, const pa_sink_info* info, int eol, void* userdata) {
-    auto* query = static_cast<SinkQuery*>(userdata);
+    auto* query = static_cast<DeviceQuery*>(userdata);
     if (eol != 0 || !info) {
-        query->sinkDone = true;
+        query->deviceDone = true;
         query->loop->Signal();
         return;
     }
     if (info->monitor_source_name && info->monitor_source_name[0] != '\0') {
-        query->sinkFound = true;
-        query->monitor.name = info->monitor_source_name;
-        query->monitor.sampleRate = static_cast<int>(info->sample_spec.rate);
-        query->monitor.channels = info->sample_spec.channels;
+        query->found = true;
+        query->source.name = info->monitor_source_name;
+        query->source.isMonitor = true;
+        query->source.sampleRate = static_cast<int>(info->sample_spec.rate);
+        query->source.channels = info->sample_spec.channels;
     }
 }
 
 void OnSourceInfo(pa_context*, const pa_source_info* info, int eol, void* userdata) {
-    auto* query = static_cast<SinkQuery*>(userdata);
+    auto* query = static_cast<DeviceQuery*>(userdata);
     if (eol != 0 || !info) {
-        query->sinkDone = true;
+        query->deviceDone = true;
         query->loop->Signal();
         return;
     }
-    query->sinkFound = true;
-    query->monitor.name = info->name ? info->name : "";
-    query->monitor.description = info->description ? info->description : "";
-    query->monitor.isMonitor = info->monitor_of_sink != PA_INVALID_INDEX;
-    query->monitor.sampleRate = static_cast<int>(info->sample_spec.rate);
-    query->monitor.channels = info->sample_spec.channels;
+    query->found = true;
+    query->source.name = info->name ? info->name : "";
+    query->source.description = info->description ? info->description : "";
+    query->source.isMonitor = info->monitor_of_sink != PA_INVALID_INDEX;
+    query->source.sampleRate = static_cast<int>(info->sample_spec.rate);
+    query->source.channels = info->sample_spec.channels;
 }
 
 } // namespace
@@ -92,7 +96,9 @@ PulseContext::PulseContext(PulseMainloop& loop) : loop_(loop) {
         return;
     }
     PulseLock lock(loop_);
-    context_.reset(pa_context_new(loop_.Api(), "Sonaverk"));
+    const PulseProplist properties = ApplicationProperties();
+    context_.reset(
+        pa_context_new_with_proplist(loop_.Api(), kPulseApplicationName, properties.get()));
     if (context_) {
         pa_context_set_state_callback(context_.get(), OnStateChanged, &loop_);
     }
@@ -133,7 +139,7 @@ bool PulseContext::IsConnected() const {
 namespace {
 
 // Asks a ready context for the server's defaults; the caller holds the loop's lock.
-bool QueryServerInfo(PulseMainloop& loop, pa_context* context, SinkQuery& query, int timeoutMs) {
+bool QueryServerInfo(PulseMainloop& loop, pa_context* context, DeviceQuery& query, int timeoutMs) {
     if (pa_context_get_state(context) != PA_CONTEXT_READY) {
         return false;
     }
@@ -143,8 +149,27 @@ bool QueryServerInfo(PulseMainloop& loop, pa_context* context, SinkQuery& query,
         [&] { return query.serverDone; }, timeoutMs);
 }
 
-bool HasFormat(const SinkQuery& query) {
-    return query.sinkFound && query.monitor.sampleRate > 0 && query.monitor.channels > 0;
+bool HasFormat(const DeviceQuery& query) {
+    return query.found && query.source.sampleRate > 0 && query.source.channels > 0;
+}
+
+// Asks, with the loop locked, about the sink (`sink` true) or source called `name`.
+std::optional<PulseSourceInfo> AskDevice(PulseMainloop& loop, pa_context* context, bool sink,
+                                         const std::string& name, int timeoutMs) {
+    if (name.empty()) {
+        return std::nullopt;
+    }
+    DeviceQuery query;
+    query.loop = &loop;
+    pa_operation* operation =
+        sink ? pa_context_get_sink_info_by_name(context, name.c_str(), OnSinkInfo, &query)
+             : pa_context_get_source_info_by_name(context, name.c_str(), OnSourceInfo, &query);
+    if (!Complete(
+            loop, operation, [&] { return query.deviceDone; }, timeoutMs) ||
+        !HasFormat(query)) {
+        return std::nullopt;
+    }
+    return query.source;
 }
 
 } // namespace
@@ -154,19 +179,11 @@ std::optional<PulseSourceInfo> PulseContext::DefaultSinkMonitor(int timeoutMs) {
         return std::nullopt;
     }
     PulseLock lock(loop_);
-    SinkQuery query;
-    if (!QueryServerInfo(loop_, context_.get(), query, timeoutMs) || query.defaultSink.empty()) {
+    DeviceQuery query;
+    if (!QueryServerInfo(loop_, context_.get(), query, timeoutMs)) {
         return std::nullopt;
     }
-    if (!Complete(
-            loop_,
-            pa_context_get_sink_info_by_name(context_.get(), query.defaultSink.c_str(), OnSinkInfo,
-                                             &query),
-            [&] { return query.sinkDone; }, timeoutMs) ||
-        !HasFormat(query)) {
-        return std::nullopt;
-    }
-    return query.monitor;
+    return AskDevice(loop_, context_.get(), true, query.defaultSink, timeoutMs);
 }
 
 std::optional<PulseSourceInfo> PulseContext::DefaultSource(int timeoutMs) {
@@ -174,19 +191,22 @@ std::optional<PulseSourceInfo> PulseContext::DefaultSource(int timeoutMs) {
         return std::nullopt;
     }
     PulseLock lock(loop_);
-    SinkQuery query;
-    if (!QueryServerInfo(loop_, context_.get(), query, timeoutMs) || query.defaultSource.empty()) {
+    DeviceQuery query;
+    if (!QueryServerInfo(loop_, context_.get(), query, timeoutMs)) {
         return std::nullopt;
     }
-    if (!Complete(
-            loop_,
-            pa_context_get_source_info_by_name(context_.get(), query.defaultSource.c_str(),
-                                               OnSourceInfo, &query),
-            [&] { return query.sinkDone; }, timeoutMs) ||
-        !HasFormat(query)) {
+    return AskDevice(loop_, context_.get(), false, query.defaultSource, timeoutMs);
+}
+
+std::optional<PulseSourceInfo> PulseContext::SourceNamed(const std::string& name, int timeoutMs) {
+    if (!context_) {
         return std::nullopt;
     }
-    return query.monitor;
+    PulseLock lock(loop_);
+    if (pa_context_get_state(context_.get()) != PA_CONTEXT_READY) {
+        return std::nullopt;
+    }
+    return AskDevice(loop_, context_.get(), false, name, timeoutMs);
 }
 
 namespace {
@@ -260,4 +280,10 @@ bool PulseContext::WatchServerChanges(EventFn changed, void* user) {
     }
     pa_operation_unref(operation);
     return true;
+}
+
+void PulseContext::UnwatchServerChanges() {
+    PulseLock lock(loop_);
+    serverChanged_ = nullptr;
+    serverChangedUser_ = nullptr;
 }

@@ -21,6 +21,11 @@ struct PulseSourceInfo {
     bool isMonitor = false;  // the monitor of a sink
 };
 
+// What the desktop's volume control shows for every connection and stream of the program.
+inline constexpr const char* kPulseApplicationName = "Sonaverk";
+inline constexpr const char* kPulseApplicationIcon = "sonaverk";
+inline constexpr const char* kPulseApplicationId = "org.sonaverk.Sonaverk";
+
 class PulseContext {
 public:
     explicit PulseContext(PulseMainloop& loop);
@@ -36,6 +41,9 @@ public:
     std::optional<PulseSourceInfo> DefaultSinkMonitor(int timeoutMs);
     // The server's default source (the microphone); nothing when there is none.
     std::optional<PulseSourceInfo> DefaultSource(int timeoutMs);
+    // The source called `name`; nothing when the server has none of that name (or no usable
+    // format).
+    std::optional<PulseSourceInfo> SourceNamed(const std::string& name, int timeoutMs);
     // Every source of the server in its order; empty when there is none or no answer.
     std::vector<PulseSourceInfo> Sources(int timeoutMs);
     // True while connected; false once the server went away or refused us.
@@ -45,6 +53,8 @@ public:
     // which runs on the loop's thread. False when the server refused.
     using EventFn = void (*)(void* user);
     bool WatchServerChanges(EventFn changed, void* user);
+    // No more reports to the function WatchServerChanges was given.
+    void UnwatchServerChanges();
 
     pa_context* Get() const { return context_.get(); }
     PulseMainloop& Loop() const { return loop_; }

@@ -7,29 +7,21 @@ PulseMonitorCapture::~PulseMonitorCapture() {
     Close();
 }
 
-bool PulseMonitorCapture::Open(const PulseSourceInfo& source, unsigned long framesPerBuffer,
-                               PulseCaptureStream::DeliverFn deliver, void* user) {
+bool PulseMonitorCapture::Open(PulseContext& context, const PulseSourceInfo& source,
+                               unsigned long framesPerBuffer, PulseCaptureStream::DeliverFn deliver,
+                               void* user) {
     Close();
-    loop_ = std::make_unique<PulseMainloop>();
-    if (!loop_->Ok()) {
-        Close();
+    if (!context.Get()) {
         return false;
     }
+    context_ = &context;
     {
-        PulseLock lock(*loop_);
-        context_ = std::make_unique<PulseContext>(*loop_);
-    }
-    if (!context_->Connect(kServerTimeoutMs)) {
-        Close();
-        return false;
-    }
-    {
-        PulseLock lock(*loop_);
+        PulseLock lock(context_->Loop());
         stream_ = std::make_unique<PulseCaptureStream>(*context_);
         target_ = source.name;
         stream_->SetMovedCallback(OnMoved, this);
     }
-    if (!stream_->Open(source, framesPerBuffer, deliver, user, kServerTimeoutMs)) {
+    if (!stream_->Open(source, framesPerBuffer, deliver, user, kServerTimeoutMs, "System sound")) {
         Close();
         return false;
     }
@@ -51,24 +43,27 @@ void PulseMonitorCapture::Stop() {
 }
 
 void PulseMonitorCapture::Close() {
-    if (loop_) {
+    if (context_) {
         // Holding the loop's lock, no callback of ours runs. With the questions still on
-        // their way cancelled, and the stream and the connection (with their callbacks)
-        // gone, none will run again; only then does the loop's thread end.
-        PulseLock lock(*loop_);
+        // their way cancelled and the stream (with its callbacks) gone, none will run again.
+        PulseLock lock(context_->Loop());
         pending_.CancelAll();
-        stream_.reset();
-        context_.reset();
+        if (stream_) {
+            // The stream's delivery ends here; the connection stays for the other streams.
+            stream_.reset();
+        }
         target_.clear();
+        context_->UnwatchServerChanges();
     }
-    loop_.reset();
+    stream_.reset();
+    context_ = nullptr;
 }
 
 std::string PulseMonitorCapture::SourceName() {
     if (!stream_) {
         return {};
     }
-    PulseLock lock(*loop_);
+    PulseLock lock(context_->Loop());
     return stream_->SourceName();
 }
 

@@ -1,8 +1,8 @@
 #pragma once
-// Captures the system sound: the monitor source of the PulseAudio server's default sink, on
-// a connection of its own (a threaded main loop, a context and a record stream, released in
-// reverse order). Buffers arrive on the loop's thread in blocks of a fixed number of frames,
-// always in the format the stream was opened with (the server converts).
+// Captures the system sound: the monitor source of the PulseAudio server's default sink, as a
+// record stream on the recording's connection (which must outlive it). Buffers arrive on the
+// connection's loop thread in blocks of a fixed number of frames, always in the format the
+// stream was opened with (the server converts).
 //
 // The capture follows the default sink: when the user switches the default output, or the
 // default sink goes away and the server picks another one, the stream is moved to the new
@@ -32,9 +32,9 @@ public:
     PulseMonitorCapture(const PulseMonitorCapture&) = delete;
     PulseMonitorCapture& operator=(const PulseMonitorCapture&) = delete;
 
-    // Connects and opens a corked stream on `source`; false when the server is gone or
+    // Opens a corked stream on `source` over `context`; false when the server is gone or
     // refused (everything opened is released).
-    bool Open(const PulseSourceInfo& source, unsigned long framesPerBuffer,
+    bool Open(PulseContext& context, const PulseSourceInfo& source, unsigned long framesPerBuffer,
               PulseCaptureStream::DeliverFn deliver, void* user);
     void Start();
     // When it returns, no buffer is being or will be delivered until the next Start.
@@ -60,8 +60,7 @@ private:
     // On the loop's thread: unmutes when the stream reads the monitor it should.
     void CheckTarget();
 
-    std::unique_ptr<PulseMainloop> loop_;
-    std::unique_ptr<PulseContext> context_;
+    PulseContext* context_ = nullptr;
     std::unique_ptr<PulseCaptureStream> stream_;
     std::string target_;      // the monitor to read; loop's thread (or under its lock)
     PulseOperations pending_; // questions on their way to the server; under the loop's lock

@@ -8,6 +8,7 @@
 #include "engine/DeviceDiscovery.h"
 #include "engine/PaLibrary.h"
 #include "engine/PaLock.h"
+#include "engine/PulseConnection.h"
 #include "engine/PulseMonitorCapture.h"
 #include "tests/engine/capture/LiveRecording.h"
 
@@ -101,12 +102,15 @@ TEST(CaptureShutdownRaceTest, SystemSoundStopsAndClosesWhileTheDefaultOutputFlip
     int rounds = 0;
     int flips = 0;
     {
+        PulseConnection connection;
+        ASSERT_TRUE(connection.Ensure(PulseMonitorCapture::kServerTimeoutMs));
         PulseMonitorCapture capture;
         DefaultSinkFlipper flipper;
         const auto until = Clock::now() + std::chrono::seconds(8);
         while (Clock::now() < until) {
-            if (capture.Open(*monitor, PaPulseCaptureDevices::FramesPerBuffer(monitor->sampleRate),
-                             CountFrames, &frames)) {
+            if (capture.Open(connection.Context(), *monitor,
+                             PulseCaptureDevices::FramesPerBuffer(monitor->sampleRate), CountFrames,
+                             &frames)) {
                 ++opened;
                 capture.Start();
                 std::this_thread::sleep_for(std::chrono::milliseconds(rounds % 7));

@@ -2,7 +2,7 @@
 // monitor of the default sink, at its own rate and channel count; without a server or a
 // default sink there is no system sound.
 #include "engine/DeviceDiscovery.h"
-#include "engine/PaPulseCaptureDevices.h"
+#include "engine/PulseCaptureDevices.h"
 #include "tests/support/PrivatePulseServer.h"
 
 #include <cstdlib>
@@ -15,7 +15,7 @@ namespace {
 TEST(DeviceDiscoveryTest, SystemSoundIsTheMonitorOfTheDefaultSink) {
     PrivatePulseServer server({.speakersRate = 44100, .speakersChannels = 1});
     ASSERT_TRUE(server.Ok());
-    PaPulseCaptureDevices devices;
+    PulseCaptureDevices devices;
     const FoundDevices found = devices.Discover(-1);
     EXPECT_TRUE(found.microphone);
     EXPECT_TRUE(found.loopback);
@@ -24,8 +24,9 @@ TEST(DeviceDiscoveryTest, SystemSoundIsTheMonitorOfTheDefaultSink) {
     EXPECT_EQ(devices.Devices().monitor->sampleRate, 44100);
     EXPECT_EQ(devices.Devices().monitor->channels, 1);
     EXPECT_EQ(devices.Devices().loopbackDevice, -1);
-    EXPECT_GE(devices.Devices().wasapiInputDevice, 0);
-    EXPECT_EQ(devices.Devices().inputDevice, devices.Devices().wasapiInputDevice);
+    // The microphone is the server's default source, read through the same connection.
+    ASSERT_TRUE(devices.Devices().serverSource.has_value());
+    EXPECT_EQ(devices.Devices().serverSource->name, "micsink.monitor");
     devices.Close();
 }
 
@@ -43,7 +44,7 @@ TEST(DeviceDiscoveryTest, NoSinkMeansNoSystemSound) {
     ASSERT_TRUE(server.Ok());
     ASSERT_TRUE(server.UnloadSink("speakers"));
     ASSERT_TRUE(server.UnloadSink("micsink"));
-    PaPulseCaptureDevices devices;
+    PulseCaptureDevices devices;
     EXPECT_FALSE(devices.Discover(-1).loopback);
     EXPECT_FALSE(devices.Devices().monitor.has_value());
 }
@@ -52,18 +53,20 @@ TEST(DeviceDiscoveryTest, NoServerMeansNoSystemSound) {
     PrivatePulseServer server;
     ASSERT_TRUE(server.Ok());
     server.Kill();
-    PaPulseCaptureDevices devices;
+    PulseCaptureDevices devices;
     const FoundDevices found = devices.Discover(-1);
     EXPECT_FALSE(found.loopback);
 }
 
-TEST(DeviceDiscoveryTest, AChosenDeviceThatIsGoneFallsBackToTheDefaultInput) {
+TEST(DeviceDiscoveryTest, AChosenSourceThatIsGoneFallsBackToTheDefaultSource) {
     PrivatePulseServer server;
     ASSERT_TRUE(server.Ok());
-    PaPulseCaptureDevices devices;
+    PulseCaptureDevices devices;
+    devices.SetMicrophoneSource("unplugged_headset_mic");
     EXPECT_TRUE(devices.Discover(100000).microphone);
-    EXPECT_EQ(devices.Devices().inputDevice, Pa_GetDefaultInputDevice());
-    EXPECT_GE(devices.Devices().inputDevice, 0);
+    ASSERT_TRUE(devices.Devices().serverSource.has_value());
+    EXPECT_EQ(devices.Devices().serverSource->name, "micsink.monitor");
+    EXPECT_EQ(devices.Devices().microphoneSource, "");
 }
 
 } // namespace

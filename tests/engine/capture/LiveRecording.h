@@ -2,7 +2,7 @@
 // Helpers of the capture tests: a recording from the real devices of a PulseAudio server of
 // the test's own, tones played into its sinks, and the decoded result.
 #include "common/TextHelpers.h"
-#include "engine/PaPulseCaptureDevices.h"
+#include "engine/PulseCaptureDevices.h"
 #include "engine/Record.h"
 #include "tests/support/AudioDecode.h"
 #include "tests/support/PrivatePulseServer.h"
@@ -40,7 +40,7 @@ public:
     bool ServerOk() const { return server_.Ok(); }
     testsupport::PrivatePulseServer& Server() { return server_; }
     Record& Engine() { return record_; }
-    PaPulseCaptureDevices& Devices() { return devices_; }
+    PulseCaptureDevices& Devices() { return devices_; }
     testsupport::RecordEvents& Events() { return events_; }
     std::string PathFor(const std::string& name) const { return (dir_ / name).string(); }
 
@@ -66,7 +66,7 @@ private:
     testsupport::PrivatePulseServer server_;
     testsupport::TempDir dir_;
     testsupport::RecordEvents events_;
-    PaPulseCaptureDevices devices_;
+    PulseCaptureDevices devices_;
     Record record_;
     std::vector<std::unique_ptr<testsupport::PulseTone>> tones_;
 };

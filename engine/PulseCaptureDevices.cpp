@@ -1,0 +1,253 @@
+#include "engine/PulseCaptureDevices.h"
+
+#include "engine/CaptureContext.h"
+
+#include <algorithm>
+
+unsigned long PulseCaptureDevices::FramesPerBuffer(int sampleRate) {
+    const long frames = static_cast<long>(sampleRate) * kBufferMs / 1000;
+    return frames > 0 ? static_cast<unsigned long>(frames) : 1UL;
+}
+
+PulseCaptureDevices::~PulseCaptureDevices() {
+    Close();
+}
+
+void PulseCaptureDevices::SetMicrophoneSource(const std::string& sourceName) {
+    const std::lock_guard<std::mutex> lock(sourceLock_);
+    microphoneSource_ = sourceName;
+}
+
+FoundDevices PulseCaptureDevices::Discover(int /*inputDevice*/) {
+    CloseStreams();
+    devices_ = DiscoveredDevices{};
+    FoundDevices found;
+    std::string chosen;
+    {
+        const std::lock_guard<std::mutex> lock(sourceLock_);
+        chosen = microphoneSource_;
+    }
+    if (!connection_.Ensure(kServerTimeoutMs)) {
+        return found;
+    }
+    PulseContext& server = connection_.Context();
+    devices_.monitor = server.DefaultSinkMonitor(kServerTimeoutMs);
+    std::optional<PulseSourceInfo> chosenSource =
+        chosen.empty() ? std::nullopt : server.SourceNamed(chosen, kServerTimeoutMs);
+    if (chosenSource) {
+        devices_.microphoneSource = chosenSource->name;
+        devices_.serverSource = std::move(chosenSource);
+    } else {
+        devices_.serverSource = server.DefaultSource(kServerTimeoutMs);
+    }
+    found.microphone = devices_.serverSource.has_value();
+    found.loopback = devices_.monitor.has_value();
+    return found;
+}
+
+bool PulseCaptureDevices::OpenMicrophone(const PulseSourceInfo& source) {
+    PulseSourceInfo format = source;
+    format.channels = std::min(format.channels, kMaxMicrophoneChannels);
+    microphone_ = std::make_unique<PulseCaptureStream>(connection_.Context());
+    if (!microphone_->Open(format, FramesPerBuffer(format.sampleRate), DeliverMicrophone, this,
+                           kServerTimeoutMs, "Microphone")) {
+        microphone_.reset();
+        return false;
+    }
+    micChannels_ = format.channels;
+    micRate_ = format.sampleRate;
+    return true;
+}
+
+bool PulseCaptureDevices::Open(RecordSource source, CaptureContext& context) {
+    CloseStreams();
+    if (!connection_.Connected()) {
+        return false;
+    }
+    context_ = &context;
+    const bool wantMicrophone = source != RecordSource::SystemSound;
+    const bool wantSystem = source != RecordSource::Microphone;
+    microphoneIsA_ = source == RecordSource::Microphone;
+    microphoneGone_ = false;
+    systemGone_ = false;
+
+    // Stream A first (the system sound, or the microphone alone), then stream B.
+    if (wantSystem) {
+        if (!devices_.monitor) {
+            CloseStreams();
+            return false;
+        }
+        systemChannels_ = devices_.monitor->channels;
+        systemRate_ = devices_.monitor->sampleRate;
+        if (!system_.Open(connection_.Context(), *devices_.monitor, FramesPerBuffer(systemRate_),
+                          DeliverSystem, this) ||
+            !context.PrepareInput(CaptureInput::A, systemChannels_, systemRate_, true)) {
+            CloseStreams();
+            return false;
+        }
+        context.channelsA.store(systemChannels_);
+        systemOpen_ = true;
+    }
+    if (wantMicrophone) {
+        const CaptureInput input = microphoneIsA_ ? CaptureInput::A : CaptureInput::B;
+        if (!devices_.serverSource || !OpenMicrophone(*devices_.serverSource) ||
+            !context.PrepareInput(input, micChannels_, micRate_, true)) {
+            CloseStreams();
+            return false;
+        }
+        (microphoneIsA_ ? context.channelsA : context.channelsB).store(micChannels_);
+        micOpen_ = true;
+    }
+
+    // Lane 0 of the stand-in is stream A, lane 1 stream B.
+    if (systemOpen_) {
+        standIn_.Configure(
+            0, systemRate_, systemChannels_, FramesPerBuffer(systemRate_), DeliverSystem, this,
+            [this] { return SystemLost(); }, [this] { return ReconnectSystem(); });
+    }
+    if (micOpen_) {
+        standIn_.Configure(
+            microphoneIsA_ ? 0 : 1, micRate_, micChannels_, FramesPerBuffer(micRate_),
+            DeliverMicrophone, this, [this] { return MicrophoneLost(); },
+            [this] { return ReconnectMicrophone(); });
+    }
+    standIn_.Launch();
+    return true;
+}
+
+void PulseCaptureDevices::Start() {
+    if (systemOpen_ && system_.IsOpen()) {
+        system_.Start();
+    }
+    if (microphone_) {
+        microphone_->Start(kServerTimeoutMs);
+    }
+    standIn_.Start();
+}
+
+void PulseCaptureDevices::Stop() {
+    standIn_.Stop();
+    system_.Stop();
+    if (microphone_) {
+        microphone_->Stop(kServerTimeoutMs);
+    }
+}
+
+void PulseCaptureDevices::Close() {
+    CloseStreams();
+    connection_.Reset();
+}
+
+void PulseCaptureDevices::CloseStreams() {
+    standIn_.Shutdown();
+    microphone_.reset();
+    system_.Close();
+    micOpen_ = systemOpen_ = false;
+    micChannels_ = micRate_ = systemChannels_ = systemRate_ = 0;
+    context_ = nullptr;
+}
+
+bool PulseCaptureDevices::IsLaneLost(bool streamA) const {
+    const bool microphone = streamA == microphoneIsA_;
+    if (microphone) {
+        return micOpen_ && MicrophoneLost();
+    }
+    return systemOpen_ && SystemLost();
+}
+
+bool PulseCaptureDevices::MicrophoneLost() const {
+    return microphoneGone_.load() || !microphone_ || microphone_->IsLost();
+}
+
+bool PulseCaptureDevices::SystemLost() const {
+    return systemGone_.load() || !system_.IsOpen() || system_.IsLost();
+}
+
+bool PulseCaptureDevices::EnsureConnection() {
+    if (connection_.Connected()) {
+        return true;
+    }
+    // The server went away: every stream of the old connection is dead. They go before the
+    // connection; the other lane's stand-in opens its stream again on the new one.
+    microphoneGone_ = micOpen_;
+    systemGone_ = systemOpen_;
+    microphone_.reset();
+    system_.Close();
+    return connection_.Ensure(kServerTimeoutMs);
+}
+
+bool PulseCaptureDevices::ReconnectMicrophone() {
+    microphoneGone_ = true;
+    if (!EnsureConnection()) {
+        return false;
+    }
+    microphone_.reset();
+    std::string chosen;
+    {
+        const std::lock_guard<std::mutex> lock(sourceLock_);
+        chosen = microphoneSource_;
+    }
+    PulseContext& server = connection_.Context();
+    std::optional<PulseSourceInfo> source =
+        chosen.empty() ? std::nullopt : server.SourceNamed(chosen, kServerTimeoutMs);
+    if (!source) {
+        source = server.DefaultSource(kServerTimeoutMs);
+    }
+    if (!source) {
+        return false;
+    }
+    // Read in the format it had, so that its callback reads it right; the server converts.
+    source->channels = micChannels_;
+    source->sampleRate = micRate_;
+    const int channels = micChannels_;
+    const int rate = micRate_;
+    if (!OpenMicrophone(*source)) {
+        micChannels_ = channels;
+        micRate_ = rate;
+        return false;
+    }
+    microphone_->Start(kServerTimeoutMs);
+    microphoneGone_ = false;
+    return !microphone_->IsLost();
+}
+
+bool PulseCaptureDevices::ReconnectSystem() {
+    systemGone_ = true;
+    if (!EnsureConnection()) {
+        return false;
+    }
+    system_.Close();
+    std::optional<PulseSourceInfo> monitor =
+        connection_.Context().DefaultSinkMonitor(kServerTimeoutMs);
+    if (!monitor) {
+        return false;
+    }
+    monitor->channels = systemChannels_;
+    monitor->sampleRate = systemRate_;
+    if (!system_.Open(connection_.Context(), *monitor, FramesPerBuffer(systemRate_), DeliverSystem,
+                      this)) {
+        return false;
+    }
+    system_.Start();
+    systemGone_ = false;
+    return !system_.IsLost();
+}
+
+void PulseCaptureDevices::DeliverMicrophone(void* user, const int16_t* samples,
+                                            unsigned long frames, int64_t captureTimeNs) {
+    auto* self = static_cast<PulseCaptureDevices*>(user);
+    if (self->microphoneIsA_) {
+        OnCaptureA(*self->context_, samples, static_cast<int>(frames), self->micChannels_,
+                   self->micRate_, captureTimeNs);
+    } else {
+        OnCaptureB(*self->context_, samples, static_cast<int>(frames), self->micChannels_,
+                   self->micRate_, captureTimeNs);
+    }
+}
+
+void PulseCaptureDevices::DeliverSystem(void* user, const int16_t* samples, unsigned long frames,
+                                        int64_t captureTimeNs) {
+    auto* self = static_cast<PulseCaptureDevices*>(user);
+    OnCaptureA(*self->context_, samples, static_cast<int>(frames), self->systemChannels_,
+               self->systemRate_, captureTimeNs);
+}

@@ -1,0 +1,115 @@
+#pragma once
+// The real capture devices of a recording on a PulseAudio or PipeWire (pipewire-pulse) sound
+// server, all through libpulse on one connection: the microphone is a record stream on the
+// chosen source, found by its name (the server's default source when none is chosen or the
+// chosen one is gone); the system sound is a record stream on the monitor of the default
+// sink, which follows the default sink. The process environment is never touched. Every
+// captured buffer goes to OnCaptureA / OnCaptureB of the recording's CaptureContext.
+//
+// A stream whose device or server goes away in the middle of a recording is replaced by
+// silence at its own pace (PaStandIn), so the other source is still recorded, the clock
+// keeps going and Stop finishes the file with everything captured; every couple of seconds
+// the stream is opened again (on a new connection when the server itself went away).
+//
+// Threads: Record serialises every operation (see ICaptureDevices). The callbacks run on the
+// connection's loop thread and the stand-in's thread; none of them allocates or waits on
+// anything but a FIFO's lock.
+#include "engine/DeviceDiscovery.h"
+#include "engine/ICaptureDevices.h"
+#include "engine/PaStandIn.h"
+#include "engine/PulseCaptureStream.h"
+#include "engine/PulseConnection.h"
+#include "engine/PulseMonitorCapture.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+class PulseCaptureDevices : public ICaptureDevices {
+public:
+    // Length of a captured buffer, for every stream. Recording does not need a short delay
+    // from the device; longer buffers mean fewer wake-ups of every capture thread. The level
+    // meters show the peak of the latest buffer, so this also bounds how often they can
+    // move (25 times a second).
+    static constexpr int kBufferMs = 40;
+    // Frames of one captured buffer at `sampleRate` Hz.
+    static unsigned long FramesPerBuffer(int sampleRate);
+    // A microphone is read with at most this many channels (the mixer's output has one or
+    // two); the server mixes a source with more down.
+    static constexpr int kMaxMicrophoneChannels = 2;
+    // How long the sound server may take to answer each question.
+    static constexpr int kServerTimeoutMs = 3000;
+
+    PulseCaptureDevices() = default;
+    ~PulseCaptureDevices() override;
+    PulseCaptureDevices(const PulseCaptureDevices&) = delete;
+    PulseCaptureDevices& operator=(const PulseCaptureDevices&) = delete;
+
+    // `inputDevice` (a device index of other platforms' capture libraries) is not used: the
+    // microphone is chosen by its source name.
+    FoundDevices Discover(int inputDevice) override;
+    // The sound server's source the microphone is read from, by its name (kept across
+    // re-plugging, where the server's index changes); empty for the server's default source.
+    // A name the server does not have at the start of a recording gives the default source.
+    void SetMicrophoneSource(const std::string& sourceName);
+    bool Open(RecordSource source, CaptureContext& context) override;
+    void Start() override;
+    void Stop() override;
+    void Close() override;
+
+    // What the last Discover found (the sound server's part of it).
+    const DiscoveredDevices& Devices() const { return devices_; }
+    // Whether the open stream A (B) was lost, and is being stood in for.
+    bool IsStreamALost() const { return IsLaneLost(true); }
+    bool IsStreamBLost() const { return IsLaneLost(false); }
+    // The sound server's source the system sound is read from now (empty when none).
+    std::string SystemSourceName() { return system_.SourceName(); }
+    // The format stream A / B was opened with.
+    int ChannelsA() const { return microphoneIsA_ ? micChannels_ : systemChannels_; }
+    int SampleRateA() const { return microphoneIsA_ ? micRate_ : systemRate_; }
+    int ChannelsB() const { return micOpen_ && !microphoneIsA_ ? micChannels_ : 0; }
+    int SampleRateB() const { return micOpen_ && !microphoneIsA_ ? micRate_ : 0; }
+
+private:
+    static void DeliverMicrophone(void* user, const int16_t* samples, unsigned long frames,
+                                  int64_t captureTimeNs);
+    static void DeliverSystem(void* user, const int16_t* samples, unsigned long frames,
+                              int64_t captureTimeNs);
+    // Stream A (true) or B (false) counts as lost.
+    bool IsLaneLost(bool streamA) const;
+    bool MicrophoneLost() const;
+    bool SystemLost() const;
+    // Opens the microphone's stream on `source` (corked); false on failure.
+    bool OpenMicrophone(const PulseSourceInfo& source);
+    void CloseStreams();
+    // On the stand-in's thread, with capture running: open and start a lost stream again in
+    // the format it had. True when it runs.
+    bool ReconnectMicrophone();
+    bool ReconnectSystem();
+    // A live connection for a stream opened again; when the server went away, the streams of
+    // the dead connection are closed first.
+    bool EnsureConnection();
+
+    std::mutex sourceLock_;
+    std::string microphoneSource_; // under sourceLock_
+    DiscoveredDevices devices_;
+    CaptureContext* context_ = nullptr;
+    PulseConnection connection_;
+    // Declared after the connection: they go first.
+    std::unique_ptr<PulseCaptureStream> microphone_;
+    PulseMonitorCapture system_;
+    bool micOpen_ = false;       // the recording reads the microphone
+    bool systemOpen_ = false;    // the recording reads the system sound
+    bool microphoneIsA_ = false; // the microphone is stream A (recorded alone)
+    int micChannels_ = 0;
+    int micRate_ = 0;
+    int systemChannels_ = 0;
+    int systemRate_ = 0;
+    std::atomic<bool> microphoneGone_{false}; // closed after its loss, not yet reopened
+    std::atomic<bool> systemGone_{false};
+    // Declared last: its thread ends before the streams and the context go.
+    PaStandIn standIn_;
+};
