@@ -1,11 +1,12 @@
 #include "tasks/SystemTaskClock.h"
 
-#include <ctime>
-
 ClockTime SystemTaskClock::Now() const {
-    const std::time_t now = std::time(nullptr);
+    return At(std::time(nullptr));
+}
+
+ClockTime SystemTaskClock::At(std::time_t instant) {
     std::tm local{};
-    localtime_r(&now, &local);
+    localtime_r(&instant, &local);
     ClockTime t;
     t.year = local.tm_year + 1900;
     t.month = local.tm_mon + 1;
@@ -13,6 +14,7 @@ ClockTime SystemTaskClock::Now() const {
     t.hour = local.tm_hour;
     t.minute = local.tm_min;
     t.second = local.tm_sec;
+    t.utcOffsetSeconds = static_cast<int>(local.tm_gmtoff);
     return t;
 }
 

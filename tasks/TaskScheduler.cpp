@@ -37,16 +37,31 @@ void TaskScheduler::Stop() {
 
 bool TaskScheduler::Tick() {
     const ClockTime now = clock.Now();
-    const int second = now.SecondOfDay();
-    if (second == lastSecond) {
+    const std::int64_t wall = now.WallSeconds();
+    const std::int64_t utc = now.UtcSeconds();
+    const std::int64_t elapsed = utc - lastUtcSeconds;
+    if (!hasReading || elapsed > kCatchUpSeconds || elapsed < -kCatchUpSeconds) {
+        // No late reading explains this gap: the seconds in it are not made up, matching
+        // goes on from the second read.
+        matchedUpTo = wall - 1;
+        hasReading = true;
+    }
+    lastUtcSeconds = utc;
+    // The calendar moves by the real time passed plus any change of the UTC offset, so a
+    // daylight-saving jump forward is covered here second by second, and the hour it repeats
+    // lies at or before matchedUpTo and is skipped until the clock has passed it again.
+    if (wall <= matchedUpTo) {
         return false;
     }
-    lastSecond = second;
-    // The request goes out after the store's lock is left, so a listener may call back
-    // into the store.
-    if (store.RunSchedulerPass(second, tasktext::DateText(now))) {
-        listener.OnTaskStartRequested();
+    for (std::int64_t second = matchedUpTo + 1; second <= wall; ++second) {
+        const ClockTime moment = ClockTime::FromWallSeconds(second);
+        // The request goes out after the store's lock is left, so a listener may call back
+        // into the store.
+        if (store.RunSchedulerPass(moment.SecondOfDay(), tasktext::DateText(moment))) {
+            listener.OnTaskStartRequested();
+        }
     }
+    matchedUpTo = wall;
     return true;
 }
 

@@ -1,11 +1,17 @@
-// The scheduler with a clock the test sets: which task starts in which second, and the
-// states it leaves behind while a task recording runs.
+// The scheduler with a clock the test sets: which task starts in which second, the states it
+// leaves behind while a task recording runs, seconds read late, and daylight-saving changes.
 #include "tasks/TaskScheduler.h"
 #include "tasks/CTriggerTask.h"
+#include "tasks/TaskText.h"
 #include "tests/support/TempDir.h"
 #include "tests/tasks/TaskTestSupport.h"
 
+#include <cstdlib>
+#include <ctime>
 #include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <vector>
 
 using namespace tasktest;
 
@@ -169,6 +175,181 @@ TEST_F(TaskSchedulerTest, ThreadPostsTheRequestAndStops) {
     EXPECT_EQ(running.SchedulerState(), TaskScheduler::Stopped);
     EXPECT_EQ(host.Count(), 1);
     EXPECT_EQ(running.CurrentTask().state, TaskState::TaskRunning);
+}
+
+// The recording of the third task (system sound) runs long; the fourth task's second comes
+// while it records, but the scheduler is held up and reads the clock two seconds late. The
+// fourth task is still matched and ends "有冲突", in memory and in the file.
+TEST_F(TaskSchedulerTest, TaskDueWhileATaskRecordsIsInConflictEvenWhenItsSecondIsReadLate) {
+    ASSERT_TRUE(store.AddTask(MakeTask(L"ogg", L"2024-05-01", L"10:00:10", 3)));
+    ASSERT_TRUE(store.AddTask(MakeTask(L"flac", L"2024-05-01", L"10:00:15", 3)));
+    EXPECT_EQ(At(2024, 5, 1, 10, 0, 10), 1);
+    Started();
+    EXPECT_EQ(At(2024, 5, 1, 10, 0, 14), 1);
+    EXPECT_EQ(At(2024, 5, 1, 10, 0, 17), 1);
+    EXPECT_EQ(OnceState(L"2024-05-01", 1), TaskState::TaskConflict);
+    EXPECT_EQ(OnceState(L"2024-05-01", 0), TaskState::TaskRunning);
+
+    CTriggerTask reloaded;
+    reloaded.LoadTasks((dir / "usersetting.ini").wstring());
+    EXPECT_EQ(reloaded.OnceTasks()[L"2024-05-01"][1].state, TaskState::TaskConflict);
+}
+
+// A reading up to kCatchUpSeconds late matches every second it passed over, as well as its
+// own; after a longer gap (machine asleep, clock set forward) only the second read counts.
+TEST_F(TaskSchedulerTest, LateReadingMatchesTheSecondsItPassedOver) {
+    constexpr int kLimit = TaskScheduler::kCatchUpSeconds;
+    const struct {
+        const char* what;
+        int lateBySeconds;
+        bool passedOverStarts;
+    } cases[] = {
+        {"two seconds late", 2, true},       {"three seconds late", 3, true},
+        {"late by the limit", kLimit, true}, {"one second past the limit", kLimit + 1, false},
+        {"an hour asleep", 3600, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ManualClock caseClock;
+        CountingListener requests;
+        CTriggerTask tasks;
+        tasks.LoadTasks((dir / (std::string(c.what) + ".ini")).wstring());
+        TaskScheduler caseScheduler(tasks, caseClock, requests);
+        // One task in the second passed over, one in the second of the late reading.
+        ASSERT_TRUE(tasks.AddTask(MakeTask(L"passed over", L"2024-05-01", L"10:00:01")));
+        const int readSecond = 10 * 3600 + c.lateBySeconds;
+        ASSERT_TRUE(tasks.AddTask(MakeTask(
+            L"read", L"2024-05-01",
+            tasktext::TimeText(readSecond / 3600, readSecond % 3600 / 60, readSecond % 60))));
+        caseClock.Set(2024, 5, 1, 10, 0, 0);
+        caseScheduler.Tick();
+        caseClock.Advance(c.lateBySeconds);
+        EXPECT_TRUE(caseScheduler.Tick());
+
+        std::vector<std::wstring> started;
+        while (const std::optional<RecordTask> request = tasks.TakeStartRequest()) {
+            started.push_back(request->name);
+        }
+        std::vector<std::wstring> expected;
+        if (c.passedOverStarts) {
+            expected.push_back(L"passed over");
+        }
+        expected.push_back(L"read");
+        EXPECT_EQ(started, expected);
+        EXPECT_EQ(requests.Count(), static_cast<int>(expected.size()));
+    }
+}
+
+// However irregularly the thread reads the clock (late, twice in a second, a small step back
+// of the clock), every second is matched once, in order, across midnight too.
+TEST_F(TaskSchedulerTest, EverySecondIsMatchedOnceWhateverTheReadings) {
+    std::vector<std::wstring> expected;
+    clock.Set(2024, 5, 1, 23, 59, 30);
+    for (int i = 0; i < 60; ++i) {
+        const ClockTime t = clock.Now();
+        const std::wstring time = tasktext::TimeText(t.hour, t.minute, t.second);
+        ASSERT_TRUE(store.AddTask(MakeTask(time, tasktext::DateText(t), time)));
+        expected.push_back(time);
+        clock.Advance(1);
+    }
+    clock.Set(2024, 5, 1, 23, 59, 30);
+    const int steps[] = {0, 1, 3, 0, 2, 7, -2, 1, 1, 5, 10, 1, 0, 4, 9, 2, 8, 3, 4};
+    for (const int step : steps) {
+        clock.Advance(step);
+        scheduler.Tick();
+    }
+    ASSERT_EQ(clock.Now().SecondOfDay(), 29) << "the readings cover the whole minute";
+
+    std::vector<std::wstring> started;
+    while (const std::optional<RecordTask> request = store.TakeStartRequest()) {
+        started.push_back(request->name);
+    }
+    EXPECT_EQ(started, expected);
+    EXPECT_EQ(listener.Count(), 60);
+}
+
+// In a zone with daylight saving (the process's TZ is set to the rule of Europe/Berlin,
+// written out so that no zone database is needed): a task in the hour the clock skips starts
+// right after the jump, one in the hour it repeats starts once, at the first pass.
+class TaskSchedulerDaylightSavingTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (const char* zone = std::getenv("TZ")) {
+            savedZone = zone;
+        }
+        setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+        tzset();
+    }
+    static void TearDownTestSuite() {
+        if (savedZone) {
+            setenv("TZ", savedZone->c_str(), 1);
+        } else {
+            unsetenv("TZ");
+        }
+        tzset();
+    }
+
+    // Reads the clock every `stepSeconds` of real time from `from` to `to` with a store that
+    // holds `task`; each request is answered as a recording that starts and ends at once.
+    // Returns the instants at which requests came.
+    std::vector<std::time_t> RequestInstants(const RecordTask& task, std::time_t from,
+                                             std::time_t to, int stepSeconds) {
+        ManualClock clock;
+        CountingListener listener;
+        CTriggerTask store;
+        store.LoadTasks((dir / ("dst" + std::to_string(++files) + ".ini")).wstring());
+        EXPECT_TRUE(store.AddTask(task));
+        TaskScheduler scheduler(store, clock, listener);
+        std::vector<std::time_t> instants;
+        listener.answer = [&] {
+            instants.push_back(clock.Instant());
+            store.SetCurrentTaskState(TaskState::TaskRunning);
+            store.SetCurrentTaskState(TaskState::TaskDone);
+        };
+        for (std::time_t at = from; at <= to; at += stepSeconds) {
+            clock.SetInstant(at);
+            scheduler.Tick();
+        }
+        return instants;
+    }
+
+    static inline std::optional<std::string> savedZone;
+    testsupport::TempDir dir;
+    int files = 0;
+};
+
+TEST_F(TaskSchedulerDaylightSavingTest, SkippedHourStartsAfterTheJumpRepeatedHourOnce) {
+    // 2024-03-31 01:00:00 UTC: 02:00 CET becomes 03:00 CEST.
+    const std::time_t springJump = 1711846800;
+    // 2024-10-27 01:00:00 UTC: 03:00 CEST becomes 02:00 CET.
+    const std::time_t autumnJump = 1729990800;
+    const struct {
+        const char* what;
+        RecordTask task;
+        std::time_t firstReading; // readings go on to an hour past startsAt
+        int stepSeconds;
+        std::time_t startsAt; // the one reading that must start it
+    } cases[] = {
+        {"one-time task in the skipped hour", MakeTask(L"o", L"2024-03-31", L"02:30:00", 3),
+         springJump - 90, 1, springJump},
+        {"daily task in the skipped hour", MakeTask(L"d", L"每天", L"02:00:00", 3), springJump - 90,
+         1, springJump},
+        // Read at 01:59:54 and 01:59:58 CET, then at 03:00:02 CEST.
+        {"one-time task in the skipped hour, read late across the jump",
+         MakeTask(L"o", L"2024-03-31", L"02:59:59", 3), springJump - 6, 4, springJump + 2},
+        {"one-time task in the repeated hour", MakeTask(L"o", L"2024-10-27", L"02:30:00", 3),
+         autumnJump - 3690, 1, autumnJump - 1800},
+        {"daily task in the repeated hour", MakeTask(L"d", L"每天", L"02:00:00", 3),
+         autumnJump - 3690, 1, autumnJump - 3600},
+        {"one-time task after the repeated hour", MakeTask(L"o", L"2024-10-27", L"03:00:05", 3),
+         autumnJump - 90, 1, autumnJump + 3605},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<std::time_t> instants =
+            RequestInstants(c.task, c.firstReading, c.startsAt + 3700, c.stepSeconds);
+        EXPECT_EQ(instants, std::vector<std::time_t>{c.startsAt});
+    }
 }
 
 } // namespace

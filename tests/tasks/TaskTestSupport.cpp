@@ -8,6 +8,31 @@
 
 namespace tasktest {
 
+void ManualClock::Set(int year, int month, int day, int hour, int minute, int second) {
+    std::tm local{};
+    local.tm_year = year - 1900;
+    local.tm_mon = month - 1;
+    local.tm_mday = day;
+    local.tm_hour = hour;
+    local.tm_min = minute;
+    local.tm_sec = second;
+    local.tm_isdst = 1; // daylight time first: a repeated local time names its first pass
+    std::time_t at = std::mktime(&local);
+    if (local.tm_isdst == 0 || at == static_cast<std::time_t>(-1)) {
+        // No daylight time in force then: read the fields as standard time.
+        local = std::tm{};
+        local.tm_year = year - 1900;
+        local.tm_mon = month - 1;
+        local.tm_mday = day;
+        local.tm_hour = hour;
+        local.tm_min = minute;
+        local.tm_sec = second;
+        local.tm_isdst = 0;
+        at = std::mktime(&local);
+    }
+    SetInstant(at);
+}
+
 bool CountingListener::WaitFor(int wanted, int limitMs) {
     std::unique_lock<std::mutex> guard(lock);
     return changed.wait_for(guard, std::chrono::milliseconds(limitMs),

@@ -5,8 +5,10 @@
 #include "tasks/ITaskClock.h"
 #include "tasks/ITaskStartListener.h"
 #include "tasks/RecordTask.h"
+#include "tasks/SystemTaskClock.h"
 
 #include <condition_variable>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -14,21 +16,36 @@
 
 namespace tasktest {
 
+// A clock that stands still until the test sets it. It holds an instant and reads it in the
+// process's time zone, as the real clock does, so a test that sets TZ sees that zone's
+// daylight-saving changes.
 class ManualClock final : public ITaskClock {
 public:
-    explicit ManualClock(ClockTime start = {}) : now(start) {}
+    explicit ManualClock(ClockTime start = {}) {
+        Set(start.year, start.month, start.day, start.hour, start.minute, start.second);
+    }
     ClockTime Now() const override {
         std::lock_guard<std::mutex> guard(lock);
-        return now;
+        return SystemTaskClock::At(instant);
     }
-    void Set(int year, int month, int day, int hour, int minute, int second) {
+    // The local time given; a time the zone repeats is taken at its first pass.
+    void Set(int year, int month, int day, int hour, int minute, int second);
+    void SetInstant(std::time_t at) {
         std::lock_guard<std::mutex> guard(lock);
-        now = ClockTime{year, month, day, hour, minute, second};
+        instant = at;
+    }
+    void Advance(int seconds) {
+        std::lock_guard<std::mutex> guard(lock);
+        instant += seconds;
+    }
+    std::time_t Instant() const {
+        std::lock_guard<std::mutex> guard(lock);
+        return instant;
     }
 
 private:
     mutable std::mutex lock;
-    ClockTime now;
+    std::time_t instant = 0;
 };
 
 // Counts start requests; `answer` (optional) runs on every request, as the main window would.
