@@ -90,6 +90,14 @@ int32_t ConvertBlock(CaptureContext& context, CaptureConverter& converter, Drift
         static_cast<int64_t>(converter.OutputRate()) * CaptureContext::kPlacementToleranceMs / 1000;
     const int outFrames = static_cast<int>(static_cast<int64_t>(frames) * converter.OutputRate() /
                                            std::max(converter.InputRate(), 1));
+    if (timed) {
+        // How far behind the clock this block's end arrives: the worker waits that long for
+        // this source from now on.
+        if (const ICaptureClock* clock = context.clock.load()) {
+            const int64_t arrivedAt = context.timeline.PositionAt(clock->NowNs());
+            fifo.NoteLateness(arrivedAt - (position + outFrames));
+        }
+    }
     bool first = timed;
     const int32_t peak = converter.Process(samples, frames, gain, [&](const int16_t* out, int n) {
         if (!first) {

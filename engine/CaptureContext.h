@@ -12,6 +12,7 @@
 // SampleFifo), and the source's resampler is steered so that its samples keep to their times
 // (DriftSteering). A block without a time follows the source's previous block.
 #include "engine/CaptureConverter.h"
+#include "engine/ICaptureClock.h"
 #include "engine/DriftSteering.h"
 #include "engine/RecordState.h"
 #include "engine/RecordTypes.h"
@@ -41,7 +42,7 @@ public:
     // more than this is taken as following it (timing noise; the resampler is steered).
     // PipeWire's timing reports step by 20-30 ms while a large-buffer player plays, with no
     // audio lost; a real gap (a stall, a lost stretch) is longer.
-    static constexpr int kPlacementToleranceMs = 50;
+    static constexpr int kPlacementToleranceMs = 100;
     // Gain of a slider at its middle position: unity, in 1/256 units.
     static constexpr int32_t kUnityGain = 255;
 
@@ -84,6 +85,9 @@ public:
     DriftSteering steeringB;
     // Positions of capture times on the recording's time line.
     RecordingTimeline timeline;
+    // The clock capture times are read on (set by the engine before capture starts); the
+    // callbacks read it to tell how late a block arrived.
+    std::atomic<const ICaptureClock*> clock{nullptr};
     // Woken by every captured block and by a stop request.
     WorkerWake workerWake;
 };

@@ -57,6 +57,7 @@ bool PulseCaptureStream::Open(const PulseSourceInfo& source, unsigned long frame
     monitor_ = source.isMonitor;
     buffer_.assign(framesPerBuffer_ * static_cast<size_t>(channels_), 0);
     bufferedBytes_ = 0;
+    corked_ = true;
     lost_.store(false, std::memory_order_release);
 
     PulseLock lock(context_.Loop());
@@ -131,10 +132,15 @@ bool PulseCaptureStream::Start(int timeoutMs) {
         return false;
     }
     delivering_ = true;
-    return Cork(false, timeoutMs);
+    // Once running, the stream stays uncorked until it is closed (see Stop).
+    if (!corked_) {
+        return true;
+    }
+    corked_ = !Cork(false, timeoutMs);
+    return !corked_;
 }
 
-bool PulseCaptureStream::Stop(int timeoutMs) {
+bool PulseCaptureStream::Stop(int /*timeoutMs*/) {
     PulseLock lock(context_.Loop());
     // The read callback runs under this lock, so once it is ours nothing is being
     // delivered, and with the flag down nothing will be until the next Start. What was
@@ -144,7 +150,11 @@ bool PulseCaptureStream::Stop(int timeoutMs) {
         DeliverPartial();
     }
     delivering_ = false;
-    return stream_ ? Cork(true, timeoutMs) : true;
+    // The stream is not corked: what arrives meanwhile is dropped. A corked stream on a
+    // sink's monitor no longer holds the sink to its short period, so on the next Start the
+    // sink would first hand out one long block late (up to two seconds of sound lost) and
+    // its timing would step; the stream's times also stay continuous this way.
+    return true;
 }
 
 void PulseCaptureStream::OnReadable(pa_stream*, size_t nbytes, void* userdata) {

@@ -31,9 +31,10 @@ public:
     // not answer within the timeout.
     bool Open(const PulseSourceInfo& source, unsigned long framesPerBuffer, DeliverFn deliver,
               void* user, int timeoutMs, const char* mediaName = "System sound");
-    // Uncorks: buffers start to arrive.
+    // Buffers start to arrive (the stream is uncorked the first time).
     bool Start(int timeoutMs);
-    // Corks; when it returns no buffer is being or will be delivered until the next Start.
+    // When it returns no buffer is being or will be delivered until the next Start; what
+    // arrives meanwhile is dropped.
     bool Stop(int timeoutMs);
     void Close();
 
@@ -90,6 +91,7 @@ private:
     int64_t bufferTimeNs_ = 0; // capture time of the first frame gathered in buffer_
     bool delivering_ = false;  // guarded by the loop's lock
     bool muted_ = false;       // guarded by the loop's lock
+    bool corked_ = true;       // guarded by the loop's lock
     bool monitor_ = false;     // the source is a sink's monitor
     EventFn moved_ = nullptr;
     void* movedUser_ = nullptr;

@@ -6,6 +6,7 @@
 #include "engine/Mp4Remux.h"
 #include "engine/SplitFileName.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 
@@ -18,8 +19,14 @@ namespace {
 constexpr int kMinPassFrames = 1024;
 // How long the worker waits for the later source before it mixes a span without it: the
 // span then holds silence for that source. Long enough for a sound server that hands the
-// monitor of a sink out in bursts, short enough that a killed recording loses little.
+// monitor of a sink out in bursts, short enough that a killed recording loses little. A
+// source whose blocks arrive later than that (a bursty server) gets a longer window, as long
+// as its latest block was late plus a margin, up to kMaxHoldBackMs: each second of window
+// costs a second of audio held in its FIFO (192 KB at 48 kHz stereo) and a second more that
+// a killed recording loses.
 constexpr int64_t kHoldBackMs = 1000;
+constexpr int64_t kHoldBackMarginMs = 250;
+constexpr int64_t kMaxHoldBackMs = 4000;
 // Longest single sleep of the worker (bounds what a notification slipping in just before the
 // sleep can cost).
 constexpr auto kLongestWait = std::chrono::milliseconds(250);
@@ -200,6 +207,7 @@ bool Record::StartCapture() {
     graphPts_ = 0;
     mixPosition_ = 0;
     // The file begins when capture is started: the time line's origin.
+    context_.clock = &Clock();
     context_.timeline.Begin(Clock().NowNs(), output_.SampleRate());
     ending_ = false;
     paused_ = false;
@@ -259,6 +267,8 @@ void Record::Stop() {
         JoinWorker(); // the worker is ending the recording; wait until it has announced it
         return;
     }
+    // Where the clock stands now is where the file ends (for sources that keep time).
+    stopPosition_ = context_.timeline.PositionAt(Clock().NowNs());
     // Stop the streams first, so everything captured is in the FIFOs before the drain,
     // including what the resamplers still hold.
     StopDevices();
@@ -336,8 +346,34 @@ void Record::FillInputs(int frames) {
     mixer_.Push(in0_.get(), in1_.get());
 }
 
+bool Record::KeepsTime() const {
+    return context_.fifoIn0.KeepsTime() || context_.fifoIn1.KeepsTime();
+}
+
+int64_t Record::AutoStopPosition() const {
+    return static_cast<int64_t>(autoStopSeconds_.load() * output_.SampleRate() + 0.5);
+}
+
 bool Record::AutoStopReached() const {
-    return autoStopArmed_.load() && context_.totalSeconds.load() >= autoStopSeconds_.load();
+    if (!autoStopArmed_.load()) {
+        return false;
+    }
+    // Sources that keep time follow the clock: the recording ends when the clock reaches the
+    // limit, whatever the sources delivered. Otherwise the encoded audio counts.
+    if (KeepsTime() && context_.timeline.PositionAt(Clock().NowNs()) >= AutoStopPosition()) {
+        return true;
+    }
+    return context_.totalSeconds.load() >= autoStopSeconds_.load();
+}
+
+double Record::TotalSeconds() const {
+    // While sources that keep time are recorded, the elapsed time is the clock's (paused
+    // spans left out), not the audio encoded so far, which lags it by the hold-back window.
+    const int rate = context_.timeline.Rate();
+    if (recording_.load() && rate > 0 && KeepsTime()) {
+        return static_cast<double>(context_.timeline.PositionAt(Clock().NowNs())) / rate;
+    }
+    return context_.totalSeconds.load();
 }
 
 Record::PassOutcome Record::EncodeMixed(bool recording) {
@@ -381,8 +417,7 @@ void Record::WorkerLoop() {
     const int passFrames = frameSize > kMinPassFrames ? frameSize : kMinPassFrames;
     while (context_.state.load() != RecordState::Stopping) {
         if (AutoStopReached()) {
-            // What is still in the FIFOs is dropped.
-            if (EndFromWorker(EndReason::AutoStop)) {
+            if (EndAtAutoStop()) {
                 return;
             }
             WaitForStopRequest();
@@ -408,13 +443,19 @@ void Record::WorkerLoop() {
     context_.state = RecordState::Drained;
 }
 
+int64_t Record::HoldBackFrames(const SampleFifo& fifo) const {
+    const int64_t rate = output_.SampleRate();
+    const int64_t late = fifo.Lateness() + kHoldBackMarginMs * rate / 1000;
+    return std::clamp(late, kHoldBackMs * rate / 1000, kMaxHoldBackMs * rate / 1000);
+}
+
 int64_t Record::MixableEnd() const {
-    const int64_t heldBack =
-        context_.timeline.PositionAt(Clock().NowNs()) - kHoldBackMs * output_.SampleRate() / 1000;
+    const int64_t now = context_.timeline.PositionAt(Clock().NowNs());
     int64_t end = INT64_MAX;
     for (const SampleFifo* fifo : {&context_.fifoIn0, &context_.fifoIn1}) {
         int64_t sourceEnd = fifo->EndPosition();
-        // A source that keeps time had its chance to deliver the span behind the window.
+        // A source that keeps time had its chance to deliver the span behind its window.
+        const int64_t heldBack = now - HoldBackFrames(*fifo);
         if (fifo->KeepsTime() && sourceEnd < heldBack) {
             sourceEnd = heldBack;
         }
@@ -428,8 +469,13 @@ void Record::WaitForWork(uint64_t seen, int passFrames) {
     if (!context_.timeline.Paused() &&
         (context_.fifoIn0.KeepsTime() || context_.fifoIn1.KeepsTime())) {
         // When the hold-back window lets the next pass go without the later source.
-        const int64_t due = context_.timeline.TimeOf(mixPosition_ + passFrames +
-                                                     kHoldBackMs * output_.SampleRate() / 1000);
+        const int64_t window =
+            std::max(HoldBackFrames(context_.fifoIn0), HoldBackFrames(context_.fifoIn1));
+        int64_t due = context_.timeline.TimeOf(mixPosition_ + passFrames + window);
+        // An automatic stop is due on the clock, too.
+        if (autoStopArmed_.load() && KeepsTime()) {
+            due = std::min(due, context_.timeline.TimeOf(AutoStopPosition()));
+        }
         const auto untilDue = std::chrono::nanoseconds(due - Clock().NowNs());
         if (untilDue < wait) {
             wait = untilDue > std::chrono::nanoseconds(0) ? untilDue : std::chrono::nanoseconds(0);
@@ -461,12 +507,19 @@ void Record::WaitForStopRequest() {
 }
 
 void Record::Drain() {
-    // Everything either source delivered is written, silence where the other has nothing.
+    // Sources that keep time: the file ends where the clock stood when the stop was asked
+    // for; what a source handed out ahead of that (a sink's monitor does) was not heard during
+    // the recording. Otherwise everything either source delivered is written.
+    const int64_t end0 = context_.fifoIn0.EndPosition();
+    const int64_t end1 = context_.fifoIn1.EndPosition();
+    MixUpTo(KeepsTime() ? stopPosition_ : std::max(end0, end1));
+}
+
+void Record::MixUpTo(int64_t end) {
+    // Silence where a source has nothing.
     const int frameSize = output_.FrameSize();
     for (;;) {
-        const int64_t end0 = context_.fifoIn0.EndPosition();
-        const int64_t end1 = context_.fifoIn1.EndPosition();
-        const int64_t left = (end0 > end1 ? end0 : end1) - mixPosition_;
+        const int64_t left = end - mixPosition_;
         if (left < 1) {
             break;
         }
@@ -476,6 +529,24 @@ void Record::Drain() {
     // The mixer hands out the last, shorter frame once its inputs have ended.
     mixer_.PushEnd();
     EncodeMixed(false);
+}
+
+bool Record::EndAtAutoStop() {
+    if (!KeepsTime()) {
+        // The encoded audio reached the limit; what is still in the FIFOs is dropped.
+        return EndFromWorker(EndReason::AutoStop);
+    }
+    if (ending_.exchange(true)) {
+        return false;
+    }
+    // The file ends exactly at the limit on the clock: everything captured up to there is
+    // mixed (silence where a source delivered nothing), whatever lies after it is dropped.
+    StopDevices();
+    context_.FlushConverters();
+    context_.state = RecordState::Drained;
+    MixUpTo(AutoStopPosition());
+    Teardown(EndReason::AutoStop);
+    return true;
 }
 
 bool Record::EndFromWorker(EndReason reason) {

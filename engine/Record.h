@@ -72,7 +72,9 @@ public:
     std::wstring CurrentPath() const;
     // Seconds of audio encoded into the current file / since StartCapture over all files.
     double FileSeconds() const { return fileSeconds_.load(); }
-    double TotalSeconds() const { return context_.totalSeconds.load(); }
+    // While sources that keep time are recorded: the clock's seconds since StartCapture,
+    // paused spans left out (the file will hold exactly that much).
+    double TotalSeconds() const;
     RecordState State() const { return context_.state.load(); }
     // From a successful StartCapture until the end of the recording has been announced.
     bool IsRecording() const { return recording_.load(); }
@@ -114,6 +116,18 @@ private:
     void WaitForWork(uint64_t seen, int passFrames);
     bool PrepareInputFrame(AVFrame* frame, int frames) const;
     bool AutoStopReached() const;
+    // The recording's sources keep time (their blocks carry capture times).
+    bool KeepsTime() const;
+    // The automatic stop's limit on the time line.
+    int64_t AutoStopPosition() const;
+    // How far behind the clock the worker waits for `fifo`'s source.
+    int64_t HoldBackFrames(const SampleFifo& fifo) const;
+    // On the worker: ends the recording at the automatic stop, unless Stop has already
+    // claimed the end (false).
+    bool EndAtAutoStop();
+    // Mixes and encodes the time line up to `end` (silence where a source has nothing), then
+    // ends the mixer's input.
+    void MixUpTo(int64_t end);
     // Encodes the mixed frames the mixer gives. While recording (not draining) it stops at
     // the automatic-stop limit and at a failed write, and splits the file at the interval.
     PassOutcome EncodeMixed(bool recording);
@@ -167,6 +181,7 @@ private:
     FramePtr mixed_;
     int64_t graphPts_ = 0;
     int64_t mixPosition_ = 0; // worker: where on the time line mixing stands
+    int64_t stopPosition_ = 0; // where the clock stood when Stop was asked for
     std::atomic<const ICaptureClock*> clock_{nullptr};
 
     std::atomic<bool> opened_{false};    // Start returned Ok, recording not yet ended

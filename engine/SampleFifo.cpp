@@ -10,6 +10,7 @@ bool SampleFifo::Allocate(int channels, int capacityFrames, int maxFrames, int s
     placed_ = false;
     keepsTime_ = false;
     timedBefore_ = false;
+    lateness_.store(0, std::memory_order_relaxed);
     if (!fifo_) {
         channels_ = 0;
         return false;
@@ -226,4 +227,11 @@ bool SampleFifo::KeepsTime() const {
 void SampleFifo::SetKeepsTime() {
     std::lock_guard<std::mutex> guard(lock_);
     keepsTime_ = true;
+}
+
+void SampleFifo::NoteLateness(int64_t frames) {
+    // Only the capture callback of this FIFO's source writes; a plain maximum will do.
+    if (frames > lateness_.load(std::memory_order_relaxed)) {
+        lateness_.store(frames, std::memory_order_relaxed);
+    }
 }

@@ -14,6 +14,7 @@
 // The FIFO never holds more than its capacity: what does not fit is dropped.
 #include "engine/FfmpegPtr.h"
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -68,6 +69,12 @@ public:
     // silence for a span it did not deliver. Set by SetKeepsTime or the first WriteAt.
     bool KeepsTime() const;
     void SetKeepsTime();
+    // The most any block of this source arrived behind the recording's clock: how far behind
+    // the clock's position its last frame was when it was written, in frames. The worker waits
+    // that long for the source before it stands in silence for it, so that a source that
+    // delivers in late bursts loses nothing.
+    void NoteLateness(int64_t frames);
+    int64_t Lateness() const { return lateness_.load(std::memory_order_relaxed); }
     int Channels() const { return channels_; }
 
 private:
@@ -86,4 +93,5 @@ private:
     bool placed_ = false;      // something was written since Allocate
     bool keepsTime_ = false;
     bool timedBefore_ = false; // a block with a position was written
+    std::atomic<int64_t> lateness_{0};
 };

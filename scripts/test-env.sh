@@ -2,7 +2,8 @@
 # Runs a command inside a private test environment and tears it down afterwards:
 #   - a private PulseAudio server (user mode, no hardware) with two null sinks:
 #     "speakers" (default sink; its monitor is the system sound) and "micsink"
-#     (its monitor is the default source, i.e. the microphone);
+#     (its monitor is the default source, i.e. the microphone), left idle and suspended
+#     when idle, as a desktop's sinks are;
 #   - ALSA's default device routed to that server, so PortAudio reaches it;
 #   - Xvfb on a free display, a session D-Bus and a tray host (trayer);
 #   - temporary HOME, XDG_DATA_HOME, XDG_CONFIG_HOME, XDG_RUNTIME_DIR;
@@ -67,6 +68,7 @@ load-module module-null-sink sink_name=speakers sink_properties=device.descripti
 load-module module-null-sink sink_name=micsink sink_properties=device.description=micsink
 set-default-sink speakers
 set-default-source micsink.monitor
+load-module module-suspend-on-idle
 PA
 cat > "$ROOT/pulse/daemon.conf" <<PA
 exit-idle-time = -1
@@ -89,20 +91,10 @@ if ! pactl info >/dev/null 2>&1; then
 fi
 fi
 
-# Keep both null sinks rendering on a short period, as a sound card does. An idle null sink
-# renders up to two seconds ahead, so a stream opened on its monitor would wait that long for
-# its first data and a recording would lose its first seconds.
-for sink in speakers micsink; do
-  pacat --playback --device="$sink" --latency-msec=20 --format=s16le --rate=48000 \
-    --channels=2 --client-name=silence /dev/zero >/dev/null 2>&1 &
-  PIDS+=($!)
-done
-
-for _ in $(seq 1 50); do
-  if [ "$(pactl list short sinks | grep -c RUNNING)" = "2" ]; then break; fi
-  sleep 0.1
-done
-sleep 1 # the sinks settle on the short period
+# The sinks behave as a desktop's: nothing keeps them busy. An idle null sink renders in long
+# blocks and is suspended when idle (module-suspend-on-idle here, WirePlumber's timeout under
+# PipeWire); with only large-buffer players it renders up to two seconds ahead. Tests that
+# need a sink on a short period play their own low-latency stream into it.
 
 # ALSA "default" goes to the sound server, for PortAudio.
 cat > "$HOME/.asoundrc" <<ALSA

@@ -40,7 +40,9 @@ PrivatePulseServer::PrivatePulseServer(const Layout& layout) : layout_(layout) {
                << " channels=" << layout.micChannels
                << " sink_properties=device.description=micsink\n"
                << "set-default-sink speakers\n"
-               << "set-default-source micsink.monitor\n";
+               << "set-default-source micsink.monitor\n"
+               // Idle sinks are suspended after a few seconds, as on desktops.
+               << "load-module module-suspend-on-idle\n";
     }
     const char* kind = std::getenv("SONAVERK_SOUND_SERVER");
     pipeWire_ = kind != nullptr && std::string(kind) == "pipewire";
@@ -117,11 +119,6 @@ void PrivatePulseServer::Launch() {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
     }
-    if (ok_) {
-        KeepSinkRunning("speakers", layout.speakersRate, layout.speakersChannels);
-        KeepSinkRunning("micsink", layout.micRate, layout.micChannels);
-        WaitForShortLatency();
-    }
 }
 
 void PrivatePulseServer::LaunchPipeWire() {
@@ -153,32 +150,28 @@ void PrivatePulseServer::LaunchPipeWire() {
     }
 }
 
-void PrivatePulseServer::WaitForShortLatency() const {
-    // A sink that rendered a long block before the silence arrived is that far ahead; wait
-    // until both have caught up and render on the short period.
+bool PrivatePulseServer::WaitForShortLatency(const std::string& sink) const {
+    // A sink that rendered a long block before a low-latency stream arrived is that far
+    // ahead; wait until it has caught up and renders on the short period.
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::istringstream lines(PactlOutput("list sinks"));
         std::string line;
-        int sinks = 0;
-        int shortOnes = 0;
+        bool inSink = false;
         while (std::getline(lines, line)) {
+            if (line.find("Name: ") != std::string::npos) {
+                inSink = line.substr(line.find("Name: ") + 6) == sink;
+            }
             const size_t at = line.find("Latency: ");
-            if (at == std::string::npos) {
-                continue;
+            if (inSink && at != std::string::npos && std::atol(line.c_str() + at + 9) < 100000) {
+                return true;
             }
-            ++sinks;
-            if (std::atol(line.c_str() + at + 9) < 100000) {
-                ++shortOnes;
-            }
-        }
-        if (sinks > 0 && sinks == shortOnes) {
-            return;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+    return false;
 }
 
-void PrivatePulseServer::KeepSinkRunning(const std::string& sink, int rate, int channels) {
+bool PrivatePulseServer::KeepSinkRunning(const std::string& sink, int rate, int channels) {
     const std::string device = "--device=" + sink;
     const std::string rateArg = "--rate=" + std::to_string(rate);
     const std::string channelsArg = "--channels=" + std::to_string(channels);
@@ -193,6 +186,7 @@ void PrivatePulseServer::KeepSinkRunning(const std::string& sink, int rate, int 
     if (pid > 0) {
         keepers_.push_back(pid);
     }
+    return pid > 0 && WaitForShortLatency(sink);
 }
 
 void PrivatePulseServer::EndKeepers() {
@@ -258,8 +252,6 @@ bool PrivatePulseServer::AddSink(const std::string& sinkName, int rate, int chan
               " sink_properties=device.description=" + sinkName) != 0) {
         return false;
     }
-    KeepSinkRunning(sinkName, rate, channels);
-    WaitForShortLatency();
     return true;
 }
 

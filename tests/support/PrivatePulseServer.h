@@ -8,10 +8,10 @@
 // libpulse-simple and PortAudio's ALSA "default"/"pulse" devices reach it. Make one before any
 // audio thread.
 //
-// An idle null sink renders in blocks of up to two seconds, so a stream on its monitor would
-// wait that long for its first data; a sound card's sink runs on a short period. Each sink
-// therefore plays silence at a 20 ms latency for as long as the server runs, which keeps it
-// rendering on a short period, as a card's sink does.
+// Its sinks behave as a desktop's do: nothing keeps them busy. An idle null sink renders in
+// long blocks and is suspended after a few seconds (PulseAudio's module-suspend-on-idle,
+// WirePlumber's own timeout); a sink on which only a large-buffer player plays renders up
+// to two seconds ahead. A test that wants a sink on a short period says so (KeepSinkRunning).
 #include "tests/support/TempDir.h"
 
 #include <string>
@@ -42,7 +42,7 @@ public:
     int Pactl(const std::string& arguments) const;
     // pactl's output for `arguments` (empty on failure).
     std::string PactlOutput(const std::string& arguments) const;
-    // Loads another null sink, kept rendering on a short period as the others.
+    // Loads another null sink.
     bool AddSink(const std::string& sinkName, int rate = 48000, int channels = 2);
     // Plugs in a "USB headset": a null sink "headset" and a source "headset_mic" described as
     // "USB headset" that records the sink's monitor.
@@ -55,14 +55,19 @@ public:
     // sound server restarted by an update or a crash handler. True when it answers.
     bool Restart();
 
+    // Plays silence at a 20 ms latency into `sink` until the server goes, so that it renders
+    // on a short period as a sound card's sink does while a low-latency stream plays.
+    bool KeepSinkRunning(const std::string& sink, int rate = 48000, int channels = 2);
+    // Waits (up to five seconds) until `sink` renders on a short period, as it does once a
+    // low-latency stream has played into it for a moment; false when it does not.
+    bool WaitForShortLatency(const std::string& sink) const;
+
 private:
-    // Starts the server process and its sinks' keepers; sets ok_.
+    // Starts the server process; sets ok_.
     void Launch();
     void LaunchPipeWire();
-    // Starts the silence that keeps `sink` rendering on a short period.
-    void KeepSinkRunning(const std::string& sink, int rate, int channels);
     void EndKeepers();
-    void WaitForShortLatency() const;
+
 
     Layout layout_;
     TempDir dir_;

@@ -188,7 +188,9 @@ TEST(CaptureRateTest, RecordingAt44100FromA48000Source) {
 TEST(CaptureRateTest, MicrophoneIsReadInItsSourcesFormat) {
     LiveRig rig({.micRate = 32000, .micChannels = 1});
     ASSERT_TRUE(rig.ServerOk());
-    ASSERT_TRUE(rig.PlayTone("micsink", kMicHz, 0.3));
+    // Played in the sink's own format: a suspended sink takes on the rate of the first
+    // stream that wakes it.
+    ASSERT_TRUE(rig.PlayTone("micsink", kMicHz, 0.3, 32000, 1));
     ASSERT_EQ(rig.Begin(Params(RecordSource::Microphone, 48000, 2), "mic.wav"), StartResult::Ok);
     EXPECT_EQ(rig.Devices().SampleRateA(), 32000);
     EXPECT_EQ(rig.Devices().ChannelsA(), 1);
@@ -255,6 +257,9 @@ TEST_P(CaptureMissingDeviceTest, StartNamesTheMissingDeviceAndLeavesNoFile) {
     if (c.killServer) {
         rig.Server().Kill();
     } else {
+        // A microphone of its own (not a sink's monitor) stays when every sink goes.
+        ASSERT_EQ(rig.Server().Pactl("load-module module-null-source source_name=mic"), 0);
+        ASSERT_EQ(rig.Server().Pactl("set-default-source mic"), 0);
         ASSERT_TRUE(rig.Server().UnloadSink("speakers"));
         ASSERT_TRUE(rig.Server().UnloadSink("micsink"));
     }

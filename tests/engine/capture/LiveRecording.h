@@ -44,10 +44,15 @@ public:
     testsupport::RecordEvents& Events() { return events_; }
     std::string PathFor(const std::string& name) const { return (dir_ / name).string(); }
 
-    // Plays a tone into `sink` until the rig goes away.
-    bool PlayTone(const std::string& sink, double frequencyHz, double amplitude) {
-        tones_.push_back(std::make_unique<testsupport::PulseTone>(sink, frequencyHz, amplitude));
-        return tones_.back()->Start();
+    // Plays a tone into `sink` until the rig goes away, at a low latency, as a call's
+    // program plays; returns once the sink renders it on a short period. (A sink that was idle
+    // or suspended first renders one long block: what plays then reaches its monitor only when
+    // the block ends. The tests of that case play their tones themselves.)
+    bool PlayTone(const std::string& sink, double frequencyHz, double amplitude, int rate = 48000,
+                  int channels = 2) {
+        tones_.push_back(std::make_unique<testsupport::PulseTone>(sink, frequencyHz, amplitude,
+                                                                  rate, channels));
+        return tones_.back()->Start() && server_.WaitForShortLatency(sink);
     }
     void StopTones() { tones_.clear(); }
 
