@@ -129,13 +129,13 @@ EngineResult RunEngine(const FormatRun& run, const std::filesystem::path& file, 
     const long totalFrames = seconds * kRate;
     CaptureContext& context = record.Context();
     for (long frame = 0; frame < totalFrames; frame += kPushFrames) {
-        while (context.fifoIn0.Size() > kFifoAheadSeconds * kRate ||
-               context.fifoIn1.Size() > kFifoAheadSeconds * kRate) {
+        while (context.system.fifo.Size() > kFifoAheadSeconds * kRate ||
+               context.microphone.fifo.Size() > kFifoAheadSeconds * kRate) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         const long at = (frame % loopFrames) * kChannels;
-        input.PushA(a.data() + at, kPushFrames);
-        input.PushB(b.data() + at, kPushFrames);
+        input.Push(CaptureLane::System, a.data() + at, kPushFrames);
+        input.Push(CaptureLane::Microphone, b.data() + at, kPushFrames);
         if ((frame + kPushFrames) % kRate == 0) {
             onProgress((frame + kPushFrames) / kRate);
         }

@@ -160,14 +160,16 @@ int main(int argc, char** argv) {
         clock.Set(static_cast<int64_t>(now * kNsPerSecond));
         double time = 0.0;
         while (const int16_t* block = system.Next(now - 0.005, time)) {
-            input.PushA(block, blockFrames, 1, rate, static_cast<int64_t>(time * kNsPerSecond));
+            input.Push(CaptureLane::System, block, blockFrames, 1, rate,
+                       static_cast<int64_t>(time * kNsPerSecond));
         }
         while (const int16_t* block = mic.Next(now - 0.005, time)) {
-            input.PushB(block, blockFrames, 1, rate, static_cast<int64_t>(time * kNsPerSecond));
+            input.Push(CaptureLane::Microphone, block, blockFrames, 1, rate,
+                       static_cast<int64_t>(time * kNsPerSecond));
         }
         if (tick % 100 == 0) {
-            while (record.Context().fifoIn0.Size() > 2 * rate ||
-                   record.Context().fifoIn1.Size() > 2 * rate) {
+            while (record.Context().system.fifo.Size() > 2 * rate ||
+                   record.Context().microphone.fifo.Size() > 2 * rate) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
         }

@@ -177,8 +177,8 @@ int main(int argc, char** argv) {
     double firstEncodedMs = -1.0;
     const Clock::time_point end = captureStarted + std::chrono::seconds(seconds);
     while (Clock::now() < end) {
-        if (firstCapturedMs < 0 &&
-            (record.Context().fifoIn0.Size() > 0 || record.Context().fifoIn1.Size() > 0)) {
+        if (firstCapturedMs < 0 && (record.Context().system.fifo.Size() > 0 ||
+                                    record.Context().microphone.fifo.Size() > 0)) {
             firstCapturedMs = Seconds(Clock::now() - captureStarted) * 1000.0;
         }
         if (firstEncodedMs < 0 && record.TotalSeconds() > 0.0) {

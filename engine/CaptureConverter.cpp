@@ -1,6 +1,6 @@
 #include "engine/CaptureConverter.h"
 
-#include "engine/CaptureContext.h"
+#include "engine/Gain.h"
 
 #include <cstdlib>
 #include <cstring>

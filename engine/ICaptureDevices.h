@@ -1,8 +1,12 @@
 #pragma once
 // The device side of a recording: finds the capture devices and runs the capture streams
-// whose callbacks hand every captured buffer to OnCaptureA / OnCaptureB (CaptureContext.h).
-// Record drives it; the real devices (PortAudio microphone, PulseAudio monitor of the
-// default sink) and PcmCaptureInput (buffers pushed by the caller) implement it.
+// whose callbacks hand every captured buffer to OnCapture with the stream's lane, the
+// microphone lane or the system lane (CaptureContext.h). Record drives it. On Linux the real
+// devices are PulseCaptureDevices (libpulse: the microphone's source and the default sink's
+// monitor); PcmCaptureInput takes buffers pushed by the caller. Another platform plugs in
+// its own implementation (on Windows: WASAPI capture of the microphone and loopback capture of
+// the default output, each stream's callback calling OnCapture with its lane and the capture
+// time of its first frame on the recording's clock).
 //
 // Threads: Record calls every operation under one lock, so no two run at once. Discover and
 // Open run on the thread calling Record::Start / Record::StartCapture; Start and Stop on the
@@ -26,12 +30,12 @@ public:
     // inputDevice: the chosen microphone device index, -1 for the default input.
     virtual FoundDevices Discover(int inputDevice) = 0;
 
-    // Opens, without starting, the streams of `source`:
-    //   stream A: the microphone for Microphone, the system sound for SystemSound and Both;
-    //            its callback calls OnCaptureA(context, ...);
-    //   stream B: only for Both, the microphone; its callback calls OnCaptureB(context, ...).
-    // Before returning true it calls context.PrepareInput(CaptureInput::A / ::B, channels,
-    // sampleRate) with each stream's format, so the callbacks find their converter ready.
+    // Opens, without starting, the streams of `source`: the microphone's (for Microphone and
+    // Both), whose callback calls OnCapture(context, CaptureLane::Microphone, ...), and the
+    // system sound's (for SystemSound and Both), whose callback calls OnCapture(context,
+    // CaptureLane::System, ...). Before returning true it calls context.PrepareInput(lane,
+    // channels, sampleRate, steerable) with each stream's format, so the callbacks find their
+    // converter ready.
     // Returns false when a stream cannot be opened, having released what it opened.
     virtual bool Open(RecordSource source, CaptureContext& context) = 0;
 

@@ -21,23 +21,14 @@ void PcmCaptureInput::SetSteered(bool steered) {
     steered_ = steered;
 }
 
-bool PcmCaptureInput::PushA(const int16_t* samples, int frames, int channels, int sampleRate,
-                            int64_t captureTimeNs) {
+bool PcmCaptureInput::Push(CaptureLane lane, const int16_t* samples, int frames, int channels,
+                           int sampleRate, int64_t captureTimeNs) {
     std::lock_guard<std::mutex> guard(lock_);
-    if (context_ == nullptr || !running_.load()) {
+    const bool open = lane == CaptureLane::Microphone ? microphoneOpen_ : systemOpen_;
+    if (context_ == nullptr || !open || !running_.load()) {
         return false;
     }
-    OnCaptureA(*context_, samples, frames, channels, sampleRate, captureTimeNs);
-    return true;
-}
-
-bool PcmCaptureInput::PushB(const int16_t* samples, int frames, int channels, int sampleRate,
-                            int64_t captureTimeNs) {
-    std::lock_guard<std::mutex> guard(lock_);
-    if (context_ == nullptr || !hasStreamB_ || !running_.load()) {
-        return false;
-    }
-    OnCaptureB(*context_, samples, frames, channels, sampleRate, captureTimeNs);
+    OnCapture(*context_, lane, samples, frames, channels, sampleRate, captureTimeNs);
     return true;
 }
 
@@ -51,13 +42,16 @@ bool PcmCaptureInput::Open(RecordSource source, CaptureContext& context) {
     if (openFails_) {
         return false;
     }
-    const bool both = source == RecordSource::Both;
-    if (!context.PrepareInput(CaptureInput::A, channels_, sampleRate_, steered_) ||
-        (both && !context.PrepareInput(CaptureInput::B, channels_, sampleRate_, steered_))) {
+    const bool microphone = CaptureContext::Records(source, CaptureLane::Microphone);
+    const bool system = CaptureContext::Records(source, CaptureLane::System);
+    if ((microphone &&
+         !context.PrepareInput(CaptureLane::Microphone, channels_, sampleRate_, steered_)) ||
+        (system && !context.PrepareInput(CaptureLane::System, channels_, sampleRate_, steered_))) {
         return false;
     }
     context_ = &context;
-    hasStreamB_ = both;
+    microphoneOpen_ = microphone;
+    systemOpen_ = system;
     running_ = false;
     return true;
 }
@@ -76,5 +70,5 @@ void PcmCaptureInput::Close() {
     std::lock_guard<std::mutex> guard(lock_);
     running_ = false;
     context_ = nullptr;
-    hasStreamB_ = false;
+    microphoneOpen_ = systemOpen_ = false;
 }

@@ -1,12 +1,13 @@
 #pragma once
-// A capture input fed by its caller: PCM buffers handed to PushA / PushB run through the
-// same gain, conversion and FIFO code as the device callbacks (OnCaptureA / OnCaptureB).
+// A capture input fed by its caller: PCM buffers handed to Push run through the same gain,
+// conversion and FIFO code as the device callbacks (OnCapture).
 // Used where audio comes from the program itself rather than a device: tests, benchmarks,
 // generated input. While the input is stopped (before StartCapture, while paused, after the
 // end) pushed buffers are not taken, exactly as a stopped device stream delivers nothing.
 //
-// Threads: PushA and PushB may be called from any thread (one pusher per stream); the
+// Threads: Push may be called from any thread (one pusher per lane); the
 // ICaptureDevices operations come from Record.
+#include "engine/CaptureContext.h"
 #include "engine/ICaptureDevices.h"
 #include "engine/RecordingTimeline.h"
 
@@ -28,18 +29,14 @@ public:
     // device streams are (off by default: buffers simply follow each other).
     void SetSteered(bool steered);
 
-    // Hands one buffer to stream A / stream B. Returns true when it was taken (the stream is
-    // open and running), false otherwise. `captureTimeNs`: when its first frame was
-    // captured, on the recording's clock (Record::SetClock), or RecordingTimeline::kNoTime.
-    bool PushA(const int16_t* samples, int frames, int channels, int sampleRate,
-               int64_t captureTimeNs = RecordingTimeline::kNoTime);
-    bool PushB(const int16_t* samples, int frames, int channels, int sampleRate,
-               int64_t captureTimeNs = RecordingTimeline::kNoTime);
-    bool PushA(const int16_t* samples, int frames) {
-        return PushA(samples, frames, channels_, sampleRate_);
-    }
-    bool PushB(const int16_t* samples, int frames) {
-        return PushB(samples, frames, channels_, sampleRate_);
+    // Hands one buffer to the stream of `lane`. Returns true when it was taken (the lane is
+    // recorded, and its stream open and running), false otherwise. `captureTimeNs`: when its
+    // first frame was captured, on the recording's clock (Record::SetClock), or
+    // RecordingTimeline::kNoTime.
+    bool Push(CaptureLane lane, const int16_t* samples, int frames, int channels, int sampleRate,
+              int64_t captureTimeNs = RecordingTimeline::kNoTime);
+    bool Push(CaptureLane lane, const int16_t* samples, int frames) {
+        return Push(lane, samples, frames, channels_, sampleRate_);
     }
 
     bool IsRunning() const { return running_.load(); }
@@ -57,7 +54,8 @@ private:
     const int sampleRate_;
     std::mutex lock_; // held by a push for its whole run, so Stop waits for it
     CaptureContext* context_ = nullptr;
-    bool hasStreamB_ = false;
+    bool microphoneOpen_ = false;
+    bool systemOpen_ = false;
     std::atomic<bool> running_{false};
     bool microphonePresent_ = true;
     bool loopbackPresent_ = true;

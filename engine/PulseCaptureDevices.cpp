@@ -67,11 +67,9 @@ bool PulseCaptureDevices::Open(RecordSource source, CaptureContext& context) {
     context_ = &context;
     const bool wantMicrophone = source != RecordSource::SystemSound;
     const bool wantSystem = source != RecordSource::Microphone;
-    microphoneIsA_ = source == RecordSource::Microphone;
     microphoneGone_ = false;
     systemGone_ = false;
 
-    // Stream A first (the system sound, or the microphone alone), then stream B.
     if (wantSystem) {
         if (!devices_.monitor) {
             CloseStreams();
@@ -81,35 +79,31 @@ bool PulseCaptureDevices::Open(RecordSource source, CaptureContext& context) {
         systemRate_ = devices_.monitor->sampleRate;
         if (!system_.Open(connection_.Context(), *devices_.monitor, FramesPerBuffer(systemRate_),
                           DeliverSystem, this) ||
-            !context.PrepareInput(CaptureInput::A, systemChannels_, systemRate_, true)) {
+            !context.PrepareInput(CaptureLane::System, systemChannels_, systemRate_, true)) {
             CloseStreams();
             return false;
         }
-        context.channelsA.store(systemChannels_);
         systemOpen_ = true;
     }
     if (wantMicrophone) {
-        const CaptureInput input = microphoneIsA_ ? CaptureInput::A : CaptureInput::B;
         if (!devices_.serverSource || !OpenMicrophone(*devices_.serverSource) ||
-            !context.PrepareInput(input, micChannels_, micRate_, true)) {
+            !context.PrepareInput(CaptureLane::Microphone, micChannels_, micRate_, true)) {
             CloseStreams();
             return false;
         }
-        (microphoneIsA_ ? context.channelsA : context.channelsB).store(micChannels_);
         micOpen_ = true;
     }
 
-    // Lane 0 of the stand-in is stream A, lane 1 stream B.
+    // Lane 0 of the stand-in is the microphone's stream, lane 1 the system sound's.
     if (systemOpen_) {
         standIn_.Configure(
-            0, systemRate_, systemChannels_, FramesPerBuffer(systemRate_), DeliverSystem, this,
+            1, systemRate_, systemChannels_, FramesPerBuffer(systemRate_), DeliverSystem, this,
             [this] { return SystemLost(); }, [this] { return ReconnectSystem(); });
     }
     if (micOpen_) {
         standIn_.Configure(
-            microphoneIsA_ ? 0 : 1, micRate_, micChannels_, FramesPerBuffer(micRate_),
-            DeliverMicrophone, this, [this] { return MicrophoneLost(); },
-            [this] { return ReconnectMicrophone(); });
+            0, micRate_, micChannels_, FramesPerBuffer(micRate_), DeliverMicrophone, this,
+            [this] { return MicrophoneLost(); }, [this] { return ReconnectMicrophone(); });
     }
     standIn_.Launch();
     return true;
@@ -145,14 +139,6 @@ void PulseCaptureDevices::CloseStreams() {
     micOpen_ = systemOpen_ = false;
     micChannels_ = micRate_ = systemChannels_ = systemRate_ = 0;
     context_ = nullptr;
-}
-
-bool PulseCaptureDevices::IsLaneLost(bool streamA) const {
-    const bool microphone = streamA == microphoneIsA_;
-    if (microphone) {
-        return micOpen_ && MicrophoneLost();
-    }
-    return systemOpen_ && SystemLost();
 }
 
 bool PulseCaptureDevices::MicrophoneLost() const {
@@ -236,18 +222,13 @@ bool PulseCaptureDevices::ReconnectSystem() {
 void PulseCaptureDevices::DeliverMicrophone(void* user, const int16_t* samples,
                                             unsigned long frames, int64_t captureTimeNs) {
     auto* self = static_cast<PulseCaptureDevices*>(user);
-    if (self->microphoneIsA_) {
-        OnCaptureA(*self->context_, samples, static_cast<int>(frames), self->micChannels_,
-                   self->micRate_, captureTimeNs);
-    } else {
-        OnCaptureB(*self->context_, samples, static_cast<int>(frames), self->micChannels_,
-                   self->micRate_, captureTimeNs);
-    }
+    OnCapture(*self->context_, CaptureLane::Microphone, samples, static_cast<int>(frames),
+              self->micChannels_, self->micRate_, captureTimeNs);
 }
 
 void PulseCaptureDevices::DeliverSystem(void* user, const int16_t* samples, unsigned long frames,
                                         int64_t captureTimeNs) {
     auto* self = static_cast<PulseCaptureDevices*>(user);
-    OnCaptureA(*self->context_, samples, static_cast<int>(frames), self->systemChannels_,
-               self->systemRate_, captureTimeNs);
+    OnCapture(*self->context_, CaptureLane::System, samples, static_cast<int>(frames),
+              self->systemChannels_, self->systemRate_, captureTimeNs);
 }

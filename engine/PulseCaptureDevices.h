@@ -4,7 +4,7 @@
 // chosen source, found by its name (the server's default source when none is chosen or the
 // chosen one is gone); the system sound is a record stream on the monitor of the default
 // sink, which follows the default sink. The process environment is never touched. Every
-// captured buffer goes to OnCaptureA / OnCaptureB of the recording's CaptureContext.
+// captured buffer goes to OnCapture of the recording's CaptureContext, in its lane.
 //
 // A stream whose device or server goes away in the middle of a recording is replaced by
 // silence at its own pace (PaStandIn), so the other source is still recorded, the clock
@@ -62,24 +62,24 @@ public:
 
     // What the last Discover found (the sound server's part of it).
     const DiscoveredDevices& Devices() const { return devices_; }
-    // Whether the open stream A (B) was lost, and is being stood in for.
-    bool IsStreamALost() const { return IsLaneLost(true); }
-    bool IsStreamBLost() const { return IsLaneLost(false); }
+    // Whether the open stream of the microphone (the system sound) was lost, and is being
+    // stood in for.
+    bool IsMicrophoneLost() const { return micOpen_ && MicrophoneLost(); }
+    bool IsSystemLost() const { return systemOpen_ && SystemLost(); }
     // The sound server's source the system sound is read from now (empty when none).
     std::string SystemSourceName() { return system_.SourceName(); }
-    // The format stream A / B was opened with.
-    int ChannelsA() const { return microphoneIsA_ ? micChannels_ : systemChannels_; }
-    int SampleRateA() const { return microphoneIsA_ ? micRate_ : systemRate_; }
-    int ChannelsB() const { return micOpen_ && !microphoneIsA_ ? micChannels_ : 0; }
-    int SampleRateB() const { return micOpen_ && !microphoneIsA_ ? micRate_ : 0; }
+    // The format the microphone's (the system sound's) stream was opened with; 0 when it is
+    // not recorded.
+    int MicrophoneChannels() const { return micOpen_ ? micChannels_ : 0; }
+    int MicrophoneRate() const { return micOpen_ ? micRate_ : 0; }
+    int SystemChannels() const { return systemOpen_ ? systemChannels_ : 0; }
+    int SystemRate() const { return systemOpen_ ? systemRate_ : 0; }
 
 private:
     static void DeliverMicrophone(void* user, const int16_t* samples, unsigned long frames,
                                   int64_t captureTimeNs);
     static void DeliverSystem(void* user, const int16_t* samples, unsigned long frames,
                               int64_t captureTimeNs);
-    // Stream A (true) or B (false) counts as lost.
-    bool IsLaneLost(bool streamA) const;
     bool MicrophoneLost() const;
     bool SystemLost() const;
     // Opens the microphone's stream on `source` (corked); false on failure.
@@ -101,9 +101,8 @@ private:
     // Declared after the connection: they go first.
     std::unique_ptr<PulseCaptureStream> microphone_;
     PulseMonitorCapture system_;
-    bool micOpen_ = false;       // the recording reads the microphone
-    bool systemOpen_ = false;    // the recording reads the system sound
-    bool microphoneIsA_ = false; // the microphone is stream A (recorded alone)
+    bool micOpen_ = false;    // the recording reads the microphone
+    bool systemOpen_ = false; // the recording reads the system sound
     int micChannels_ = 0;
     int micRate_ = 0;
     int systemChannels_ = 0;

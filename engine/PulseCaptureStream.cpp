@@ -56,6 +56,9 @@ bool PulseCaptureStream::Open(const PulseSourceInfo& source, unsigned long frame
     frameBytes_ = sizeof(int16_t) * static_cast<size_t>(channels_);
     monitor_ = source.isMonitor;
     buffer_.assign(framesPerBuffer_ * static_cast<size_t>(channels_), 0);
+    heldCapacity_ = static_cast<size_t>(sampleRate_) * kHeldMs / 1000;
+    held_.assign(heldCapacity_ * static_cast<size_t>(channels_), 0);
+    heldFrames_ = heldEnd_ = 0;
     bufferedBytes_ = 0;
     corked_ = true;
     lost_.store(false, std::memory_order_release);
@@ -134,6 +137,7 @@ bool PulseCaptureStream::Start(int timeoutMs) {
     delivering_ = true;
     // Once running, the stream stays uncorked until it is closed (see Stop).
     if (!corked_) {
+        DeliverHeldFrom(MonotonicClock::Now());
         return true;
     }
     corked_ = !Cork(false, timeoutMs);
@@ -150,10 +154,11 @@ bool PulseCaptureStream::Stop(int /*timeoutMs*/) {
         DeliverPartial();
     }
     delivering_ = false;
-    // The stream is not corked: what arrives meanwhile is dropped. A corked stream on a
-    // sink's monitor no longer holds the sink to its short period, so on the next Start the
-    // sink would first hand out one long block late (up to two seconds of sound lost) and
-    // its timing would step; the stream's times also stay continuous this way.
+    // The stream is not corked: what arrives meanwhile is kept a second and then dropped,
+    // and the next Start hands on the part of it that is played after that Start. A corked
+    // stream on a sink's monitor no longer holds the sink to its short period, so on the next
+    // Start the sink would first hand out one long block late (up to two seconds of sound
+    // lost) and its timing would step; the stream's times also stay continuous this way.
     return true;
 }
 
@@ -183,18 +188,23 @@ void PulseCaptureStream::Drain() {
         if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0) {
             return;
         }
+        // Delivered while delivering; kept a while after a Stop (see Hold); dropped before
+        // the first Start.
+        const bool taken = delivering_ || !corked_;
+        if (taken && !timed) {
+            const size_t readable = pa_stream_readable_size(stream);
+            firstNs = ReadIndexTime(readable != static_cast<size_t>(-1) ? readable : bytes);
+            timed = true;
+        }
+        const int64_t timeNs = firstNs + takenFrames * 1000000000LL / sampleRate_;
         if (delivering_) {
-            if (!timed) {
-                const size_t readable = pa_stream_readable_size(stream);
-                firstNs = ReadIndexTime(readable != static_cast<size_t>(-1) ? readable : bytes);
-                timed = true;
-            }
-            const int64_t timeNs = firstNs + takenFrames * 1000000000LL / sampleRate_;
             // A hole (no data but a length) stands for lost audio: it becomes silence, so
             // the time line stays whole. Muted audio is silence too.
             Consume(muted_ ? nullptr : static_cast<const uint8_t*>(data), bytes, timeNs);
-            takenFrames += static_cast<int64_t>(bytes / frameBytes_);
+        } else if (taken) {
+            Hold(static_cast<const uint8_t*>(data), bytes, timeNs);
         }
+        takenFrames += static_cast<int64_t>(bytes / frameBytes_);
         pa_stream_drop(stream);
     }
 }
@@ -229,6 +239,53 @@ int64_t PulseCaptureStream::Bounded(int64_t timeNs, int64_t nowNs, size_t readab
     }
     // A source's frame was captured before it arrived.
     return std::min(timeNs, arrivedBy);
+}
+
+void PulseCaptureStream::Hold(const uint8_t* data, size_t bytes, int64_t timeNs) {
+    if (heldCapacity_ == 0) {
+        return;
+    }
+    size_t frames = bytes / frameBytes_;
+    heldEndNs_ = timeNs + static_cast<int64_t>(frames) * 1000000000LL / sampleRate_;
+    if (frames > heldCapacity_) {
+        // Only the latest part fits.
+        if (data != nullptr) {
+            data += (frames - heldCapacity_) * frameBytes_;
+        }
+        frames = heldCapacity_;
+    }
+    auto* ring = reinterpret_cast<uint8_t*>(held_.data());
+    while (frames > 0) {
+        const size_t run = std::min(frames, heldCapacity_ - heldEnd_);
+        uint8_t* to = ring + heldEnd_ * frameBytes_;
+        if (data != nullptr && !muted_) {
+            std::memcpy(to, data, run * frameBytes_);
+            data += run * frameBytes_;
+        } else {
+            std::memset(to, 0, run * frameBytes_);
+        }
+        heldEnd_ = (heldEnd_ + run) % heldCapacity_;
+        heldFrames_ = std::min(heldCapacity_, heldFrames_ + run);
+        frames -= run;
+    }
+}
+
+void PulseCaptureStream::DeliverHeldFrom(int64_t nowNs) {
+    // The held frames captured (for a monitor: played) from now on belong after the resume.
+    const int64_t aheadNs = heldEndNs_ - nowNs;
+    size_t frames = aheadNs > 0 ? static_cast<size_t>(aheadNs * sampleRate_ / 1000000000LL) : 0;
+    frames = std::min(frames, heldFrames_);
+    const auto* ring = reinterpret_cast<const uint8_t*>(held_.data());
+    size_t at = (heldEnd_ + heldCapacity_ - frames) % heldCapacity_;
+    int64_t timeNs = heldEndNs_ - static_cast<int64_t>(frames) * 1000000000LL / sampleRate_;
+    while (frames > 0) {
+        const size_t run = std::min(frames, heldCapacity_ - at);
+        Consume(ring + at * frameBytes_, run * frameBytes_, timeNs);
+        timeNs += static_cast<int64_t>(run) * 1000000000LL / sampleRate_;
+        at = (at + run) % heldCapacity_;
+        frames -= run;
+    }
+    heldFrames_ = 0;
 }
 
 void PulseCaptureStream::DeliverPartial() {

@@ -77,6 +77,12 @@ private:
     void Drain();
     // Hands on the frames gathered so far, however few (loop's lock held).
     void DeliverPartial();
+    // While not delivering: keeps the latest frames that arrived, of which the first is
+    // captured at `timeNs` (null `data`: silence), in held_ (loop's lock held).
+    void Hold(const uint8_t* data, size_t bytes, int64_t timeNs);
+    // At a Start after a Stop: hands on the held frames captured at `nowNs` or later (a
+    // sink's monitor hands audio out ahead of when it is played), then forgets them all.
+    void DeliverHeldFrom(int64_t nowNs);
 
     PulseContext& context_;
     std::unique_ptr<pa_stream, StreamDeleter> stream_;
@@ -87,6 +93,14 @@ private:
     size_t frameBytes_ = 0;
     unsigned long framesPerBuffer_ = 0;
     std::vector<int16_t> buffer_; // one delivery; allocated by Open
+    // What arrived while not delivering, the latest kHeldMs of it, as a ring; allocated by
+    // Open. held_ holds heldFrames_ frames ending at heldEnd_ (a frame index into the ring).
+    static constexpr int kHeldMs = 1000;
+    std::vector<int16_t> held_;
+    size_t heldCapacity_ = 0; // frames
+    size_t heldFrames_ = 0;
+    size_t heldEnd_ = 0;
+    int64_t heldEndNs_ = 0; // capture time of the frame after the last held one
     size_t bufferedBytes_ = 0;
     int64_t bufferTimeNs_ = 0; // capture time of the first frame gathered in buffer_
     bool delivering_ = false;  // guarded by the loop's lock

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <vector>
 
 extern "C" {
 #include <libavutil/samplefmt.h>
@@ -23,10 +24,11 @@ constexpr int kMinPassFrames = 1024;
 // source whose blocks arrive later than that (a bursty server) gets a longer window, as long
 // as its latest block was late plus a margin, up to kMaxHoldBackMs: each second of window
 // costs a second of audio held in its FIFO (192 KB at 48 kHz stereo) and a second more that
-// a killed recording loses.
+// a killed recording loses. A source that has delivered nothing yet gets the longest window:
+// its first burst may be its latest.
 constexpr int64_t kHoldBackMs = 1000;
 constexpr int64_t kHoldBackMarginMs = 250;
-constexpr int64_t kMaxHoldBackMs = 4000;
+constexpr int64_t kMaxHoldBackMs = 5000;
 // Longest single sleep of the worker (bounds what a notification slipping in just before the
 // sleep can cost).
 constexpr auto kLongestWait = std::chrono::milliseconds(250);
@@ -69,11 +71,11 @@ void Record::SetSplitMinutes(double minutes) {
 }
 
 void Record::SetMicGain(int sliderPosition) {
-    context_.micGain = GainForSlider(sliderPosition);
+    context_.microphone.gain = GainForSlider(sliderPosition);
 }
 
 void Record::SetSystemGain(int sliderPosition) {
-    context_.systemGain = GainForSlider(sliderPosition);
+    context_.system.gain = GainForSlider(sliderPosition);
 }
 
 void Record::SetClock(const ICaptureClock* clock) {
@@ -230,8 +232,9 @@ void Record::Pause() {
         const int64_t nowNs = Clock().NowNs();
         context_.timeline.Pause(nowNs);
         const int64_t pausedAt = context_.timeline.PositionAt(nowNs);
-        context_.fifoIn0.DropFrom(pausedAt);
-        context_.fifoIn1.DropFrom(pausedAt);
+        for (CaptureLaneState* lane : RecordedLanes()) {
+            lane->fifo.DropFrom(pausedAt);
+        }
         paused_ = true;
     }
 }
@@ -241,8 +244,9 @@ void Record::Resume() {
     if (recording_ && !ending_ && paused_ && devices_ != nullptr) {
         context_.timeline.Resume(Clock().NowNs());
         // The restarted streams land where their first blocks were captured.
-        context_.fifoIn0.Restart();
-        context_.fifoIn1.Restart();
+        for (CaptureLaneState* lane : RecordedLanes()) {
+            lane->fifo.Restart();
+        }
         devices_->Start();
         paused_ = false;
     }
@@ -329,7 +333,8 @@ bool Record::PrepareInputFrame(AVFrame* frame, int frames) const {
     frame->sample_rate = output_.SampleRate();
     frame->nb_samples = frames;
     frame->time_base = AVRational{1, output_.SampleRate()};
-    return av_channel_layout_copy(&frame->ch_layout, &context_.converterA.OutputLayout()) >= 0 &&
+    return av_channel_layout_copy(&frame->ch_layout, &context_.system.converter.OutputLayout()) >=
+               0 &&
            av_frame_get_buffer(frame, 0) >= 0;
 }
 
@@ -337,8 +342,19 @@ void Record::FillInputs(int frames) {
     if (!PrepareInputFrame(in0_.get(), frames) || !PrepareInputFrame(in1_.get(), frames)) {
         return;
     }
-    context_.fifoIn0.ReadSpan(reinterpret_cast<int16_t*>(in0_->data[0]), frames, mixPosition_);
-    context_.fifoIn1.ReadSpan(reinterpret_cast<int16_t*>(in1_->data[0]), frames, mixPosition_);
+    // Mixer input "in0" carries the system lane, or the microphone lane when the microphone
+    // is recorded alone; "in1" the microphone lane when both are recorded, else silence.
+    auto* in0 = reinterpret_cast<int16_t*>(in0_->data[0]);
+    auto* in1 = reinterpret_cast<int16_t*>(in1_->data[0]);
+    const RecordSource source = activeParams_.source;
+    CaptureLaneState& first =
+        source == RecordSource::Microphone ? context_.microphone : context_.system;
+    first.fifo.ReadSpan(in0, frames, mixPosition_);
+    if (source == RecordSource::Both) {
+        context_.microphone.fifo.ReadSpan(in1, frames, mixPosition_);
+    } else {
+        std::fill(in1, in1 + static_cast<size_t>(frames) * in1_->ch_layout.nb_channels, int16_t{0});
+    }
     mixPosition_ += frames;
     in0_->pts = graphPts_;
     in1_->pts = graphPts_;
@@ -346,8 +362,33 @@ void Record::FillInputs(int frames) {
     mixer_.Push(in0_.get(), in1_.get());
 }
 
+std::vector<CaptureLaneState*> Record::RecordedLanes() {
+    std::vector<CaptureLaneState*> lanes;
+    for (const CaptureLane lane : {CaptureLane::Microphone, CaptureLane::System}) {
+        if (CaptureContext::Records(activeParams_.source, lane)) {
+            lanes.push_back(&context_.Lane(lane));
+        }
+    }
+    return lanes;
+}
+
+std::vector<const CaptureLaneState*> Record::RecordedLanes() const {
+    std::vector<const CaptureLaneState*> lanes;
+    for (const CaptureLane lane : {CaptureLane::Microphone, CaptureLane::System}) {
+        if (CaptureContext::Records(activeParams_.source, lane)) {
+            lanes.push_back(&context_.Lane(lane));
+        }
+    }
+    return lanes;
+}
+
 bool Record::KeepsTime() const {
-    return context_.fifoIn0.KeepsTime() || context_.fifoIn1.KeepsTime();
+    for (const CaptureLaneState* lane : RecordedLanes()) {
+        if (lane->fifo.KeepsTime()) {
+            return true;
+        }
+    }
+    return false;
 }
 
 int64_t Record::AutoStopPosition() const {
@@ -445,6 +486,9 @@ void Record::WorkerLoop() {
 
 int64_t Record::HoldBackFrames(const SampleFifo& fifo) const {
     const int64_t rate = output_.SampleRate();
+    if (!fifo.Delivered()) {
+        return kMaxHoldBackMs * rate / 1000;
+    }
     const int64_t late = fifo.Lateness() + kHoldBackMarginMs * rate / 1000;
     return std::clamp(late, kHoldBackMs * rate / 1000, kMaxHoldBackMs * rate / 1000);
 }
@@ -452,7 +496,8 @@ int64_t Record::HoldBackFrames(const SampleFifo& fifo) const {
 int64_t Record::MixableEnd() const {
     const int64_t now = context_.timeline.PositionAt(Clock().NowNs());
     int64_t end = INT64_MAX;
-    for (const SampleFifo* fifo : {&context_.fifoIn0, &context_.fifoIn1}) {
+    for (const CaptureLaneState* lane : RecordedLanes()) {
+        const SampleFifo* fifo = &lane->fifo;
         int64_t sourceEnd = fifo->EndPosition();
         // A source that keeps time had its chance to deliver the span behind its window.
         const int64_t heldBack = now - HoldBackFrames(*fifo);
@@ -466,11 +511,12 @@ int64_t Record::MixableEnd() const {
 
 void Record::WaitForWork(uint64_t seen, int passFrames) {
     auto wait = std::chrono::nanoseconds(kLongestWait);
-    if (!context_.timeline.Paused() &&
-        (context_.fifoIn0.KeepsTime() || context_.fifoIn1.KeepsTime())) {
+    if (!context_.timeline.Paused() && KeepsTime()) {
         // When the hold-back window lets the next pass go without the later source.
-        const int64_t window =
-            std::max(HoldBackFrames(context_.fifoIn0), HoldBackFrames(context_.fifoIn1));
+        int64_t window = 0;
+        for (const CaptureLaneState* lane : RecordedLanes()) {
+            window = std::max(window, HoldBackFrames(lane->fifo));
+        }
         int64_t due = context_.timeline.TimeOf(mixPosition_ + passFrames + window);
         // An automatic stop is due on the clock, too.
         if (autoStopArmed_.load() && KeepsTime()) {
@@ -510,9 +556,11 @@ void Record::Drain() {
     // Sources that keep time: the file ends where the clock stood when the stop was asked
     // for; what a source handed out ahead of that (a sink's monitor does) was not heard during
     // the recording. Otherwise everything either source delivered is written.
-    const int64_t end0 = context_.fifoIn0.EndPosition();
-    const int64_t end1 = context_.fifoIn1.EndPosition();
-    MixUpTo(KeepsTime() ? stopPosition_ : std::max(end0, end1));
+    int64_t end = mixPosition_;
+    for (const CaptureLaneState* lane : RecordedLanes()) {
+        end = std::max(end, lane->fifo.EndPosition());
+    }
+    MixUpTo(KeepsTime() ? stopPosition_ : end);
 }
 
 void Record::MixUpTo(int64_t end) {

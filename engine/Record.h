@@ -18,6 +18,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 class Record {
 public:
@@ -80,8 +81,8 @@ public:
     bool IsRecording() const { return recording_.load(); }
     bool IsPaused() const { return paused_.load(); }
     // Level meters (0..32767) of the latest captured buffers, after the gain.
-    int32_t MicPeak() const { return context_.micPeak.load(); }
-    int32_t SystemPeak() const { return context_.systemPeak.load(); }
+    int32_t MicPeak() const { return context_.microphone.peak.load(); }
+    int32_t SystemPeak() const { return context_.system.peak.load(); }
     // The shared capture record (the device side's callbacks receive it).
     CaptureContext& Context() { return context_; }
     // After Start returned OutputFailed: FFmpeg's error code of the file operation that
@@ -118,6 +119,9 @@ private:
     bool AutoStopReached() const;
     // The recording's sources keep time (their blocks carry capture times).
     bool KeepsTime() const;
+    // The lanes of the sources the running recording records.
+    std::vector<CaptureLaneState*> RecordedLanes();
+    std::vector<const CaptureLaneState*> RecordedLanes() const;
     // The automatic stop's limit on the time line.
     int64_t AutoStopPosition() const;
     // How far behind the clock the worker waits for `fifo`'s source.
@@ -180,7 +184,7 @@ private:
     FramePtr in1_;
     FramePtr mixed_;
     int64_t graphPts_ = 0;
-    int64_t mixPosition_ = 0; // worker: where on the time line mixing stands
+    int64_t mixPosition_ = 0;  // worker: where on the time line mixing stands
     int64_t stopPosition_ = 0; // where the clock stood when Stop was asked for
     std::atomic<const ICaptureClock*> clock_{nullptr};
 

@@ -11,6 +11,7 @@ bool SampleFifo::Allocate(int channels, int capacityFrames, int maxFrames, int s
     keepsTime_ = false;
     timedBefore_ = false;
     lateness_.store(0, std::memory_order_relaxed);
+    delivered_.store(false, std::memory_order_relaxed);
     if (!fifo_) {
         channels_ = 0;
         return false;
@@ -98,6 +99,7 @@ SampleFifo::Placement SampleFifo::WriteAt(const int16_t* samples, int frames, in
     }
     const bool first = !timedBefore_;
     timedBefore_ = true;
+    delivered_.store(true, std::memory_order_relaxed);
     keepsTime_ = true;
     const int64_t expected = EndLocked();
     placement.errorFrames = position - expected;

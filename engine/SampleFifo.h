@@ -74,6 +74,8 @@ public:
     // that long for the source before it stands in silence for it, so that a source that
     // delivers in late bursts loses nothing.
     void NoteLateness(int64_t frames);
+    // A block with a position was written since Allocate.
+    bool Delivered() const { return delivered_.load(std::memory_order_relaxed); }
     int64_t Lateness() const { return lateness_.load(std::memory_order_relaxed); }
     int Channels() const { return channels_; }
 
@@ -94,4 +96,5 @@ private:
     bool keepsTime_ = false;
     bool timedBefore_ = false; // a block with a position was written
     std::atomic<int64_t> lateness_{0};
+    std::atomic<bool> delivered_{false};
 };

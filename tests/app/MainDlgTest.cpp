@@ -269,10 +269,10 @@ TEST_F(MainDlgTest, MuteButtonsTouchOnlyTheirOwnSource) {
         QString muted;
     };
     const Source sources[] = {
-        {"btn_mic", "bar_mic", context.micGain, context.systemGain, "_skin.btn_mic_nor",
+        {"btn_mic", "bar_mic", context.microphone.gain, context.system.gain, "_skin.btn_mic_nor",
          "_skin.btn_mic_sil"},
-        {"btn_speak", "bar_speak", context.systemGain, context.micGain, "_skin.btn_speak_nor",
-         "_skin.btn_speak_sil"},
+        {"btn_speak", "bar_speak", context.system.gain, context.microphone.gain,
+         "_skin.btn_speak_nor", "_skin.btn_speak_sil"},
     };
     for (const Source& s : sources) {
         auto* button = Find<QAbstractButton>(*dlg, s.button);

@@ -1,6 +1,8 @@
 // The two sources placed by their capture times, on a clock the test sets: a source whose
 // clock runs 300 ppm fast for an hour, a source that stalls for five seconds, a source that
-// starts two seconds late, and pauses. Clicks at known times in each source must land where
+// starts two seconds late, pauses, and a system sound handed out in bursts of two and four
+// seconds, behind its times (a server that delivers late) or ahead of them (a sink's monitor
+// rendering ahead of what it plays). Clicks at known times in each source must land where
 // they happened in the file, the two sources within 10 ms of each other, with bounded FIFOs.
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/support/AudioDecode.h"
@@ -40,6 +42,8 @@ struct Scenario {
     double micStallFrom;   // the microphone delivers nothing in [from, to)
     double micStallTo;
     std::vector<std::pair<double, double>> pauses; // [pause, resume) in clock seconds
+    double systemBurst = 0.0; // the system sound arrives every this many seconds (0: steadily)
+    bool burstAhead = false;  // each burst runs that far ahead of the clock (else behind it)
 };
 
 void PrintTo(const Scenario& s, std::ostream* os) {
@@ -165,16 +169,20 @@ TEST_P(Alignment, ClicksLandWhereTheyHappened) {
             paused ? record.Pause() : record.Resume();
         }
         double time = 0.0;
-        while (system.Next(now - latency, block, time)) {
-            input.PushA(block.data(), kBlockFrames, 1, kRate,
-                        static_cast<int64_t>(time * kNsPerSecond));
+        // A bursty system sound hands out, once a burst, everything up to the burst's end
+        // (ahead) or captured since the last burst (behind); between bursts nothing.
+        const bool burstDue = s.systemBurst <= 0.0 || tick % std::lround(s.systemBurst * 100) == 0;
+        const double systemUpTo = s.burstAhead ? now + s.systemBurst : now - latency;
+        while (burstDue && system.Next(systemUpTo, block, time)) {
+            input.Push(CaptureLane::System, block.data(), kBlockFrames, 1, kRate,
+                       static_cast<int64_t>(time * kNsPerSecond));
         }
         while (mic.Next(now - latency, block, time)) {
             const bool silent =
                 time < s.micStart || (time >= s.micStallFrom && time < s.micStallTo);
             if (!silent) {
-                input.PushB(block.data(), kBlockFrames, 1, kRate,
-                            static_cast<int64_t>(time * kNsPerSecond));
+                input.Push(CaptureLane::Microphone, block.data(), kBlockFrames, 1, kRate,
+                           static_cast<int64_t>(time * kNsPerSecond));
             }
         }
         if (tick % 100 != 0) {
@@ -183,9 +191,11 @@ TEST_P(Alignment, ClicksLandWhereTheyHappened) {
         // Once a simulated second, the worker catches up with the simulation, as it keeps up
         // with real time; what the FIFOs then hold is what the engine holds back.
         const auto held = [this] {
-            return std::max(record.Context().fifoIn0.Size(), record.Context().fifoIn1.Size());
+            return std::max(record.Context().system.fifo.Size(),
+                            record.Context().microphone.fifo.Size());
         };
-        ASSERT_TRUE(enginetest::WaitFor([&held] { return held() < kRate * 3 / 2; }, 30000))
+        const int mostHeld = static_cast<int>(kRate * (1.5 + 2.0 * s.systemBurst));
+        ASSERT_TRUE(enginetest::WaitFor([&] { return held() < mostHeld; }, 30000))
             << "at " << now << " s the FIFOs hold " << held() << " frames";
         // The least held over the first and over the last minute: a look that happens while
         // the worker is behind (a busy machine) does not count, a pile that grows does.
@@ -248,16 +258,21 @@ TEST_P(Alignment, ClicksLandWhereTheyHappened) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Alignment,
-    ::testing::Values(Scenario{"SystemClock300PpmFastForAnHour", 3600.0, 300.0, 0.0, 0.0, 0.0, {}},
-                      Scenario{"MicrophoneStallsForFiveSeconds", 30.0, 0.0, 0.0, 10.0, 15.0, {}},
-                      Scenario{"MicrophoneStartsTwoSecondsLate", 15.0, 0.0, 2.0, 0.0, 0.0, {}},
-                      Scenario{"ThreePausesWithDrift",
-                               40.0,
-                               300.0,
-                               0.0,
-                               0.0,
-                               0.0,
-                               {{8.1, 10.6}, {17.3, 19.0}, {27.45, 31.2}}}),
+    ::testing::Values(
+        Scenario{"SystemClock300PpmFastForAnHour", 3600.0, 300.0, 0.0, 0.0, 0.0, {}},
+        Scenario{"MicrophoneStallsForFiveSeconds", 30.0, 0.0, 0.0, 10.0, 15.0, {}},
+        Scenario{"MicrophoneStartsTwoSecondsLate", 15.0, 0.0, 2.0, 0.0, 0.0, {}},
+        Scenario{"ThreePausesWithDrift",
+                 40.0,
+                 300.0,
+                 0.0,
+                 0.0,
+                 0.0,
+                 {{8.1, 10.6}, {17.3, 19.0}, {27.45, 31.2}}},
+        Scenario{"SystemInTwoSecondBurstsBehind", 30.0, 0.0, 0.0, 0.0, 0.0, {}, 2.0},
+        Scenario{"SystemInFourSecondBurstsBehind", 30.0, 0.0, 0.0, 0.0, 0.0, {}, 4.0},
+        Scenario{"SystemInTwoSecondBurstsAhead", 30.0, 0.0, 0.0, 0.0, 0.0, {}, 2.0, true},
+        Scenario{"SystemInFourSecondBurstsAhead", 30.0, 0.0, 0.0, 0.0, 0.0, {}, 4.0, true}),
     [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
 
 } // namespace

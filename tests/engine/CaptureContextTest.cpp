@@ -58,105 +58,100 @@ protected:
     CaptureContext context;
 };
 
-TEST_F(CaptureContextTest, OneSourceGetsSilenceOfTheSameLengthOnTheOtherInput) {
+TEST_F(CaptureContextTest, EachSourceFillsItsOwnLaneWithItsGainAndMeter) {
+    // The microphone alone: its lane only (the worker mixes silence for the other).
     Prepare(2, 48000);
     context.source = RecordSource::Microphone;
-    context.micGain = 256;
-    ASSERT_TRUE(context.PrepareInput(CaptureInput::A, 2, 48000));
+    context.microphone.gain = 256;
+    ASSERT_TRUE(context.PrepareInput(CaptureLane::Microphone, 2, 48000));
     const auto buffer = Frames(480, 2, 1234);
     for (int i = 0; i < 10; ++i) {
-        OnCaptureA(context, buffer.data(), 480, 2, 48000);
+        OnCapture(context, CaptureLane::Microphone, buffer.data(), 480, 2, 48000);
     }
-    EXPECT_EQ(context.fifoIn0.Size(), 4800);
-    EXPECT_EQ(context.fifoIn1.Size(), 4800);
-    const auto in0 = ReadAll(context.fifoIn0);
-    const auto in1 = ReadAll(context.fifoIn1);
-    EXPECT_EQ(in0, Frames(4800, 2, 1234));
-    // Silence, not a filler value that would offset the recording.
-    EXPECT_EQ(in1, Frames(4800, 2, 0));
-    EXPECT_EQ(context.micPeak.load(), 1234);
-    EXPECT_EQ(context.systemPeak.load(), 0);
+    EXPECT_EQ(ReadAll(context.microphone.fifo), Frames(4800, 2, 1234));
+    EXPECT_EQ(context.system.fifo.Size(), 0);
+    EXPECT_EQ(context.microphone.peak.load(), 1234);
+    EXPECT_EQ(context.system.peak.load(), 0);
 }
 
 TEST_F(CaptureContextTest, SystemSoundUsesItsOwnGainAndMeter) {
     Prepare(1, 48000);
     context.source = RecordSource::SystemSound;
-    context.systemGain = GainForSlider(100);
-    context.micGain = GainForSlider(1);
-    ASSERT_TRUE(context.PrepareInput(CaptureInput::A, 1, 48000));
+    context.system.gain = GainForSlider(100);
+    context.microphone.gain = GainForSlider(1);
+    ASSERT_TRUE(context.PrepareInput(CaptureLane::System, 1, 48000));
     const auto buffer = Frames(480, 1, 20000);
-    OnCaptureA(context, buffer.data(), 480, 1, 48000);
-    EXPECT_EQ(ReadAll(context.fifoIn0), Frames(480, 1, 32767));
-    EXPECT_EQ(context.systemPeak.load(), 32767);
-    EXPECT_EQ(context.micPeak.load(), 0);
+    OnCapture(context, CaptureLane::System, buffer.data(), 480, 1, 48000);
+    EXPECT_EQ(ReadAll(context.system.fifo), Frames(480, 1, 32767));
+    EXPECT_EQ(context.system.peak.load(), 32767);
+    EXPECT_EQ(context.microphone.peak.load(), 0);
 }
 
-TEST_F(CaptureContextTest, BothSourcesFillOneInputEach) {
+TEST_F(CaptureContextTest, BothSourcesFillOneLaneEach) {
     Prepare(2, 48000);
     context.source = RecordSource::Both;
-    context.micGain = 256;
-    context.systemGain = 256;
-    ASSERT_TRUE(context.PrepareInput(CaptureInput::A, 2, 48000));
-    ASSERT_TRUE(context.PrepareInput(CaptureInput::B, 1, 48000));
+    context.microphone.gain = 256;
+    context.system.gain = 256;
+    ASSERT_TRUE(context.PrepareInput(CaptureLane::System, 2, 48000));
+    ASSERT_TRUE(context.PrepareInput(CaptureLane::Microphone, 1, 48000));
     const auto system = Frames(480, 2, 300);
     const auto voice = Frames(480, 1, -700);
-    OnCaptureA(context, system.data(), 480, 2, 48000);
-    EXPECT_EQ(context.fifoIn1.Size(), 0);
-    OnCaptureB(context, voice.data(), 480, 1, 48000);
-    EXPECT_EQ(ReadAll(context.fifoIn0), Frames(480, 2, 300));
+    OnCapture(context, CaptureLane::System, system.data(), 480, 2, 48000);
+    EXPECT_EQ(context.microphone.fifo.Size(), 0);
+    OnCapture(context, CaptureLane::Microphone, voice.data(), 480, 1, 48000);
+    EXPECT_EQ(ReadAll(context.system.fifo), Frames(480, 2, 300));
     // The mono microphone reaches both channels.
-    const auto in1 = ReadAll(context.fifoIn1);
-    ASSERT_EQ(in1.size(), 960u);
-    EXPECT_NEAR(in1[0], -700 * 0.7071, 2);
-    EXPECT_EQ(in1[0], in1[1]);
-    EXPECT_EQ(context.micPeak.load(), 700);
-    EXPECT_EQ(context.systemPeak.load(), 300);
+    const auto mic = ReadAll(context.microphone.fifo);
+    ASSERT_EQ(mic.size(), 960u);
+    EXPECT_NEAR(mic[0], -700 * 0.7071, 2);
+    EXPECT_EQ(mic[0], mic[1]);
+    EXPECT_EQ(context.microphone.peak.load(), 700);
+    EXPECT_EQ(context.system.peak.load(), 300);
 }
 
 TEST_F(CaptureContextTest, ResamplesTo44100) {
     Prepare(2, 44100);
     context.source = RecordSource::Microphone;
-    ASSERT_TRUE(context.PrepareInput(CaptureInput::A, 2, 48000));
+    ASSERT_TRUE(context.PrepareInput(CaptureLane::Microphone, 2, 48000));
     const auto buffer = Frames(480, 2, 1000);
     for (int i = 0; i < 100; ++i) {
-        OnCaptureA(context, buffer.data(), 480, 2, 48000);
+        OnCapture(context, CaptureLane::Microphone, buffer.data(), 480, 2, 48000);
     }
     // 480 captured frames become about 441: one second in, one second out, less the
     // resampler's delay.
-    EXPECT_NEAR(context.fifoIn0.Size(), 44100, 64);
-    EXPECT_EQ(context.fifoIn1.Size(), context.fifoIn0.Size());
+    EXPECT_NEAR(context.microphone.fifo.Size(), 44100, 64);
 }
 
 TEST_F(CaptureContextTest, LargeBuffersAndStrongUpsamplingLoseNothing) {
     Prepare(1, 96000);
     context.source = RecordSource::Microphone;
-    ASSERT_TRUE(context.PrepareInput(CaptureInput::A, 1, 8000));
+    ASSERT_TRUE(context.PrepareInput(CaptureLane::Microphone, 1, 8000));
     // Each buffer turns into 12 times as many frames: far more than one conversion frame.
     const auto buffer = Frames(4000, 1, 1000);
     for (int i = 0; i < 4; ++i) {
-        OnCaptureA(context, buffer.data(), 4000, 1, 8000);
+        OnCapture(context, CaptureLane::Microphone, buffer.data(), 4000, 1, 8000);
     }
-    EXPECT_NEAR(context.fifoIn0.Size(), 4 * 4000 * 12, 256);
+    EXPECT_NEAR(context.microphone.fifo.Size(), 4 * 4000 * 12, 256);
 }
 
 TEST_F(CaptureContextTest, ABufferInAnotherFormatRebuildsTheConverter) {
     Prepare(2, 48000);
     context.source = RecordSource::SystemSound;
-    ASSERT_TRUE(context.PrepareInput(CaptureInput::A, 2, 48000));
+    ASSERT_TRUE(context.PrepareInput(CaptureLane::System, 2, 48000));
     const auto mono = Frames(441, 1, 500);
     for (int i = 0; i < 100; ++i) {
-        OnCaptureA(context, mono.data(), 441, 1, 44100);
+        OnCapture(context, CaptureLane::System, mono.data(), 441, 1, 44100);
     }
-    EXPECT_EQ(context.channelsA.load(), 1);
-    EXPECT_NEAR(context.fifoIn0.Size(), 48000, 64);
+    EXPECT_EQ(context.system.channels.load(), 1);
+    EXPECT_NEAR(context.system.fifo.Size(), 48000, 64);
 }
 
 TEST_F(CaptureContextTest, NothingIsAppendedBeforeTheBuffersExist) {
     const auto buffer = Frames(480, 2, 1000);
-    OnCaptureA(context, buffer.data(), 480, 2, 48000);
-    OnCaptureB(context, buffer.data(), 480, 2, 48000);
-    EXPECT_EQ(context.fifoIn0.Size(), 0);
-    EXPECT_EQ(context.fifoIn1.Size(), 0);
+    OnCapture(context, CaptureLane::System, buffer.data(), 480, 2, 48000);
+    OnCapture(context, CaptureLane::Microphone, buffer.data(), 480, 2, 48000);
+    EXPECT_EQ(context.system.fifo.Size(), 0);
+    EXPECT_EQ(context.microphone.fifo.Size(), 0);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,17 +17,20 @@ namespace enginetest {
 // Frames per pushed buffer, as a capture device delivers them.
 inline constexpr int kPushFrames = 480;
 
-// Pushes `samples` (interleaved, input.Channels()) into stream A (or B) in device-sized
-// buffers. Returns the frames taken.
+// Pushes `samples` (interleaved, input.Channels()) in device-sized buffers into the lane of
+// the source recorded alone (or into `lane`). Returns the frames taken.
 inline long Push(PcmCaptureInput& input, const std::vector<int16_t>& samples,
-                 bool streamB = false) {
+                 std::optional<CaptureLane> lane = std::nullopt) {
     const int channels = input.Channels();
     const long frames = static_cast<long>(samples.size()) / channels;
     long taken = 0;
     for (long at = 0; at < frames; at += kPushFrames) {
         const int n = static_cast<int>(frames - at < kPushFrames ? frames - at : kPushFrames);
         const int16_t* data = samples.data() + at * channels;
-        if (streamB ? input.PushB(data, n) : input.PushA(data, n)) {
+        const bool took = lane ? input.Push(*lane, data, n)
+                               : input.Push(CaptureLane::Microphone, data, n) ||
+                                     input.Push(CaptureLane::System, data, n);
+        if (took) {
             taken += n;
         }
     }
@@ -50,8 +54,8 @@ inline bool WaitFor(const std::function<bool()>& done, int timeoutMs = 120000) {
 inline bool WaitForWorker(Record& record) {
     return WaitFor([&record] {
         const int frameSize = record.CurrentEncoder().frameSize;
-        return record.Context().fifoIn0.Size() <= frameSize &&
-               record.Context().fifoIn1.Size() <= frameSize;
+        return record.Context().system.fifo.Size() <= frameSize &&
+               record.Context().microphone.fifo.Size() <= frameSize;
     });
 }
 

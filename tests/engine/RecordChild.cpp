@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
             buffer[2 * i] = v;
             buffer[2 * i + 1] = v;
         }
-        input.PushA(buffer.data(), kFrames);
+        input.Push(CaptureLane::System, buffer.data(), kFrames);
         // 10 ms of audio every 2.5 ms.
         std::this_thread::sleep_for(std::chrono::microseconds(2500));
         if (step % 25 == 0) {

@@ -35,7 +35,7 @@ std::vector<int16_t> EvenNoise(long frames, int channels, unsigned seed) {
 // What the file holds for one source pushed at unity slider: the gain of 255/256, then the
 // two-input mix's halving, rounded to the nearest (ties to even) 16-bit value.
 std::vector<int16_t> Expected(std::vector<int16_t> input) {
-    ApplyGain(input.data(), static_cast<long>(input.size()), CaptureContext::kUnityGain);
+    ApplyGain(input.data(), static_cast<long>(input.size()), kUnityGain);
     for (auto& sample : input) {
         sample = static_cast<int16_t>(std::nearbyint(sample * 0.5));
     }
@@ -294,7 +294,7 @@ TEST_F(RecordControl, StopKeepsWhatTheResamplerStillHeld) {
     ASSERT_TRUE(Begin(Params("resampled.wav")));
     const auto noise = EvenNoise(44100, 2, 21);
     for (long at = 0; at < 44100; at += 441) {
-        ASSERT_TRUE(input.PushA(noise.data() + at * 2, 441, 2, 44100));
+        ASSERT_TRUE(input.Push(CaptureLane::Microphone, noise.data() + at * 2, 441, 2, 44100));
     }
     record.Stop();
     const auto audio = testsupport::DecodeAudioFile((dir / "resampled.wav").string());
@@ -383,8 +383,10 @@ TEST_F(RecordControl, BothSourcesAreMixedIntoOneTrack) {
     const auto system = testsupport::MakeSine(700.0, kRate, 2, frames, 0.4);
     const auto voice = testsupport::MakeSine(1900.0, kRate, 2, frames, 0.4);
     for (long at = 0; at < frames; at += enginetest::kPushFrames) {
-        ASSERT_TRUE(input.PushA(system.data() + at * 2, enginetest::kPushFrames));
-        ASSERT_TRUE(input.PushB(voice.data() + at * 2, enginetest::kPushFrames));
+        ASSERT_TRUE(
+            input.Push(CaptureLane::System, system.data() + at * 2, enginetest::kPushFrames));
+        ASSERT_TRUE(
+            input.Push(CaptureLane::Microphone, voice.data() + at * 2, enginetest::kPushFrames));
     }
     record.Stop();
     const auto audio = testsupport::DecodeAudioFile((dir / "both.flac").string());

@@ -68,7 +68,6 @@ private:
     void LaunchPipeWire();
     void EndKeepers();
 
-
     Layout layout_;
     TempDir dir_;
     bool pipeWire_ = false;

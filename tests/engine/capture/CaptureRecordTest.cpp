@@ -167,7 +167,7 @@ TEST(CaptureRateTest, RecordingAt44100FromA48000Source) {
     ASSERT_TRUE(rig.PlayTone("speakers", kSystemHz, 0.3));
     const auto started = std::chrono::steady_clock::now();
     ASSERT_EQ(rig.Begin(Params(RecordSource::SystemSound, 44100), "rate.wav"), StartResult::Ok);
-    EXPECT_EQ(rig.Devices().SampleRateA(), 48000);
+    EXPECT_EQ(rig.Devices().SystemRate(), 48000);
     Sleep(5.0);
     rig.Engine().Stop();
     const double wallSeconds =
@@ -192,8 +192,8 @@ TEST(CaptureRateTest, MicrophoneIsReadInItsSourcesFormat) {
     // stream that wakes it.
     ASSERT_TRUE(rig.PlayTone("micsink", kMicHz, 0.3, 32000, 1));
     ASSERT_EQ(rig.Begin(Params(RecordSource::Microphone, 48000, 2), "mic.wav"), StartResult::Ok);
-    EXPECT_EQ(rig.Devices().SampleRateA(), 32000);
-    EXPECT_EQ(rig.Devices().ChannelsA(), 1);
+    EXPECT_EQ(rig.Devices().MicrophoneRate(), 32000);
+    EXPECT_EQ(rig.Devices().MicrophoneChannels(), 1);
     Sleep(2.0);
     rig.Engine().Stop();
     const DecodedAudio audio = DecodeAudioFile(rig.PathFor("mic.wav"));
@@ -219,7 +219,7 @@ TEST(CapturePauseTest, NothingIsCapturedWhilePaused) {
     const double atPause = rig.Engine().TotalSeconds();
     Sleep(2.0);
     EXPECT_EQ(rig.Engine().TotalSeconds(), atPause);
-    EXPECT_LE(rig.Engine().Context().fifoIn0.Size(), rig.Engine().CurrentEncoder().frameSize);
+    EXPECT_LE(rig.Engine().Context().system.fifo.Size(), rig.Engine().CurrentEncoder().frameSize);
     rig.Engine().Resume();
     Sleep(1.5);
     EXPECT_GT(rig.Engine().TotalSeconds(), atPause + 0.5);

@@ -50,8 +50,8 @@ public:
     // the block ends. The tests of that case play their tones themselves.)
     bool PlayTone(const std::string& sink, double frequencyHz, double amplitude, int rate = 48000,
                   int channels = 2) {
-        tones_.push_back(std::make_unique<testsupport::PulseTone>(sink, frequencyHz, amplitude,
-                                                                  rate, channels));
+        tones_.push_back(
+            std::make_unique<testsupport::PulseTone>(sink, frequencyHz, amplitude, rate, channels));
         return tones_.back()->Start() && server_.WaitForShortLatency(sink);
     }
     void StopTones() { tones_.clear(); }
