@@ -83,9 +83,19 @@ int32_t ConvertBlock(CaptureContext& context, CaptureLaneState& lane, const int1
             // A block moved to its position (the first after a start or a pause, or after a gap)
             // lands where the source's recent blocks say its capture times stand against its
             // audio, and the steering carries on from there.
-            const auto landingOffset = static_cast<int64_t>(std::llround(steering.SmoothedError()));
+            auto landingOffset = static_cast<int64_t>(std::llround(steering.SmoothedError()));
+            int64_t landing = position;
+            const int64_t skipped = lane.skippedFrames.exchange(-1);
+            if (skipped >= 0 && fifo.Restarting()) {
+                // The stream ran on through the pause: its audio continues where it ended
+                // before it, less the paused span.
+                landing = fifo.ContinuationEnd() +
+                          skipped * converter.OutputRate() / std::max(converter.InputRate(), 1) -
+                          context.timeline.LastPauseFrames();
+                landingOffset = 0;
+            }
             const SampleFifo::Placement placement =
-                fifo.WriteAt(out, n, position, tolerance, landingOffset);
+                fifo.WriteAt(out, n, landing, tolerance, landingOffset);
             if (converter.Steerable() && !placement.jumped) {
                 converter.SetCompensation(
                     steering.Update(placement.errorFrames, outFrames, converter.OutputRate()));
@@ -108,4 +118,8 @@ void OnCapture(CaptureContext& context, CaptureLane lane, const int16_t* samples
         return;
     }
     state.peak.store(ConvertBlock(context, state, samples, frames, captureTimeNs));
+}
+
+void OnCaptureSkipped(CaptureContext& context, CaptureLane lane, int64_t frames) {
+    context.Lane(lane).skippedFrames.store(frames);
 }

@@ -41,6 +41,9 @@ struct CaptureLaneState {
     std::atomic<int32_t> peak{0};
     // Channel count of the lane's stream.
     std::atomic<int32_t> channels{0};
+    // Frames (at the stream's rate) the stream ran on without handing them over before the
+    // next block, when it said so (OnCaptureSkipped); -1 otherwise.
+    std::atomic<int64_t> skippedFrames{-1};
 };
 
 class CaptureContext {
@@ -112,3 +115,8 @@ public:
 // RecordingTimeline::kNoTime.
 void OnCapture(CaptureContext& context, CaptureLane lane, const int16_t* samples, int frames,
                int channels, int sampleRate, int64_t captureTimeNs = RecordingTimeline::kNoTime);
+// Before the first block after a pause: the stream of `lane` ran on through the pause and
+// `frames` frames lie between the last block it handed over and the next one. That block then
+// lands exactly where the lane's audio continues, less the paused span, rather than by its
+// capture time alone, so both lanes come back from a pause in step with each other.
+void OnCaptureSkipped(CaptureContext& context, CaptureLane lane, int64_t frames);

@@ -9,6 +9,10 @@ unsigned long PulseCaptureDevices::FramesPerBuffer(int sampleRate) {
     return frames > 0 ? static_cast<unsigned long>(frames) : 1UL;
 }
 
+PulseCaptureDevices::PulseCaptureDevices() {
+    system_.SetSkippedCallback(SystemSkipped);
+}
+
 PulseCaptureDevices::~PulseCaptureDevices() {
     Close();
 }
@@ -49,6 +53,7 @@ bool PulseCaptureDevices::OpenMicrophone(const PulseSourceInfo& source) {
     PulseSourceInfo format = source;
     format.channels = std::min(format.channels, kMaxMicrophoneChannels);
     microphone_ = std::make_unique<PulseCaptureStream>(connection_.Context());
+    microphone_->SetSkippedCallback(MicrophoneSkipped);
     if (!microphone_->Open(format, FramesPerBuffer(format.sampleRate), DeliverMicrophone, this,
                            kServerTimeoutMs, "Microphone")) {
         microphone_.reset();
@@ -231,4 +236,14 @@ void PulseCaptureDevices::DeliverSystem(void* user, const int16_t* samples, unsi
     auto* self = static_cast<PulseCaptureDevices*>(user);
     OnCapture(*self->context_, CaptureLane::System, samples, static_cast<int>(frames),
               self->systemChannels_, self->systemRate_, captureTimeNs);
+}
+
+void PulseCaptureDevices::MicrophoneSkipped(void* user, int64_t frames) {
+    auto* self = static_cast<PulseCaptureDevices*>(user);
+    OnCaptureSkipped(*self->context_, CaptureLane::Microphone, frames);
+}
+
+void PulseCaptureDevices::SystemSkipped(void* user, int64_t frames) {
+    auto* self = static_cast<PulseCaptureDevices*>(user);
+    OnCaptureSkipped(*self->context_, CaptureLane::System, frames);
 }

@@ -43,7 +43,7 @@ public:
     // How long the sound server may take to answer each question.
     static constexpr int kServerTimeoutMs = 3000;
 
-    PulseCaptureDevices() = default;
+    PulseCaptureDevices();
     ~PulseCaptureDevices() override;
     PulseCaptureDevices(const PulseCaptureDevices&) = delete;
     PulseCaptureDevices& operator=(const PulseCaptureDevices&) = delete;
@@ -80,6 +80,8 @@ private:
                                   int64_t captureTimeNs);
     static void DeliverSystem(void* user, const int16_t* samples, unsigned long frames,
                               int64_t captureTimeNs);
+    static void MicrophoneSkipped(void* user, int64_t frames);
+    static void SystemSkipped(void* user, int64_t frames);
     bool MicrophoneLost() const;
     bool SystemLost() const;
     // Opens the microphone's stream on `source` (corked); false on failure.

@@ -59,6 +59,7 @@ bool PulseCaptureStream::Open(const PulseSourceInfo& source, unsigned long frame
     heldCapacity_ = static_cast<size_t>(sampleRate_) * kHeldMs / 1000;
     held_.assign(heldCapacity_ * static_cast<size_t>(channels_), 0);
     heldFrames_ = heldEnd_ = 0;
+    framesWhileStopped_ = 0;
     bufferedBytes_ = 0;
     corked_ = true;
     lost_.store(false, std::memory_order_release);
@@ -203,6 +204,7 @@ void PulseCaptureStream::Drain() {
             Consume(muted_ ? nullptr : static_cast<const uint8_t*>(data), bytes, timeNs);
         } else if (taken) {
             Hold(static_cast<const uint8_t*>(data), bytes, timeNs);
+            framesWhileStopped_ += static_cast<int64_t>(bytes / frameBytes_);
         }
         takenFrames += static_cast<int64_t>(bytes / frameBytes_);
         pa_stream_drop(stream);
@@ -275,6 +277,10 @@ void PulseCaptureStream::DeliverHeldFrom(int64_t nowNs) {
     const int64_t aheadNs = heldEndNs_ - nowNs;
     size_t frames = aheadNs > 0 ? static_cast<size_t>(aheadNs * sampleRate_ / 1000000000LL) : 0;
     frames = std::min(frames, heldFrames_);
+    if (skipped_ != nullptr) {
+        skipped_(user_, framesWhileStopped_ - static_cast<int64_t>(frames));
+    }
+    framesWhileStopped_ = 0;
     const auto* ring = reinterpret_cast<const uint8_t*>(held_.data());
     size_t at = (heldEnd_ + heldCapacity_ - frames) % heldCapacity_;
     int64_t timeNs = heldEndNs_ - static_cast<int64_t>(frames) * 1000000000LL / sampleRate_;

@@ -47,6 +47,10 @@ public:
     using EventFn = void (*)(void* user);
     // Called when the server moved the stream to another source.
     void SetMovedCallback(EventFn moved, void* user);
+    // Called (with Open's `user`) at a Start after a Stop, before anything is delivered: how
+    // many frames the stream ran on through without handing them over.
+    using SkippedFn = void (*)(void* user, int64_t frames);
+    void SetSkippedCallback(SkippedFn skipped) { skipped_ = skipped; }
     // The source the stream reads now (empty when it is not connected).
     std::string SourceName() const;
     // The stream's index on the server (PA_INVALID_INDEX when not connected).
@@ -108,6 +112,8 @@ private:
     bool corked_ = true;       // guarded by the loop's lock
     bool monitor_ = false;     // the source is a sink's monitor
     EventFn moved_ = nullptr;
+    SkippedFn skipped_ = nullptr;
+    int64_t framesWhileStopped_ = 0; // taken from the queue since the last Stop
     void* movedUser_ = nullptr;
     std::atomic<bool> lost_{false};
 };

@@ -20,6 +20,7 @@ bool PulseMonitorCapture::Open(PulseContext& context, const PulseSourceInfo& sou
         stream_ = std::make_unique<PulseCaptureStream>(*context_);
         target_ = source.name;
         stream_->SetMovedCallback(OnMoved, this);
+        stream_->SetSkippedCallback(skipped_);
     }
     if (!stream_->Open(source, framesPerBuffer, deliver, user, kServerTimeoutMs, "System sound")) {
         Close();

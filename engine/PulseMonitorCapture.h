@@ -36,6 +36,8 @@ public:
     // refused (everything opened is released).
     bool Open(PulseContext& context, const PulseSourceInfo& source, unsigned long framesPerBuffer,
               PulseCaptureStream::DeliverFn deliver, void* user);
+    // Passed on to the stream (see PulseCaptureStream::SetSkippedCallback); before Open.
+    void SetSkippedCallback(PulseCaptureStream::SkippedFn skipped) { skipped_ = skipped; }
     void Start();
     // When it returns, no buffer is being or will be delivered until the next Start.
     void Stop();
@@ -61,6 +63,7 @@ private:
     void CheckTarget();
 
     PulseContext* context_ = nullptr;
+    PulseCaptureStream::SkippedFn skipped_ = nullptr;
     std::unique_ptr<PulseCaptureStream> stream_;
     std::string target_;      // the monitor to read; loop's thread (or under its lock)
     PulseOperations pending_; // questions on their way to the server; under the loop's lock

@@ -12,6 +12,7 @@ int64_t Scale(int64_t a, int64_t b, int64_t c) {
 void RecordingTimeline::Begin(int64_t nowNs, int rate) {
     rate_ = rate;
     originNs_ = nowNs;
+    lastPauseNs_ = 0;
     paused_ = false;
 }
 
@@ -24,7 +25,8 @@ void RecordingTimeline::Pause(int64_t nowNs) {
 
 void RecordingTimeline::Resume(int64_t nowNs) {
     if (paused_.load()) {
-        originNs_ = originNs_.load() + (nowNs - pausedAtNs_.load());
+        lastPauseNs_ = nowNs - pausedAtNs_.load();
+        originNs_ = originNs_.load() + lastPauseNs_.load();
         paused_ = false;
     }
 }
@@ -40,4 +42,8 @@ int64_t RecordingTimeline::PositionAt(int64_t nowNs) const {
 int64_t RecordingTimeline::TimeOf(int64_t position) const {
     const int rate = rate_.load();
     return rate > 0 ? originNs_.load() + Scale(position, kNsPerSecond, rate) : originNs_.load();
+}
+
+int64_t RecordingTimeline::LastPauseFrames() const {
+    return Scale(lastPauseNs_.load(), rate_.load(), kNsPerSecond);
 }

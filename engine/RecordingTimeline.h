@@ -21,11 +21,14 @@ public:
     // The time at which the time line reaches `position` while running.
     int64_t TimeOf(int64_t position) const;
     bool Paused() const { return paused_.load(); }
+    // Frames the time line stood still during the latest pause.
+    int64_t LastPauseFrames() const;
     int Rate() const { return rate_.load(); }
 
 private:
     std::atomic<int64_t> originNs_{0}; // start time plus every paused span
     std::atomic<int64_t> pausedAtNs_{0};
+    std::atomic<int64_t> lastPauseNs_{0};
     std::atomic<bool> paused_{false};
     std::atomic<int> rate_{0};
 };

@@ -12,6 +12,8 @@ bool SampleFifo::Allocate(int channels, int capacityFrames, int maxFrames, int s
     timedBefore_ = false;
     lateness_.store(0, std::memory_order_relaxed);
     delivered_.store(false, std::memory_order_relaxed);
+    continuationEnd_ = 0;
+    restarting_ = false;
     if (!fifo_) {
         channels_ = 0;
         return false;
@@ -99,6 +101,7 @@ SampleFifo::Placement SampleFifo::WriteAt(const int16_t* samples, int frames, in
     }
     const bool first = !timedBefore_;
     timedBefore_ = true;
+    restarting_ = false;
     delivered_.store(true, std::memory_order_relaxed);
     keepsTime_ = true;
     const int64_t expected = EndLocked();
@@ -185,6 +188,7 @@ void SampleFifo::ReadSpan(int16_t* dest, int frames, int64_t position) {
 
 void SampleFifo::DropFrom(int64_t position) {
     std::lock_guard<std::mutex> guard(lock_);
+    continuationEnd_ = fifo_ ? EndLocked() : readEnd_;
     // Blocks without capture times have no place on the clock; they are all kept.
     if (!fifo_ || !placed_ || !keepsTime_) {
         return;
@@ -209,6 +213,7 @@ void SampleFifo::DropFrom(int64_t position) {
 void SampleFifo::Restart() {
     std::lock_guard<std::mutex> guard(lock_);
     timedBefore_ = false;
+    restarting_ = true;
 }
 
 int SampleFifo::Size() const {
@@ -236,4 +241,14 @@ void SampleFifo::NoteLateness(int64_t frames) {
     if (frames > lateness_.load(std::memory_order_relaxed)) {
         lateness_.store(frames, std::memory_order_relaxed);
     }
+}
+
+int64_t SampleFifo::ContinuationEnd() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return continuationEnd_;
+}
+
+bool SampleFifo::Restarting() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return restarting_;
 }

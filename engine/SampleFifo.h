@@ -57,10 +57,16 @@ public:
     void ReadSpan(int16_t* dest, int frames, int64_t position);
     // Drops what is held at `position` and later (audio captured for a span that is not
     // recorded), when the source keeps time. Not on a capture callback: it may allocate.
+    // Remembers where the data held ended before (ContinuationEnd).
     void DropFrom(int64_t position);
+    // Where the data held before the last DropFrom ended: where the source's next frame would
+    // have landed had nothing been dropped.
+    int64_t ContinuationEnd() const;
     // The next block with a position lands exactly there, as the first one does (its stream
     // was restarted, so it does not continue the block before).
     void Restart();
+    // A Restart is pending: the next block with a position lands exactly there.
+    bool Restarting() const;
     // Frames held.
     int Size() const;
     // The position just after the last frame held (where mixing stands when nothing is).
@@ -97,4 +103,6 @@ private:
     bool timedBefore_ = false; // a block with a position was written
     std::atomic<int64_t> lateness_{0};
     std::atomic<bool> delivered_{false};
+    int64_t continuationEnd_ = 0;
+    bool restarting_ = false; // Restart was called and no block with a position came since
 };

@@ -109,6 +109,7 @@ TEST_F(FlowListTest, PlayWhileRecordingIsRefused) {
     StartSoundServer();
     testsupport::PulseTone system("speakers", 440.0);
     ASSERT_TRUE(system.Start());
+    ASSERT_TRUE(pulse->WaitForShortLatency("speakers"));
     OpenWindow();
     AddToneFiles();
     Click("btn_start");

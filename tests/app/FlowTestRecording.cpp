@@ -82,7 +82,9 @@ TEST_F(FlowRecordingTest, StartPauseResumeStopListsTheFileWithItsTexts) {
     testsupport::PulseTone system("speakers", kSystemToneHz);
     testsupport::PulseTone mic("micsink", kMicToneHz);
     ASSERT_TRUE(system.Start());
+    ASSERT_TRUE(pulse->WaitForShortLatency("speakers"));
     ASSERT_TRUE(mic.Start());
+    ASSERT_TRUE(pulse->WaitForShortLatency("micsink"));
     OpenWindow();
 
     Click("btn_start");
@@ -162,6 +164,7 @@ TEST_F(FlowRecordingTest, SplitRecordingListsEveryPartNewestFirst) {
     StartSoundServer();
     testsupport::PulseTone system("speakers", kSystemToneHz);
     ASSERT_TRUE(system.Start());
+    ASSERT_TRUE(pulse->WaitForShortLatency("speakers"));
     OpenWindow();
     Record::Instance().SetSplit(true);
     Record::Instance().SetSplitMinutes(2.0 / 60.0); // parts of two seconds
@@ -198,6 +201,7 @@ TEST_F(FlowRecordingTest, FullDiskEndsTheRecordingWithTheFileListed) {
     StartSoundServer();
     testsupport::PulseTone system("speakers", kSystemToneHz);
     ASSERT_TRUE(system.Start());
+    ASSERT_TRUE(pulse->WaitForShortLatency("speakers"));
     const std::filesystem::path folder =
         std::filesystem::path(tmpfs) / ("flow-" + dir.Path().filename().string());
     std::filesystem::create_directories(folder);
@@ -227,6 +231,7 @@ TEST_F(FlowRecordingTest, FileSizeLimitEndsTheRecordingWithTheFileListedAndSaysW
     StartSoundServer();
     testsupport::PulseTone system("speakers", kSystemToneHz);
     ASSERT_TRUE(system.Start());
+    ASSERT_TRUE(pulse->WaitForShortLatency("speakers"));
     OpenWindow();
     window->findChild<QComboBox*>(QStringLiteral("type_cb"))->setCurrentIndex(1); // WAV
     auto* rates = window->findChild<QComboBox*>(QStringLiteral("hz_cb"));
@@ -258,7 +263,9 @@ TEST_F(FlowRecordingTest, FileSizeLimitEndsTheRecordingWithTheFileListedAndSaysW
 
 TEST_F(FlowRecordingTest, StartFailuresShowTheirPromptsAndLeaveTheWindowIdle) {
     StartSoundServer();
-    // No sink at all: no system sound, no loopback device.
+    // No sink at all: no system sound, no loopback device; a microphone of its own stays.
+    ASSERT_EQ(pulse->Pactl("load-module module-null-source source_name=mic"), 0);
+    ASSERT_EQ(pulse->Pactl("set-default-source mic"), 0);
     ASSERT_TRUE(pulse->UnloadSink("speakers"));
     ASSERT_TRUE(pulse->UnloadSink("micsink"));
     OpenWindow();
@@ -317,6 +324,8 @@ TEST_F(FlowRecordingTest, ExitWhileRecordingFinishesAndListsTheFile) {
     StartSoundServer();
     testsupport::PulseTone system("speakers", kSystemToneHz);
     ASSERT_TRUE(system.Start());
+    // The sink woke for the tone in one long block; from now on it plays it on a short period.
+    ASSERT_TRUE(pulse->WaitForShortLatency("speakers"));
     OpenWindow();
     Click("btn_start");
     ASSERT_TRUE(RecordedAtLeast(1.5));

@@ -194,7 +194,9 @@ TEST_P(Alignment, ClicksLandWhereTheyHappened) {
             return std::max(record.Context().system.fifo.Size(),
                             record.Context().microphone.fifo.Size());
         };
-        const int mostHeld = static_cast<int>(kRate * (1.5 + 2.0 * s.systemBurst));
+        // A source that has delivered nothing yet is waited for up to 5 s.
+        const double waited = s.micStart > 0.0 ? 5.0 : 0.0;
+        const int mostHeld = static_cast<int>(kRate * (1.5 + 2.0 * s.systemBurst + waited));
         ASSERT_TRUE(enginetest::WaitFor([&] { return held() < mostHeld; }, 30000))
             << "at " << now << " s the FIFOs hold " << held() << " frames";
         // The least held over the first and over the last minute: a look that happens while
@@ -233,6 +235,12 @@ TEST_P(Alignment, ClicksLandWhereTheyHappened) {
         const bool micDelivered =
             micTime >= s.micStart && !(micTime >= s.micStallFrom && micTime < s.micStallTo);
         if (systemAt < 0.0 || micAt < 0.0 || systemAt < 0.02) {
+            continue;
+        }
+        // A system sound behind its times had not delivered what came after its last burst
+        // when the recording stopped.
+        if (s.systemBurst > 0.0 && !s.burstAhead &&
+            kSystemClick + k > std::floor(s.seconds / s.systemBurst) * s.systemBurst - 0.1) {
             continue;
         }
         const auto [systemPos, systemLevel] = Peak(mono, systemAt, 0.2, 1.0f);
