@@ -1,6 +1,9 @@
 #include "engine/MusicPlay.h"
 
 #include "common/TextHelpers.h"
+#include "engine/PulseContext.h"
+#include "engine/PulseMainloop.h"
+#include "engine/PulsePlaybackStream.h"
 
 #include <pulse/proplist.h>
 
@@ -81,6 +84,8 @@ pa_channel_map ChannelMapFor(int channels) {
 }
 
 } // namespace
+
+MusicPlay::MusicPlay() = default;
 
 MusicPlay::~MusicPlay() {
     Release();

@@ -12,20 +12,23 @@
 #include "engine/IPlaybackListener.h"
 #include "engine/PlaybackContext.h"
 #include "engine/PlaybackDecoder.h"
-#include "engine/PulseContext.h"
-#include "engine/PulseMainloop.h"
-#include "engine/PulsePlaybackStream.h"
 
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 
+class PulseContext;
+class PulseMainloop;
+class PulsePlaybackStream;
+
 class MusicPlay {
 public:
-    MusicPlay() = default;
+    MusicPlay();
     // Ends any playback (as Stop).
     ~MusicPlay();
     MusicPlay(const MusicPlay&) = delete;
