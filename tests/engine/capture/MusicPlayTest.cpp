@@ -258,7 +258,7 @@ class MusicPlayWholeFileTest : public MusicPlayTest,
 
 // Every decoded sample reaches the output, the last ones included: the decoder is drained
 // at the end of the file (WMA's decoder holds its last samples back until then). The format
-// is played as it is (no resampling in the player).
+// is played as it is (no resampling in the player), five-point-one too.
 TEST_P(MusicPlayWholeFileTest, PlaysEveryDecodedSample) {
     const WholeFileCase c = GetParam();
     const std::string file = MakeToneFile(dir_, c.name, 440.0, c.rate, c.channels, 0.7);
@@ -281,7 +281,8 @@ INSTANTIATE_TEST_SUITE_P(
     Formats, MusicPlayWholeFileTest,
     ::testing::Values(WholeFileCase{"tone.mp3", 44100, 2}, WholeFileCase{"tone.ogg", 48000, 2},
                       WholeFileCase{"tone.m4a", 48000, 2}, WholeFileCase{"tone.flac", 22050, 1},
-                      WholeFileCase{"tone.wma", 44100, 2}, WholeFileCase{"tone.wav", 8000, 1}),
+                      WholeFileCase{"tone.wma", 44100, 2}, WholeFileCase{"tone.wav", 8000, 1},
+                      WholeFileCase{"tone.aiff", 48000, 6}),
     [](const auto& info) {
         std::string name = info.param.name;
         return name.substr(name.find('.') + 1);
