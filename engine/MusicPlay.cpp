@@ -1,7 +1,15 @@
 #include "engine/MusicPlay.h"
 
 #include "common/TextHelpers.h"
-#include "engine/PaLock.h"
+#include "engine/PulseContext.h"
+#include "engine/PulseMainloop.h"
+#include "engine/PulsePlaybackStream.h"
+
+#include <pulse/proplist.h>
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+}
 
 #include <algorithm>
 #include <chrono>
@@ -10,7 +18,74 @@
 namespace {
 // How often the decoder looks for room in a full queue (a stop wakes it at once).
 constexpr std::chrono::milliseconds kRoomPollPeriod{20};
+// How long the server may take to accept the connection and the stream.
+constexpr int kServerTimeoutMs = 3000;
+// Audio held by the stream: short, so a stop is heard at once and silence played while the
+// queue runs short stays short.
+constexpr int kOutputBufferMs = 200;
+
+// What the desktop's volume control shows for the stream: the program with its icon, and
+// what the stream is. "music" is the standard role of a player of recorded audio.
+PulsePlaybackStream::Properties StreamProperties() {
+    return {{PA_PROP_MEDIA_NAME, "Playback"},
+            {PA_PROP_MEDIA_ROLE, "music"},
+            {PA_PROP_APPLICATION_NAME, "Sonaverk"},
+            {PA_PROP_APPLICATION_ICON_NAME, "sonaverk"}};
+}
+
+pa_channel_position_t PulsePosition(AVChannel channel) {
+    switch (channel) {
+    case AV_CHAN_FRONT_LEFT:
+        return PA_CHANNEL_POSITION_FRONT_LEFT;
+    case AV_CHAN_FRONT_RIGHT:
+        return PA_CHANNEL_POSITION_FRONT_RIGHT;
+    case AV_CHAN_FRONT_CENTER:
+        return PA_CHANNEL_POSITION_FRONT_CENTER;
+    case AV_CHAN_LOW_FREQUENCY:
+        return PA_CHANNEL_POSITION_LFE;
+    case AV_CHAN_BACK_LEFT:
+        return PA_CHANNEL_POSITION_REAR_LEFT;
+    case AV_CHAN_BACK_RIGHT:
+        return PA_CHANNEL_POSITION_REAR_RIGHT;
+    case AV_CHAN_BACK_CENTER:
+        return PA_CHANNEL_POSITION_REAR_CENTER;
+    case AV_CHAN_FRONT_LEFT_OF_CENTER:
+        return PA_CHANNEL_POSITION_FRONT_LEFT_OF_CENTER;
+    case AV_CHAN_FRONT_RIGHT_OF_CENTER:
+        return PA_CHANNEL_POSITION_FRONT_RIGHT_OF_CENTER;
+    case AV_CHAN_SIDE_LEFT:
+        return PA_CHANNEL_POSITION_SIDE_LEFT;
+    case AV_CHAN_SIDE_RIGHT:
+        return PA_CHANNEL_POSITION_SIDE_RIGHT;
+    default:
+        return PA_CHANNEL_POSITION_INVALID;
+    }
+}
+
+// The decoder hands out FFmpeg's default layout for the channel count; the stream's map
+// names the same positions in the same order, so every channel reaches its speaker. One
+// channel is mono; a position the server has no name for becomes an auxiliary channel.
+pa_channel_map ChannelMapFor(int channels) {
+    pa_channel_map map{};
+    AVChannelLayout layout{};
+    av_channel_layout_default(&layout, channels);
+    map.channels = static_cast<uint8_t>(channels);
+    for (int i = 0; i < channels; ++i) {
+        const pa_channel_position_t position =
+            channels == 1 ? PA_CHANNEL_POSITION_MONO
+                          : PulsePosition(av_channel_layout_channel_from_index(
+                                &layout, static_cast<unsigned>(i)));
+        map.map[i] = position != PA_CHANNEL_POSITION_INVALID
+                         ? position
+                         : static_cast<pa_channel_position_t>(PA_CHANNEL_POSITION_AUX0 + i);
+    }
+    av_channel_layout_uninit(&layout);
+    return map;
+}
+
 } // namespace
+
+MusicPlay::MusicPlay() = default;
 
 MusicPlay::~MusicPlay() {
     Release();
@@ -25,18 +100,12 @@ bool MusicPlay::Open(const std::wstring& path) {
     context_.channels = decoder->Channels();
     context_.sampleRate = decoder->SampleRate();
 
-    library_.emplace();
-    {
-        const PaLock lock;
-        playOutputDevice_ = library_->Ok() ? Pa_GetDefaultOutputDevice() : -1;
-    }
-
     {
         std::lock_guard<std::mutex> guard(context_.playLock);
         context_.playFifo.reset(av_audio_fifo_alloc(AV_SAMPLE_FMT_S16, context_.channels,
                                                     PlaybackContext::kQueueFrames));
     }
-    if (!context_.playFifo || !library_->Ok()) {
+    if (!context_.playFifo) {
         Release();
         return false;
     }
@@ -45,24 +114,15 @@ bool MusicPlay::Open(const std::wstring& path) {
 }
 
 bool MusicPlay::Play() {
-    if (!decoder_ || !context_.playFifo || !library_ || !library_->Ok() ||
-        decoderThread_.joinable()) {
+    if (!decoder_ || !context_.playFifo || decoderThread_.joinable()) {
         return false;
     }
-    endReached_.store(false);
-    endReported_.store(false);
     framesPlayed_.store(0);
     context_.playState.store(PlaybackState::Starting);
     decoderThread_ = std::thread([this] { DecodeLoop(); });
 
-    PaError result = playStream_.OpenDefault(0, context_.channels, paInt16, context_.sampleRate,
-                                             paFramesPerBufferUnspecified, OnPlaybackBuffer, this);
-    if (result == paNoError) {
-        playStream_.SetFinishedCallback(OnStreamFinished);
-        result = playStream_.Start();
-    }
-    if (result != paNoError) {
-        playStream_.Close();
+    if (!OpenOutput()) {
+        CloseOutput();
         PlaybackState expected = PlaybackState::Starting;
         if (!context_.playState.compare_exchange_strong(expected, PlaybackState::StopRequested)) {
             expected = PlaybackState::Decoding;
@@ -74,13 +134,34 @@ bool MusicPlay::Play() {
     return true;
 }
 
+bool MusicPlay::OpenOutput() {
+    soundLoop_ = std::make_unique<PulseMainloop>();
+    if (!soundLoop_->Ok()) {
+        return false;
+    }
+    soundServer_ = std::make_unique<PulseContext>(*soundLoop_);
+    if (!soundServer_->Connect(kServerTimeoutMs)) {
+        return false;
+    }
+    playStream_ = std::make_unique<PulsePlaybackStream>(*soundServer_);
+    return playStream_->Open(context_.sampleRate, ChannelMapFor(context_.channels), kOutputBufferMs,
+                             StreamProperties(), OnPlaybackBuffer, OnPlaybackDrained, this,
+                             kServerTimeoutMs);
+}
+
+void MusicPlay::CloseOutput() {
+    playStream_.reset();
+    soundServer_.reset();
+    soundLoop_.reset();
+}
+
 void MusicPlay::Stop() {
     Release();
 }
 
 void MusicPlay::Release() {
-    // No more callbacks: the stream is stopped before the decoder is asked to end.
-    playStream_.Stop();
+    // No more callbacks: the stream is closed before the decoder is asked to end.
+    CloseOutput();
     PlaybackState state = context_.playState.load();
     while (state != PlaybackState::Finished &&
            !context_.playState.compare_exchange_weak(state, PlaybackState::StopRequested)) {
@@ -90,13 +171,11 @@ void MusicPlay::Release() {
     if (decoderThread_.joinable()) {
         decoderThread_.join();
     }
-    playStream_.Close();
     decoder_.reset();
     {
         std::lock_guard<std::mutex> guard(context_.playLock);
         context_.playFifo.reset();
     }
-    library_.reset();
 }
 
 int MusicPlay::QueuedFrames() {
@@ -144,46 +223,42 @@ void MusicPlay::DecodeLoop() {
     context_.playState.store(PlaybackState::Finished);
 }
 
-int MusicPlay::OnPlaybackBuffer(const void*, void* output, unsigned long frames,
-                                const PaStreamCallbackTimeInfo*, PaStreamCallbackFlags,
-                                void* userData) {
-    auto* self = static_cast<MusicPlay*>(userData);
+size_t MusicPlay::OnPlaybackBuffer(void* user, int16_t* out, size_t frames, bool& last) {
+    auto* self = static_cast<MusicPlay*>(user);
     PlaybackContext& context = self->context_;
-    auto* out = static_cast<int16_t*>(output);
+    // Read before the queue: once the decoder is done, everything it decoded is queued.
     const bool decoderDone = context.playState.load() == PlaybackState::Finished;
+    const int wanted = static_cast<int>(std::min<size_t>(frames, PlaybackContext::kQueueFrames));
     int taken = 0;
-    bool complete = false;
     {
         std::lock_guard<std::mutex> guard(context.playLock);
         const int queued = av_audio_fifo_size(context.playFifo.get());
         void* data = out;
-        if (decoderDone && queued < static_cast<int>(frames)) {
+        if (decoderDone && queued < wanted) {
             taken = queued > 0 ? av_audio_fifo_read(context.playFifo.get(), &data, queued) : 0;
-            complete = true;
-        } else if (queued >= static_cast<int>(frames)) {
-            taken = av_audio_fifo_read(context.playFifo.get(), &data, static_cast<int>(frames));
+            last = true;
+        } else if (queued >= wanted) {
+            taken = av_audio_fifo_read(context.playFifo.get(), &data, wanted);
         }
     }
-    // What the queue could not fill (a short queue while decoding, or the tail) is silence.
     taken = std::max(taken, 0);
     self->framesPlayed_.fetch_add(taken, std::memory_order_relaxed);
-    const size_t filled = static_cast<size_t>(taken) * static_cast<size_t>(context.channels);
-    const size_t wanted = static_cast<size_t>(frames) * static_cast<size_t>(context.channels);
-    std::memset(out + filled, 0, (wanted - filled) * sizeof(int16_t));
-    if (complete) {
-        self->endReached_.store(true);
-        return paComplete;
+    if (last) {
+        // The tail: the stream plays what was taken and drains.
+        return static_cast<size_t>(taken);
     }
-    return paContinue;
+    // What the queue could not fill while the decoder still runs is silence.
+    const size_t filled = static_cast<size_t>(taken) * static_cast<size_t>(context.channels);
+    const size_t all = frames * static_cast<size_t>(context.channels);
+    std::memset(out + filled, 0, (all - filled) * sizeof(int16_t));
+    return frames;
 }
 
-void MusicPlay::OnStreamFinished(void* userData) {
-    // PortAudio calls this once the stream went inactive: after paComplete, when the last
-    // buffers have been played out, and also after Stop (then the end was not reached).
-    auto* self = static_cast<MusicPlay*>(userData);
-    if (self->endReached_.load() && !self->endReported_.exchange(true)) {
-        if (IPlaybackListener* listener = self->listener_.load()) {
-            listener->OnPlaybackDone();
-        }
+void MusicPlay::OnPlaybackDrained(void* user) {
+    // The stream drains once, after the last samples were handed out, and never after a
+    // Stop (closing the stream cancels the drain): this is the end of the file, reported once.
+    auto* self = static_cast<MusicPlay*>(user);
+    if (IPlaybackListener* listener = self->listener_.load()) {
+        listener->OnPlaybackDone();
     }
 }

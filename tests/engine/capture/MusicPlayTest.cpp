@@ -1,6 +1,6 @@
 // The player against a PulseAudio server of the test's own: files written with FFmpeg are
-// played through PortAudio's default output (the sink "speakers"), and what reaches the
-// sink's monitor is checked.
+// played on the server's default sink ("speakers"), and what reaches the sink's monitor is
+// checked.
 #include "engine/MusicPlay.h"
 #include "tests/support/AudioDecode.h"
 #include "tests/support/PrivatePulseServer.h"
@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <mutex>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -123,6 +124,56 @@ std::vector<float> AfterTone(const std::vector<float>& mono, double frequencyHz)
                               mono.end());
 }
 
+// The value of `key` in one sink input's entry of `pactl list sink-inputs`
+// (`key = "value"`); empty when the entry has no such property.
+std::string PropertyOf(const std::string& entry, const std::string& key) {
+    const std::string start = key + " = \"";
+    std::istringstream lines(entry);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t at = line.find_first_not_of(" \t");
+        if (at != std::string::npos && line.compare(at, start.size(), start) == 0 &&
+            line.back() == '"') {
+            return line.substr(at + start.size(), line.size() - at - start.size() - 1);
+        }
+    }
+    return {};
+}
+
+// The entry of the server's sink input whose application.name is `application`; empty
+// when there is none.
+std::string SinkInputOf(const PrivatePulseServer& server, const std::string& application) {
+    // Entries start at an unindented line ("Sink Input #12"); their lines are indented.
+    std::istringstream lines(server.PactlOutput("list sink-inputs"));
+    std::vector<std::string> entries;
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line[0] != ' ' && line[0] != '\t') {
+            entries.emplace_back();
+        }
+        if (!entries.empty()) {
+            entries.back() += line + "\n";
+        }
+    }
+    for (const std::string& entry : entries) {
+        if (PropertyOf(entry, "application.name") == application) {
+            return entry;
+        }
+    }
+    return {};
+}
+
+// Waits until the server has (`present`) or no longer has a sink input of `application`,
+// and returns its entry then (empty when it has none).
+std::string AwaitSinkInput(const PrivatePulseServer& server, const std::string& application,
+                           bool present) {
+    const auto limit = std::chrono::steady_clock::now() + kHangLimit;
+    std::string entry = SinkInputOf(server, application);
+    while (entry.empty() == present && std::chrono::steady_clock::now() < limit) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        entry = SinkInputOf(server, application);
+    }
+    return entry;
+}
+
 class MusicPlayTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(server_.Ok()); }
@@ -155,6 +206,44 @@ TEST_F(MusicPlayTest, PlaysTheRecordingIntoTheDefaultOutputAndReportsTheEndOnce)
     EXPECT_EQ(player.State(), PlaybackState::Finished);
 }
 
+// The desktop's volume control lists the playback as the program's own stream (its name,
+// its icon, and what it plays), not as an anonymous ALSA client, and it plays on the default
+// sink. After Stop the stream is gone.
+TEST_F(MusicPlayTest, TheStreamCarriesTheProgramsNameIconAndRole) {
+    const std::string file = MakeToneFile(dir_, "long.ogg", 550.0, 48000, 2, 20.0);
+    ASSERT_FALSE(file.empty());
+    MusicPlay player;
+    ASSERT_TRUE(player.Open(Wide(file)));
+    ASSERT_TRUE(player.Play());
+    const std::string entry = AwaitSinkInput(server_, "Sonaverk", true);
+    ASSERT_FALSE(entry.empty()) << server_.PactlOutput("list sink-inputs");
+    EXPECT_EQ(PropertyOf(entry, "application.icon_name"), "sonaverk");
+    EXPECT_EQ(PropertyOf(entry, "media.role"), "music");
+    EXPECT_EQ(PropertyOf(entry, "media.name"), "Playback");
+    {
+        MonitorRecording monitor(1.0);
+        EXPECT_GT(ToneSeconds(monitor.Samples(), 550.0, 0.25), 0.8);
+    }
+    player.Stop();
+    EXPECT_EQ(AwaitSinkInput(server_, "Sonaverk", false), "");
+}
+
+// With no sound server to play on, Play fails, as it does when the output cannot be opened,
+// and the decoder it started ends with the next Stop.
+TEST_F(MusicPlayTest, WithoutASoundServerPlayFails) {
+    const std::string file = MakeToneFile(dir_, "tone.wav", 440.0, 8000, 1, 0.5);
+    ASSERT_FALSE(file.empty());
+    DoneCounter done;
+    MusicPlay player;
+    player.SetListener(&done);
+    server_.Kill();
+    ASSERT_TRUE(player.Open(Wide(file)));
+    EXPECT_FALSE(player.Play());
+    player.Stop();
+    EXPECT_EQ(player.State(), PlaybackState::Finished);
+    EXPECT_EQ(done.Count(), 0);
+}
+
 struct WholeFileCase {
     const char* name;
     int rate;
@@ -169,7 +258,7 @@ class MusicPlayWholeFileTest : public MusicPlayTest,
 
 // Every decoded sample reaches the output, the last ones included: the decoder is drained
 // at the end of the file (WMA's decoder holds its last samples back until then). The format
-// is played as it is (no resampling in the player).
+// is played as it is (no resampling in the player), five-point-one too.
 TEST_P(MusicPlayWholeFileTest, PlaysEveryDecodedSample) {
     const WholeFileCase c = GetParam();
     const std::string file = MakeToneFile(dir_, c.name, 440.0, c.rate, c.channels, 0.7);
@@ -192,7 +281,8 @@ INSTANTIATE_TEST_SUITE_P(
     Formats, MusicPlayWholeFileTest,
     ::testing::Values(WholeFileCase{"tone.mp3", 44100, 2}, WholeFileCase{"tone.ogg", 48000, 2},
                       WholeFileCase{"tone.m4a", 48000, 2}, WholeFileCase{"tone.flac", 22050, 1},
-                      WholeFileCase{"tone.wma", 44100, 2}, WholeFileCase{"tone.wav", 8000, 1}),
+                      WholeFileCase{"tone.wma", 44100, 2}, WholeFileCase{"tone.wav", 8000, 1},
+                      WholeFileCase{"tone.aiff", 48000, 6}),
     [](const auto& info) {
         std::string name = info.param.name;
         return name.substr(name.find('.') + 1);

@@ -1,0 +1,156 @@
+#include "engine/PulsePlaybackStream.h"
+
+#include <pulse/operation.h>
+#include <pulse/proplist.h>
+#include <pulse/sample.h>
+#include <pulse/timeval.h>
+
+#include <algorithm>
+
+namespace {
+
+struct ProplistDeleter {
+    void operator()(pa_proplist* list) const { pa_proplist_free(list); }
+};
+using ProplistPtr = std::unique_ptr<pa_proplist, ProplistDeleter>;
+
+} // namespace
+
+void PulsePlaybackStream::StreamDeleter::operator()(pa_stream* stream) const {
+    pa_stream_set_state_callback(stream, nullptr, nullptr);
+    pa_stream_set_write_callback(stream, nullptr, nullptr);
+    // Disconnecting also cancels a drain still on its way: its callback never runs.
+    if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) {
+        pa_stream_disconnect(stream);
+    }
+    pa_stream_unref(stream);
+}
+
+PulsePlaybackStream::PulsePlaybackStream(PulseContext& context) : context_(context) {}
+
+PulsePlaybackStream::~PulsePlaybackStream() {
+    Close();
+}
+
+void PulsePlaybackStream::Close() {
+    if (stream_) {
+        // The callbacks run under this lock: once it is ours none is running.
+        PulseLock lock(context_.Loop());
+        stream_.reset();
+    }
+}
+
+bool PulsePlaybackStream::Open(int sampleRate, const pa_channel_map& map, int bufferMs,
+                               const Properties& properties, FillFn fill, DrainedFn drained,
+                               void* user, int timeoutMs) {
+    Close();
+    pa_sample_spec sampleSpec{};
+    sampleSpec.format = PA_SAMPLE_S16NE;
+    sampleSpec.rate = static_cast<uint32_t>(std::max(sampleRate, 0));
+    sampleSpec.channels = map.channels;
+    if (!context_.Get() || fill == nullptr || bufferMs <= 0 || !pa_sample_spec_valid(&sampleSpec) ||
+        !pa_channel_map_valid(&map)) {
+        return false;
+    }
+    ProplistPtr proplist(pa_proplist_new());
+    if (!proplist) {
+        return false;
+    }
+    for (const auto& [key, value] : properties) {
+        if (pa_proplist_sets(proplist.get(), key, value.c_str()) < 0) {
+            return false;
+        }
+    }
+    fill_ = fill;
+    drained_ = drained;
+    user_ = user;
+    frameBytes_ = pa_frame_size(&sampleSpec);
+    ended_ = false;
+    lost_.store(false, std::memory_order_release);
+
+    PulseLock lock(context_.Loop());
+    if (pa_context_get_state(context_.Get()) != PA_CONTEXT_READY) {
+        return false;
+    }
+    // The name comes from the properties' media.name (libpulse requires one of the two).
+    const char* name =
+        pa_proplist_contains(proplist.get(), PA_PROP_MEDIA_NAME) ? nullptr : "Playback";
+    stream_.reset(
+        pa_stream_new_with_proplist(context_.Get(), name, &sampleSpec, &map, proplist.get()));
+    if (!stream_) {
+        return false;
+    }
+    pa_stream_set_state_callback(stream_.get(), OnStateChanged, this);
+    pa_stream_set_write_callback(stream_.get(), OnWritable, this);
+
+    // A short buffer: what is written is heard soon, and silence written while the queue
+    // runs short (at the start, above all) stays short too.
+    pa_buffer_attr attr{};
+    attr.maxlength = static_cast<uint32_t>(-1);
+    attr.tlength = static_cast<uint32_t>(
+        pa_usec_to_bytes(static_cast<pa_usec_t>(bufferMs) * PA_USEC_PER_MSEC, &sampleSpec));
+    attr.prebuf = attr.minreq = attr.fragsize = static_cast<uint32_t>(-1);
+    if (pa_stream_connect_playback(stream_.get(), nullptr, &attr, PA_STREAM_NOFLAGS, nullptr,
+                                   nullptr) < 0) {
+        stream_.reset();
+        return false;
+    }
+    context_.Loop().WaitUntil(
+        [&] { return pa_stream_get_state(stream_.get()) != PA_STREAM_CREATING; }, timeoutMs);
+    if (pa_stream_get_state(stream_.get()) != PA_STREAM_READY) {
+        stream_.reset();
+        return false;
+    }
+    return true;
+}
+
+void PulsePlaybackStream::OnStateChanged(pa_stream* stream, void* userdata) {
+    auto* self = static_cast<PulsePlaybackStream*>(userdata);
+    const pa_stream_state_t state = pa_stream_get_state(stream);
+    if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) {
+        self->lost_.store(true, std::memory_order_release);
+    }
+    self->context_.Loop().Signal();
+}
+
+void PulsePlaybackStream::OnWritable(pa_stream* stream, size_t nbytes, void* userdata) {
+    auto* self = static_cast<PulsePlaybackStream*>(userdata);
+    // The audio goes straight into the library's buffers; each may hold less than asked for.
+    while (!self->ended_ && nbytes >= self->frameBytes_) {
+        void* data = nullptr;
+        size_t bytes = nbytes;
+        if (pa_stream_begin_write(stream, &data, &bytes) < 0 || data == nullptr) {
+            return;
+        }
+        const size_t frames = std::min(bytes, nbytes) / self->frameBytes_;
+        if (frames == 0) {
+            pa_stream_cancel_write(stream);
+            return;
+        }
+        bool last = false;
+        const size_t written =
+            std::min(self->fill_(self->user_, static_cast<int16_t*>(data), frames, last), frames);
+        if (written > 0) {
+            pa_stream_write(stream, data, written * self->frameBytes_, nullptr, 0,
+                            PA_SEEK_RELATIVE);
+        } else {
+            pa_stream_cancel_write(stream);
+        }
+        nbytes -= frames * self->frameBytes_;
+        if (last) {
+            self->ended_ = true;
+            // The drain also starts playback if the stream still waits for its first fill.
+            pa_operation* drain = pa_stream_drain(stream, OnDrained, self);
+            if (drain) {
+                pa_operation_unref(drain);
+            }
+        }
+    }
+}
+
+void PulsePlaybackStream::OnDrained(pa_stream*, int success, void* userdata) {
+    auto* self = static_cast<PulsePlaybackStream*>(userdata);
+    if (success && self->drained_) {
+        self->drained_(self->user_);
+    }
+}

@@ -1,0 +1,67 @@
+#pragma once
+// Owns one libpulse playback stream on a PulseContext (which must outlive it), connected to
+// the server's default sink. Whenever the server wants more audio the stream asks its fill
+// function for signed 16-bit interleaved samples and writes them; once the fill function
+// says it handed out the last ones, the stream drains and reports when they have been played.
+// The stream's properties (its name, role and the program it belongs to, as the desktop's
+// volume control shows them) are given at Open.
+// Thread: Open and Close on the controlling thread; the fill and drained functions run on
+// the loop's thread with its lock held, so they must return promptly and never call back
+// into the stream.
+#include "engine/PulseContext.h"
+
+#include <pulse/channelmap.h>
+#include <pulse/stream.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+class PulsePlaybackStream {
+public:
+    // Writes `frames` frames at `out` and returns how many it wrote. Fewer only together
+    // with `last`: no more audio comes after these.
+    using FillFn = size_t (*)(void* user, int16_t* out, size_t frames, bool& last);
+    // The last frames have been played.
+    using DrainedFn = void (*)(void* user);
+    // Stream properties as key and value, e.g. {PA_PROP_MEDIA_ROLE, "music"}.
+    using Properties = std::vector<std::pair<const char*, std::string>>;
+
+    explicit PulsePlaybackStream(PulseContext& context);
+    ~PulsePlaybackStream();
+    PulsePlaybackStream(const PulsePlaybackStream&) = delete;
+    PulsePlaybackStream& operator=(const PulsePlaybackStream&) = delete;
+
+    // Connects a stream of `sampleRate` Hz with the channels of `map` to the default sink,
+    // holding about `bufferMs` of audio; it starts to ask for audio at once. False when the
+    // context is not connected, the format or a property is refused, or the server did not
+    // accept the stream within the timeout.
+    bool Open(int sampleRate, const pa_channel_map& map, int bufferMs, const Properties& properties,
+              FillFn fill, DrainedFn drained, void* user, int timeoutMs);
+    // Ends the stream; when it returns neither function runs or will run again.
+    void Close();
+
+    // True once the stream failed or was killed (the server or the sink went away).
+    bool IsLost() const { return lost_.load(std::memory_order_acquire); }
+
+private:
+    struct StreamDeleter {
+        void operator()(pa_stream* stream) const;
+    };
+    static void OnStateChanged(pa_stream* stream, void* userdata);
+    static void OnWritable(pa_stream* stream, size_t nbytes, void* userdata);
+    static void OnDrained(pa_stream* stream, int success, void* userdata);
+
+    PulseContext& context_;
+    std::unique_ptr<pa_stream, StreamDeleter> stream_;
+    FillFn fill_ = nullptr;
+    DrainedFn drained_ = nullptr;
+    void* user_ = nullptr;
+    size_t frameBytes_ = 0;
+    bool ended_ = false; // the last audio was written; loop's thread or lock
+    std::atomic<bool> lost_{false};
+};
