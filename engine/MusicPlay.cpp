@@ -4,6 +4,7 @@
 #include "engine/PulseContext.h"
 #include "engine/PulseMainloop.h"
 #include "engine/PulsePlaybackStream.h"
+#include "engine/PulseProplist.h"
 
 #include <pulse/proplist.h>
 
@@ -23,15 +24,6 @@ constexpr int kServerTimeoutMs = 3000;
 // Audio held by the stream: short, so a stop is heard at once and silence played while the
 // queue runs short stays short.
 constexpr int kOutputBufferMs = 200;
-
-// What the desktop's volume control shows for the stream: the program with its icon, and
-// what the stream is. "music" is the standard role of a player of recorded audio.
-PulsePlaybackStream::Properties StreamProperties() {
-    return {{PA_PROP_MEDIA_NAME, "Playback"},
-            {PA_PROP_MEDIA_ROLE, "music"},
-            {PA_PROP_APPLICATION_NAME, "Sonaverk"},
-            {PA_PROP_APPLICATION_ICON_NAME, "sonaverk"}};
-}
 
 pa_channel_position_t PulsePosition(AVChannel channel) {
     switch (channel) {
@@ -143,9 +135,15 @@ bool MusicPlay::OpenOutput() {
     if (!soundServer_->Connect(kServerTimeoutMs)) {
         return false;
     }
+    // The desktop's volume control shows the program with its icon; "music" is the standard
+    // role of a player of recorded audio.
+    const PulseProplist properties = StreamProperties("Playback", "music");
+    if (!properties) {
+        return false;
+    }
     playStream_ = std::make_unique<PulsePlaybackStream>(*soundServer_);
     return playStream_->Open(context_.sampleRate, ChannelMapFor(context_.channels), kOutputBufferMs,
-                             StreamProperties(), OnPlaybackBuffer, OnPlaybackDrained, this,
+                             *properties, OnPlaybackBuffer, OnPlaybackDrained, this,
                              kServerTimeoutMs);
 }
 

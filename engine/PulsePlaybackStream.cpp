@@ -7,15 +7,6 @@
 
 #include <algorithm>
 
-namespace {
-
-struct ProplistDeleter {
-    void operator()(pa_proplist* list) const { pa_proplist_free(list); }
-};
-using ProplistPtr = std::unique_ptr<pa_proplist, ProplistDeleter>;
-
-} // namespace
-
 void PulsePlaybackStream::StreamDeleter::operator()(pa_stream* stream) const {
     pa_stream_set_state_callback(stream, nullptr, nullptr);
     pa_stream_set_write_callback(stream, nullptr, nullptr);
@@ -52,15 +43,6 @@ bool PulsePlaybackStream::Open(int sampleRate, const pa_channel_map& map, int bu
         !pa_channel_map_valid(&map)) {
         return false;
     }
-    ProplistPtr proplist(pa_proplist_new());
-    if (!proplist) {
-        return false;
-    }
-    for (const auto& [key, value] : properties) {
-        if (pa_proplist_sets(proplist.get(), key, value.c_str()) < 0) {
-            return false;
-        }
-    }
     fill_ = fill;
     drained_ = drained;
     user_ = user;
@@ -73,10 +55,9 @@ bool PulsePlaybackStream::Open(int sampleRate, const pa_channel_map& map, int bu
         return false;
     }
     // The name comes from the properties' media.name (libpulse requires one of the two).
-    const char* name =
-        pa_proplist_contains(proplist.get(), PA_PROP_MEDIA_NAME) ? nullptr : "Playback";
-    stream_.reset(
-        pa_stream_new_with_proplist(context_.Get(), name, &sampleSpec, &map, proplist.get()));
+    const char* name = pa_proplist_contains(&properties, PA_PROP_MEDIA_NAME) ? nullptr : "Playback";
+    stream_.reset(pa_stream_new_with_proplist(context_.Get(), name, &sampleSpec, &map,
+                                              const_cast<pa_proplist*>(&properties)));
     if (!stream_) {
         return false;
     }

@@ -11,15 +11,13 @@
 #include "engine/PulseContext.h"
 
 #include <pulse/channelmap.h>
+#include <pulse/proplist.h>
 #include <pulse/stream.h>
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <string>
-#include <utility>
-#include <vector>
 
 class PulsePlaybackStream {
 public:
@@ -28,8 +26,8 @@ public:
     using FillFn = size_t (*)(void* user, int16_t* out, size_t frames, bool& last);
     // The last frames have been played.
     using DrainedFn = void (*)(void* user);
-    // Stream properties as key and value, e.g. {PA_PROP_MEDIA_ROLE, "music"}.
-    using Properties = std::vector<std::pair<const char*, std::string>>;
+    // The stream's properties (StreamProperties in PulseProplist.h), media.name among them.
+    using Properties = pa_proplist;
 
     explicit PulsePlaybackStream(PulseContext& context);
     ~PulsePlaybackStream();
