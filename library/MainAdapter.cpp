@@ -94,28 +94,22 @@ RecordingEntry MainAdapter::EntryAt(int index) const {
 }
 
 void MainAdapter::TogglePlay(int index) {
-    if (!IsValidIndex(index)) {
+    if (listener_ && IsValidIndex(index)) {
+        listener_->OnItemPlay(index);
+    }
+}
+
+void MainAdapter::SetPlaying(int index) {
+    const int playing = IsValidIndex(index) ? index : -1;
+    if (playing == playing_) {
         return;
     }
-    // Marks first, so that the listener finds them as the click meant them.
-    if (playing_ == -1) {
-        items_[index].playFlag = true;
-        playing_ = index;
-    } else if (playing_ == index) {
-        items_[index].playFlag = false;
-        playing_ = -1;
-    } else {
-        items_[index].playFlag = true;
-        if (IsValidIndex(playing_)) {
-            items_[playing_].playFlag = false;
-        }
-        playing_ = index;
+    if (IsValidIndex(playing_)) {
+        items_[playing_].playFlag = false;
     }
-    if (listener_ && !listener_->OnItemPlay(index)) {
-        if (IsValidIndex(playing_)) {
-            items_[playing_].playFlag = false;
-        }
-        playing_ = -1;
+    playing_ = playing;
+    if (IsValidIndex(playing_)) {
+        items_[playing_].playFlag = true;
     }
     NotifyDataChanged();
 }
@@ -138,14 +132,6 @@ void MainAdapter::RenameEntry(int index, const QString& typed) {
         path = path.left(path.lastIndexOf(QLatin1Char('/')) + 1) + *newName;
         SaveAfterChange();
     }
-    NotifyDataChanged();
-}
-
-void MainAdapter::PlaybackEnded() {
-    if (IsValidIndex(playing_)) {
-        items_[playing_].playFlag = false;
-    }
-    playing_ = -1;
     NotifyDataChanged();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The recordings list: owns the entries (newest first) with their play marks, keeps them in the
 // history file, and binds one RecordingRow per entry into the list view. Clicks in a row become
-// calls of the owner's IListItemClickListener. UI thread only.
+// calls of the owner's IListItemClickListener, which alone decides what plays and sets the play
+// mark. UI thread only.
 #include "library/HistoryStore.h"
 #include "library/IListItemClickListener.h"
 #include "library/RecordingEntry.h"
@@ -42,12 +43,14 @@ public:
     // Index of the entry whose play button shows the stop look, -1 when none.
     int Playing() const { return playing_; }
 
-    // The three row actions.
+    // The three row actions, each asked of the listener. What plays is the listener's to
+    // decide: it sets the play mark through SetPlaying.
     void TogglePlay(int index);
     void RequestRemove(int index);
     void RenameEntry(int index, const QString& typed);
-    // Playback reached the end of the file.
-    void PlaybackEnded();
+    // Marks entry `index` as the one playing (its play button shows the stop look); -1 marks
+    // none. The mark moves with its entry when entries are added or removed above it.
+    void SetPlaying(int index);
 
     // The row widget bound to entry `index` (null without a view).
     RecordingRow* RowAt(int index) const;

@@ -2,10 +2,22 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="zh_CN">
 <context>
-    <name>CMainDlg</name>
+    <name>AppShell</name>
     <message>
-        <source>选择输出目录</source>
-        <translation>Choose the output folder</translation>
+        <source>检查更新</source>
+        <translation>Check for updates</translation>
+    </message>
+    <message>
+        <source>当前已是最新版本</source>
+        <translation>You have the latest version.</translation>
+    </message>
+    <message>
+        <source>当前版本：v%1</source>
+        <translation>Current version: v%1</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
     </message>
     <message>
         <source>提示</source>
@@ -16,20 +28,27 @@
         <translation>Could not be set: another program may hold the combination.</translation>
     </message>
     <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>CMainDlg</name>
+    <message>
+        <source>选择输出目录</source>
+        <translation>Choose the output folder</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Notice</translation>
+    </message>
+    <message>
         <source>确定</source>
         <translation>OK</translation>
     </message>
     <message>
         <source>取消</source>
         <translation>Cancel</translation>
-    </message>
-    <message>
-        <source>检查更新</source>
-        <translation>Check for updates</translation>
-    </message>
-    <message>
-        <source>当前已是最新版本</source>
-        <translation>You have the latest version.</translation>
     </message>
     <message>
         <source>麦克风输入电平</source>
@@ -48,12 +67,12 @@
         <translation>Start</translation>
     </message>
     <message>
-        <source>当前版本：v%1</source>
-        <translation>Current version: v%1</translation>
-    </message>
-    <message>
         <source>版本：v%1</source>
         <translation>Version: v%1</translation>
+    </message>
+    <message>
+        <source>前往导出文件位置</source>
+        <translation>Show in folder</translation>
     </message>
 </context>
 <context>
@@ -696,22 +715,6 @@
 </context>
 <context>
     <name>RecordingController</name>
-    <message>
-        <source>提示</source>
-        <translation>Notice</translation>
-    </message>
-    <message>
-        <source>前往导出文件位置</source>
-        <translation>Show in folder</translation>
-    </message>
-    <message>
-        <source>确定</source>
-        <translation>OK</translation>
-    </message>
-    <message>
-        <source>取消</source>
-        <translation>Cancel</translation>
-    </message>
     <message>
         <source>录制成功！</source>
         <translation>Recording saved!</translation>

@@ -69,12 +69,12 @@ TEST_F(FlowListTest, PlayingOneRowStopsAnotherAndStopsOnASecondClick) {
     AddToneFiles();
 
     ClickRow(0, "btn_play");
-    EXPECT_EQ(window->PlayingRow(), 0);
+    EXPECT_EQ(window->Controller().PlayingRow(), 0);
     EXPECT_EQ(PlaySkin(0), QStringLiteral("_skin.btn_liststop"));
     EXPECT_TRUE(HearsOnly(300.0));
 
     ClickRow(2, "btn_play"); // the first one stops, the third plays
-    EXPECT_EQ(window->PlayingRow(), 2);
+    EXPECT_EQ(window->Controller().PlayingRow(), 2);
     EXPECT_EQ(PlaySkin(0), QStringLiteral("_skin.btn_play"));
     EXPECT_EQ(PlaySkin(1), QStringLiteral("_skin.btn_play"));
     EXPECT_EQ(PlaySkin(2), QStringLiteral("_skin.btn_liststop"));
@@ -86,10 +86,10 @@ TEST_F(FlowListTest, PlayingOneRowStopsAnotherAndStopsOnASecondClick) {
     Click("btn_start");
     EXPECT_EQ(SDlgTip::ShownCount(), shown + 1);
     EXPECT_EQ(SDlgTip::LastShown().mainText, QStringLiteral("播放过程中无法录制！"));
-    EXPECT_FALSE(window->IsRecording());
+    EXPECT_FALSE(window->Controller().IsRecording());
 
     ClickRow(2, "btn_play"); // stop
-    EXPECT_EQ(window->PlayingRow(), -1);
+    EXPECT_EQ(window->Controller().PlayingRow(), -1);
     EXPECT_EQ(PlaySkin(2), QStringLiteral("_skin.btn_play"));
     EXPECT_TRUE(HearsNothing());
 }
@@ -99,8 +99,8 @@ TEST_F(FlowListTest, PlaybackToTheEndClearsTheMark) {
     OpenWindow();
     AddToneFiles(1.0);
     ClickRow(1, "btn_play");
-    ASSERT_EQ(window->PlayingRow(), 1);
-    ASSERT_TRUE(WaitUntil([&] { return window->PlayingRow() == -1; }));
+    ASSERT_EQ(window->Controller().PlayingRow(), 1);
+    ASSERT_TRUE(WaitUntil([&] { return window->Controller().PlayingRow() == -1; }));
     EXPECT_EQ(List().Playing(), -1);
     EXPECT_EQ(PlaySkin(1), QStringLiteral("_skin.btn_play"));
 }
@@ -112,13 +112,13 @@ TEST_F(FlowListTest, PlayWhileRecordingIsRefused) {
     OpenWindow();
     AddToneFiles();
     Click("btn_start");
-    ASSERT_TRUE(window->IsRecording());
+    ASSERT_TRUE(window->Controller().IsRecording());
     SDlgTip::QueueAnswer(SDlgTip::IdOk);
     ClickRow(0, "btn_play");
     EXPECT_EQ(SDlgTip::LastShown().mainText, QStringLiteral("录制过程中无法播放！"));
     EXPECT_EQ(SDlgTip::LastShown().okCaption, QStringLiteral("确定"));
     EXPECT_EQ(SDlgTip::LastShown().noCaption, QStringLiteral("取消"));
-    EXPECT_EQ(window->PlayingRow(), -1);
+    EXPECT_EQ(window->Controller().PlayingRow(), -1);
     EXPECT_EQ(List().Playing(), -1);
     for (int i = 0; i < List().Count(); ++i) {
         EXPECT_EQ(PlaySkin(i), QStringLiteral("_skin.btn_play"));
@@ -138,12 +138,12 @@ TEST_F(FlowListTest, MissingFileRemovesItsRowAndTheRowsBelowKeepTheirFiles) {
     ClickRow(1, "btn_play");
     EXPECT_EQ(SDlgTip::LastShown().mainText, QStringLiteral("找不到音频文件！"));
     ASSERT_EQ(List().Count(), 2);
-    EXPECT_EQ(window->PlayingRow(), -1);
+    EXPECT_EQ(window->Controller().PlayingRow(), -1);
     EXPECT_TRUE(List().EntryAt(1).path.endsWith(QStringLiteral("tone900.wav")));
 
     // The row that moved up plays its own file.
     ClickRow(1, "btn_play");
-    EXPECT_EQ(window->PlayingRow(), 1);
+    EXPECT_EQ(window->Controller().PlayingRow(), 1);
     EXPECT_TRUE(HearsOnly(900.0));
     ClickRow(1, "btn_play");
 
@@ -226,13 +226,13 @@ TEST_F(FlowListTest, RemovingThePlayingRowStopsTheSound) {
     // A row above goes: the playing entry moves up and stays the one playing.
     SDlgItemdel::QueueAnswer(SDlgItemdel::IdOk, false);
     ClickRow(0, "btn_remove");
-    EXPECT_EQ(window->PlayingRow(), 1);
+    EXPECT_EQ(window->Controller().PlayingRow(), 1);
     EXPECT_EQ(List().Playing(), 1);
     EXPECT_EQ(PlaySkin(1), QStringLiteral("_skin.btn_liststop"));
 
     SDlgItemdel::QueueAnswer(SDlgItemdel::IdOk, false);
     ClickRow(1, "btn_remove");
-    EXPECT_EQ(window->PlayingRow(), -1);
+    EXPECT_EQ(window->Controller().PlayingRow(), -1);
     EXPECT_TRUE(HearsNothing());
 }
 
@@ -248,13 +248,13 @@ TEST_F(FlowListTest, PromptsActOnTheirEntryWhileARecordingListsParts) {
     Record::Instance().SetSplit(true);
     Record::Instance().SetSplitMinutes(2.0 / 60.0); // a part every two seconds
     Click("btn_start");
-    ASSERT_TRUE(window->IsRecording());
+    ASSERT_TRUE(window->Controller().IsRecording());
     AllowPrompts(true);
 
     // Answers the prompt once a part was listed after it opened: `answer` clicks its buttons.
     const auto answerAfterAPart = [&](const std::function<void(QWidget*)>& answer) {
         const int rowsBefore = List().Count();
-        auto* poll = new QTimer(window.get());
+        auto* poll = new QTimer(&window->Window());
         QObject::connect(poll, &QTimer::timeout, [=, this] {
             QWidget* prompt = QApplication::activeModalWidget();
             if (prompt != nullptr && List().Count() > rowsBefore) {
@@ -297,5 +297,5 @@ TEST_F(FlowListTest, PromptsActOnTheirEntryWhileARecordingListsParts) {
     AllowPrompts(false);
     SDlgTip::QueueAnswer(SDlgTip::IdClose);
     Click("btn_stop");
-    EXPECT_FALSE(window->IsRecording());
+    EXPECT_FALSE(window->Controller().IsRecording());
 }

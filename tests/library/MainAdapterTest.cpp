@@ -107,44 +107,36 @@ TEST_F(MainAdapterTest, NewestFirstWithOneBoundRowPerEntry) {
     EXPECT_EQ(reread.EntryAt(0).path, QStringLiteral("/rec/file2.mp3"));
 }
 
-TEST_F(MainAdapterTest, PlayMarksFollowTheClicks) {
+// A click on a play button asks the owner for that row; the owner decides what plays and sets
+// the mark, which the rows show. (The rules of what plays are the recording flow's.)
+TEST_F(MainAdapterTest, PlayClicksAskTheOwnerAndTheMarkShowsTheStopLook) {
     AddFiles(4);
     QTest::mouseClick(Button(0, "btn_play"), Qt::LeftButton);
     EXPECT_EQ(listener.played, std::vector<int>{0});
+    EXPECT_EQ(adapter.Playing(), -1) << "the owner sets the mark, not the click";
+    adapter.SetPlaying(0);
     EXPECT_EQ(adapter.Playing(), 0);
     EXPECT_EQ(Skin(0), QStringLiteral("_skin.btn_liststop"));
     EXPECT_EQ(Button(0, "btn_play")->toolTip(), QStringLiteral("停止播放"));
 
-    // Another row while one plays: only the new one shows the stop look.
-    QTest::mouseClick(Button(2, "btn_play"), Qt::LeftButton);
-    EXPECT_EQ(adapter.Playing(), 2);
+    // Another row: only the new one shows the stop look.
+    adapter.SetPlaying(2);
     EXPECT_EQ(Flags(), (std::vector<bool>{false, false, true, false}));
     EXPECT_EQ(Skin(0), QStringLiteral("_skin.btn_play"));
     EXPECT_EQ(Skin(2), QStringLiteral("_skin.btn_liststop"));
 
-    // The playing row again: stopped.
+    // None: every row shows the play look.
     QTest::mouseClick(Button(2, "btn_play"), Qt::LeftButton);
+    EXPECT_EQ(listener.played, (std::vector<int>{0, 2}));
+    adapter.SetPlaying(-1);
     EXPECT_EQ(adapter.Playing(), -1);
     EXPECT_EQ(Flags(), std::vector<bool>(4, false));
-
-    // A refused start leaves no row marked.
-    listener.play = [](int) { return false; };
-    QTest::mouseClick(Button(1, "btn_play"), Qt::LeftButton);
-    EXPECT_EQ(adapter.Playing(), -1);
-    EXPECT_EQ(Flags(), std::vector<bool>(4, false));
-    EXPECT_EQ(listener.played, (std::vector<int>{0, 2, 2, 1}));
-
-    // End of playback clears the mark.
-    listener.play = [](int) { return true; };
-    adapter.TogglePlay(3);
-    adapter.PlaybackEnded();
-    EXPECT_EQ(adapter.Playing(), -1);
-    EXPECT_EQ(Skin(3), QStringLiteral("_skin.btn_play"));
+    EXPECT_EQ(Skin(2), QStringLiteral("_skin.btn_play"));
 }
 
 TEST_F(MainAdapterTest, PlayingMarkMovesWithItsEntry) {
     AddFiles(4); // file3 file2 file1 file0
-    adapter.TogglePlay(2);
+    adapter.SetPlaying(2);
     ASSERT_EQ(adapter.EntryAt(adapter.Playing()).ShownName(), QStringLiteral("file1.mp3"));
 
     adapter.AddRecording(QStringLiteral("/rec/new.mp3"), {}, {}, {});
