@@ -757,6 +757,25 @@
     </message>
 </context>
 <context>
+    <name>RecordingDelegate</name>
+    <message>
+        <source>重命名</source>
+        <translation>Rename</translation>
+    </message>
+    <message>
+        <source>停止播放</source>
+        <translation>Stop playing</translation>
+    </message>
+    <message>
+        <source>开始播放</source>
+        <translation>Play</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Delete</translation>
+    </message>
+</context>
+<context>
     <name>RecordingFailureText</name>
     <message>
         <source>磁盘空间不足，录制结束！</source>
@@ -797,25 +816,6 @@
     <message>
         <source>无法在导出文件夹中创建文件：%1</source>
         <translation>A file cannot be created in the export folder: %1</translation>
-    </message>
-</context>
-<context>
-    <name>RecordingRow</name>
-    <message>
-        <source>重命名</source>
-        <translation>Rename</translation>
-    </message>
-    <message>
-        <source>删除</source>
-        <translation>Delete</translation>
-    </message>
-    <message>
-        <source>停止播放</source>
-        <translation>Stop playing</translation>
-    </message>
-    <message>
-        <source>开始播放</source>
-        <translation>Play</translation>
     </message>
 </context>
 <context>

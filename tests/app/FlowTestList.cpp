@@ -3,9 +3,10 @@
 #include "tests/app/FlowTestFixture.h"
 
 #include "engine/Record.h"
-#include "library/RecordingRow.h"
+#include "library/RecordingDelegate.h"
 #include "library/RecordingTexts.h"
 #include "tests/support/PulseTone.h"
+#include "tests/support/RecordingListDriver.h"
 #include "tests/support/ToneAnalysis.h"
 #include "windows/SDlgItemdel.h"
 #include "windows/SDlgTip.h"
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -35,18 +37,17 @@ protected:
                                 QStringLiteral("2024-5-1  12:00:00"));
         }
     }
+    QListView& ListView() const { return *window->Window().RecordingsView(); }
+    // Clicks the button `name` ("btn_play", "btn_remove", "btn_rename") of a row.
     void ClickRow(int row, const char* name) {
-        RecordingRow* widget = List().RowAt(row);
-        ASSERT_NE(widget, nullptr);
-        QTest::mouseClick(widget->findChild<QToolButton*>(QLatin1String(name)), Qt::LeftButton);
+        const QLatin1String button(name);
+        const RecordingDelegate::Part part =
+            button == QLatin1String("btn_play")     ? RecordingDelegate::Part::Play
+            : button == QLatin1String("btn_remove") ? RecordingDelegate::Part::Remove
+                                                    : RecordingDelegate::Part::Rename;
+        testsupport::ClickRowPart(ListView(), row, part);
     }
-    QString PlaySkin(int row) {
-        return List()
-            .RowAt(row)
-            ->findChild<QToolButton*>(QStringLiteral("btn_play"))
-            ->property("skin")
-            .toString();
-    }
+    QString PlaySkin(int row) { return RecordingDelegate::PlaySkin(List().index(row)); }
     // The amplitude of `hz` in what the system's output plays now.
     double Heard(double hz) {
         const std::vector<float> played = testsupport::RecordFromSource("speakers.monitor", 0.6);
@@ -160,15 +161,14 @@ TEST_F(FlowListTest, RenameKeepsTheExtensionAndNeverOverwrites) {
     OpenWindow();
     AddToneFiles(0.2);
     const QString folder = Q(dir / "files");
-    RecordingRow* row = List().RowAt(0);
-    auto* edit = row->findChild<QLineEdit*>(QStringLiteral("filename"));
 
     // Typed in the row: the extension typed is replaced by the recording's own.
-    QTest::mouseClick(row->findChild<QToolButton*>(QStringLiteral("btn_rename")), Qt::LeftButton);
-    ASSERT_TRUE(edit->isEnabled());
+    ClickRow(0, "btn_rename");
+    QLineEdit* edit = testsupport::RenameEdit(ListView());
+    ASSERT_NE(edit, nullptr);
     edit->insert(QStringLiteral("会议.mp3")); // replaces the selected name, as typing does
     QTest::keyClick(edit, Qt::Key_Return);
-    EXPECT_FALSE(edit->isEnabled());
+    EXPECT_EQ(testsupport::RenameEdit(ListView()), nullptr);
     EXPECT_EQ(List().EntryAt(0).path, folder + QStringLiteral("/会议.wav"));
     EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/会议.wav")));
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/tone300.wav")));
@@ -185,8 +185,7 @@ TEST_F(FlowListTest, RenameKeepsTheExtensionAndNeverOverwrites) {
     EXPECT_EQ(List().EntryAt(0).path, folder + QStringLiteral("/会议.wav"));
     EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/会议.wav")));
     EXPECT_EQ(QFile(folder + QStringLiteral("/tone600.wav")).size(), otherSize);
-    EXPECT_EQ(List().RowAt(0)->findChild<QLineEdit*>(QStringLiteral("filename"))->text(),
-              QStringLiteral("会议.wav"));
+    EXPECT_EQ(List().data(List().index(0), Qt::DisplayRole).toString(), QStringLiteral("会议.wav"));
 
     // The new name is kept across a restart.
     CloseWindow();

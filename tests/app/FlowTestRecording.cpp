@@ -7,8 +7,8 @@
 #include "app/LevelMeter.h"
 #include "app/RecordingController.h"
 #include "engine/Record.h"
+#include "library/MainAdapter.h"
 #include "library/RecordingEntry.h"
-#include "library/RecordingRow.h"
 #include "library/RecordingTexts.h"
 #include "tests/support/AudioDecode.h"
 #include "tests/support/PulseTone.h"
@@ -143,12 +143,12 @@ TEST_F(FlowRecordingTest, StartPauseResumeStopListsTheFileWithItsTexts) {
             .match(entry.dateText)
             .hasMatch())
         << entry.dateText.toStdString();
-    RecordingRow* row = List().RowAt(0);
-    ASSERT_NE(row, nullptr);
-    EXPECT_EQ(row->findChild<QLineEdit*>(QStringLiteral("filename"))->text(), entry.ShownName());
-    EXPECT_EQ(row->findChild<QLabel*>(QStringLiteral("filetime"))->text(), entry.durationText);
-    EXPECT_EQ(row->findChild<QLabel*>(QStringLiteral("filesize"))->text(), entry.sizeText);
-    EXPECT_EQ(row->findChild<QLabel*>(QStringLiteral("filedata"))->text(), entry.dateText);
+    // The row shows the entry.
+    const QModelIndex row = List().index(0);
+    EXPECT_EQ(row.data(Qt::DisplayRole).toString(), entry.ShownName());
+    EXPECT_EQ(row.data(MainAdapter::DurationRole).toString(), entry.durationText);
+    EXPECT_EQ(row.data(MainAdapter::SizeTextRole).toString(), entry.sizeText);
+    EXPECT_EQ(row.data(MainAdapter::DateRole).toString(), entry.dateText);
 
     // The file decodes with both tones, as long as its duration text says (pause excluded).
     const auto audio = testsupport::DecodeAudioFile(entry.path.toStdString());
