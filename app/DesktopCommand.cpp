@@ -3,7 +3,6 @@
 #include "app/AppCommand.h"
 #include "app/AppShell.h"
 #include "app/CSingleInstance.h"
-#include "app/HotKeyStore.h"
 #include "app/RecordingController.h"
 #include "library/RecordingTexts.h"
 
@@ -44,19 +43,6 @@ std::optional<DesktopCommand> FromName(const QString& name) {
         }
     }
     return std::nullopt;
-}
-
-std::optional<DesktopCommand> ForHotkey(int hotkeyId) {
-    switch (hotkeyId) {
-    case HotKeyStore::kStartStopId:
-        return DesktopCommand::StartStop;
-    case HotKeyStore::kPauseResumeId:
-        return DesktopCommand::PauseResume;
-    case HotKeyStore::kShowFlowId:
-        return DesktopCommand::ToggleFlow;
-    default:
-        return std::nullopt;
-    }
 }
 
 // Commands from outside act as the hotkeys do, without the hotkeys' repeat filter: two

@@ -24,10 +24,6 @@ namespace DesktopCommands {
 QString Name(DesktopCommand command);
 std::optional<DesktopCommand> FromName(const QString& name);
 
-// The command of a global hotkey id (start/stop, pause/resume, floating window); nothing for
-// another id.
-std::optional<DesktopCommand> ForHotkey(int hotkeyId);
-
 // Carries out `command` in the program. Status does nothing here (see StatusText).
 void Run(AppShell& shell, DesktopCommand command);
 
