@@ -2,6 +2,8 @@
 // view that answers its prompts, a recorder that reports as the engine does, and the
 // scheduler's task starts. The real windows, engine and sound server are proven end to end by
 // the flow tests.
+#include "app/AppCommand.h"
+#include "app/DesktopCommand.h"
 #include "app/RecordingChoices.h"
 #include "app/RecordingController.h"
 #include "app/RecordingFailureText.h"
@@ -367,4 +369,42 @@ TEST_F(FlowRulesTest, PlayMarksFollowTheClicks) {
     EXPECT_FALSE(controller.OnItemPlay(1));
     EXPECT_EQ(view.prompts.back().mainText, QStringLiteral("录制过程中无法播放！"));
     EXPECT_EQ(list.Playing(), -1);
+}
+
+// Every source names its commands by its own codes; each code maps to one command.
+TEST(AppCommands, EachSourceCodeMapsToItsCommand) {
+    using C = AppCommand;
+    const std::vector<std::pair<std::optional<AppCommand>, std::optional<AppCommand>>> cases = {
+        // hotkeys 0, 1, 2
+        {AppCommands::ForHotkey(0), C::StartStop},
+        {AppCommands::ForHotkey(1), C::PauseResume},
+        {AppCommands::ForHotkey(2), C::ToggleFlow},
+        {AppCommands::ForHotkey(3), std::nullopt},
+        // main menu 1 to 4 and 8, tray menu 5 to 7
+        {AppCommands::ForMenu(1), C::Tutorial},
+        {AppCommands::ForMenu(2), C::CheckUpdate},
+        {AppCommands::ForMenu(3), C::Feedback},
+        {AppCommands::ForMenu(4), C::About},
+        {AppCommands::ForMenu(5), C::HideFlow},
+        {AppCommands::ForMenu(6), C::ShowMain},
+        {AppCommands::ForMenu(7), C::Exit},
+        {AppCommands::ForMenu(8), C::TaskList},
+        {AppCommands::ForMenu(0), std::nullopt},
+        // floating window 0 stop, 1 start or pause, 2 exit, 3 hide
+        {AppCommands::ForFlow(0), C::Stop},
+        {AppCommands::ForFlow(1), C::FlowStartOrPause},
+        {AppCommands::ForFlow(2), C::Exit},
+        {AppCommands::ForFlow(3), C::HideFlow},
+        // command line
+        {AppCommands::ForDesktop(DesktopCommand::StartStop), C::StartStop},
+        {AppCommands::ForDesktop(DesktopCommand::Start), C::Start},
+        {AppCommands::ForDesktop(DesktopCommand::PauseResume), C::PauseResume},
+        {AppCommands::ForDesktop(DesktopCommand::Stop), C::Stop},
+        {AppCommands::ForDesktop(DesktopCommand::ToggleFlow), C::ToggleFlow},
+        {AppCommands::ForDesktop(DesktopCommand::Show), C::ShowMain},
+        {AppCommands::ForDesktop(DesktopCommand::Status), std::nullopt},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(cases[i].first, cases[i].second) << "case " << i;
+    }
 }

@@ -1,8 +1,8 @@
 #pragma once
-// A real main window for the recording-flow tests: its own data and export folders, its own
-// PulseAudio server (so tones and unloaded sinks never meet another test's), prompts answered
-// through their answer seams, and a guard that fails a test instead of hanging when a prompt
-// nobody expected is shown.
+// The real program (AppShell) with its main window for the recording-flow tests: its own data and
+// export folders, its own PulseAudio server (so tones and unloaded sinks never meet another
+// test's), prompts answered through their answer seams, and a guard that fails a test instead of
+// hanging when a prompt nobody expected is shown.
 #include "app/AppCommand.h"
 #include "app/AppShell.h"
 #include "app/CMainDlg.h"
