@@ -1,15 +1,18 @@
 #include "app/CMainDlg.h"
 
-#include "app/EngineLink.h"
-#include "app/ExportFolder.h"
-#include "app/RecordingController.h"
+#include "app/FileReveal.h"
+#include "app/LevelMeter.h"
+#include "app/MainMenu.h"
+#include "app/RecordingChoices.h"
 #include "app/SkinIcon.h"
-#include "engine/Record.h"
+#include "library/RecordingTexts.h"
 #include "windows/AppVersion.h"
+#include "windows/SDlgItemdel.h"
 #include "windows/SDlgTip.h"
 
 #include "ui_XML_MAINWND.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QFile>
@@ -18,49 +21,38 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSizeGrip>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
 
-// Selects a stored list position; a position outside the list leaves the first item selected.
-// The selection handling runs even when the position is already the selected one.
-void SelectPosition(QComboBox* list, int position) {
-    if (list->count() == 0)
-        return;
-    const int target = position >= 0 && position < list->count() ? position : 0;
-    if (list->currentIndex() == target)
-        emit list->currentIndexChanged(target);
-    else
-        list->setCurrentIndex(target);
-}
+constexpr int kLevelTimerMs = 50;
 
-// Replaces the items of a list and selects the first one, so that the selection handling runs
-// once for the new first item (and not for the intermediate states of the refill).
-void Refill(QComboBox* list, const QStringList& texts, const QList<int>& data = {}) {
-    {
-        const QSignalBlocker blocker(list);
-        list->clear();
-        for (qsizetype i = 0; i < texts.size(); ++i)
-            list->addItem(texts[i], i < data.size() ? QVariant(data[i]) : QVariant());
-        list->setCurrentIndex(-1);
+const QString kZeroTime = QStringLiteral("00:00:00");
+const QString kIconYes = QStringLiteral("skin.icon.yes");
+
+// Shows `texts` as the items of `list` with `current` selected, without reporting a selection.
+void ShowItems(QComboBox* list, const QStringList& texts, int current,
+               const QList<int>& data = {}) {
+    const QSignalBlocker blocker(list);
+    bool same = list->count() == texts.size();
+    for (int i = 0; same && i < texts.size(); ++i) {
+        same = list->itemText(i) == texts[i] &&
+               (data.isEmpty() || list->itemData(i).toInt() == data[i]);
     }
-    if (list->count() > 0)
-        list->setCurrentIndex(0);
-}
-
-// The rate of a sample-rate item: its data, or the number its text starts with.
-int RateOfItem(const QComboBox* list, int index) {
-    const QVariant data = list->itemData(index);
-    if (data.isValid())
-        return data.toInt();
-    QString text = list->itemText(index);
-    text.remove(QStringLiteral("Hz"));
-    return text.toInt();
+    if (!same) {
+        list->clear();
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            list->addItem(texts[i], i < data.size() ? QVariant(data[i]) : QVariant());
+        }
+    }
+    list->setCurrentIndex(current);
 }
 
 } // namespace
 
-CMainDlg::CMainDlg(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::MainWnd>()) {
+CMainDlg::CMainDlg(RecordingChoices& choices, QWidget* parent)
+    : QWidget(parent), ui(std::make_unique<Ui::MainWnd>()), choices_(choices) {
     ui->setupUi(this);
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     QFile style(QStringLiteral(":/style.qss"));
@@ -77,176 +69,194 @@ CMainDlg::CMainDlg(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::M
     SkinIcon::Apply(ui->btn_speak, QStringLiteral("_skin.btn_speak_nor"));
     ui->bottom_layout->addWidget(new QSizeGrip(ui->bottom_bar), 0,
                                  Qt::AlignBottom | Qt::AlignRight);
-    settings.exportFolder = ExportFolder::Default();
+    SetOnlineAddresses({}, {}); // the advertising panel stays an empty placeholder
+    AddLevelMeters();
     ConnectControls();
+    ShowChoices();
+    connect(&choices_, &RecordingChoices::Changed, this, &CMainDlg::ShowChoices);
 }
 
 CMainDlg::~CMainDlg() = default;
 
+QListView* CMainDlg::RecordingsView() const {
+    return ui->lv_test;
+}
+
 void CMainDlg::ConnectControls() {
+    const auto command = [this](AppCommand id) {
+        return [this, id] { emit commandRequested(id); };
+    };
     connect(ui->btn_min, &QAbstractButton::clicked, this, [this] { showMinimized(); });
     connect(ui->btn_max, &QAbstractButton::clicked, this, [this] { showMaximized(); });
     connect(ui->btn_restore, &QAbstractButton::clicked, this, [this] { showNormal(); });
-    connect(ui->btn_close, &QAbstractButton::clicked, this, [this] { OnCloseRequest(); });
-    connect(ui->btn_menu, &QAbstractButton::clicked, this, [this] { ShowMainMenu(); });
-    connect(ui->btn_start, &QAbstractButton::clicked, this, [this] { OnStartButton(); });
-    connect(ui->btn_stop, &QAbstractButton::clicked, this, [this] { StopRecording(); });
-    connect(ui->btn_renwu, &QAbstractButton::clicked, this, [this] { OpenTaskDialog(); });
-    connect(ui->btn_set, &QAbstractButton::clicked, this, [this] { ApplyMoreSettings(); });
+    connect(ui->btn_close, &QAbstractButton::clicked, this, command(AppCommand::Close));
+    connect(ui->btn_menu, &QAbstractButton::clicked, this, [this] {
+        if (const auto chosen = AppCommands::ForMenu(MainMenu::Choose(this))) {
+            emit commandRequested(*chosen);
+        }
+    });
+    connect(ui->btn_start, &QAbstractButton::clicked, this, command(AppCommand::StartButton));
+    connect(ui->btn_stop, &QAbstractButton::clicked, this, command(AppCommand::Stop));
+    connect(ui->btn_renwu, &QAbstractButton::clicked, this, command(AppCommand::TaskDialog));
+    connect(ui->btn_set, &QAbstractButton::clicked, this, command(AppCommand::MoreSettings));
     connect(ui->btn_select, &QAbstractButton::clicked, this, [this] { ChooseExportFolder(); });
     connect(ui->btn_open, &QAbstractButton::clicked, this,
-            [this] { QDesktopServices::openUrl(QUrl::fromLocalFile(settings.exportFolder)); });
-    connect(ui->btn_web, &QAbstractButton::clicked, this, [this] { OpenAddress(settings.webUrl); });
-    connect(ui->btn_qq, &QAbstractButton::clicked, this,
-            [this] { OpenAddress(settings.serviceUrl); });
+            [this] { QDesktopServices::openUrl(QUrl::fromLocalFile(choices_.ExportFolder())); });
+    connect(ui->btn_web, &QAbstractButton::clicked, this, [this] { OpenAddress(webUrl_); });
+    connect(ui->btn_qq, &QAbstractButton::clicked, this, [this] { OpenAddress(serviceUrl_); });
     connect(ui->btn_mic, &QAbstractButton::clicked, this, [this] { ToggleMicMute(); });
     connect(ui->btn_speak, &QAbstractButton::clicked, this, [this] { ToggleSpeakMute(); });
 
-    connect(ui->source_cb, &QComboBox::currentIndexChanged, this, &CMainDlg::OnSourceSelected);
-    connect(ui->type_cb, &QComboBox::currentIndexChanged, this, &CMainDlg::OnFormatSelected);
-    connect(ui->quality_cb, &QComboBox::currentIndexChanged, this, &CMainDlg::OnBitrateSelected);
-    connect(ui->channel_cb, &QComboBox::currentIndexChanged, this, &CMainDlg::OnChannelSelected);
-    connect(ui->hz_cb, &QComboBox::currentIndexChanged, this, &CMainDlg::OnRateSelected);
+    // The lists edit the choices; the choices' rules refill the lists (ShowChoices).
+    const struct {
+        QComboBox* list;
+        void (RecordingChoices::*select)(int);
+    } lists[] = {
+        {ui->source_cb, &RecordingChoices::SelectSource},
+        {ui->type_cb, &RecordingChoices::SelectFormat},
+        {ui->quality_cb, &RecordingChoices::SelectBitrate},
+        {ui->channel_cb, &RecordingChoices::SelectChannels},
+        {ui->hz_cb, &RecordingChoices::SelectRate},
+    };
+    for (const auto& list : lists) {
+        connect(list.list, &QComboBox::currentIndexChanged, this,
+                [this, select = list.select](int index) {
+                    if (index >= 0) {
+                        (choices_.*select)(index);
+                    }
+                });
+    }
+    QLineEdit* const tagEdits[RecordingChoices::kTagCount] = {
+        ui->edit_title, ui->edit_art, ui->edit_album, ui->edit_date, ui->edit_genre};
+    for (int tag = 0; tag < RecordingChoices::kTagCount; ++tag) {
+        connect(tagEdits[tag], &QLineEdit::textChanged, this,
+                [this, tag](const QString& text) { choices_.SetTag(tag, text); });
+    }
 
     connect(ui->bar_mic, &QSlider::valueChanged, this, &CMainDlg::OnMicBarMoved);
     connect(ui->bar_speak, &QSlider::valueChanged, this, &CMainDlg::OnSpeakBarMoved);
 }
 
-bool CMainDlg::OnInitDialog() {
-    initialised = true;
-    ApplyOnlineAddresses(); // the advertising panel stays an empty placeholder
-    CreateTrayIcon();
-    LoadSettings();
-    CreateFlowWindow();
-
-    engine = &Record::Instance();
-    AttachEngine();
-    engine->SetMicGain(ui->bar_mic->value());
-    engine->SetSystemGain(ui->bar_speak->value());
-    engine->SetSplit(settings.split);
-    engine->SetSplitMinutes(settings.splitMinutes);
-    ShowFlowWindow(settings.flow);
-
-    // The tag edits report their texts like typed text, so stored tags reach the parameters.
-    const struct {
-        QLineEdit* edit;
-        const wchar_t* key;
-        QString* setting;
-    } tagEdits[] = {
-        {ui->edit_title, L"TITLE", &settings.title}, {ui->edit_art, L"ARTIST", &settings.artist},
-        {ui->edit_album, L"ALBUM", &settings.album}, {ui->edit_date, L"DATE", &settings.date},
-        {ui->edit_genre, L"GENRE", &settings.genre},
-    };
-    for (const auto& tag : tagEdits) {
-        const QString stored = *tag.setting;
-        connect(tag.edit, &QLineEdit::textChanged, this,
-                [this, key = std::wstring(tag.key), setting = tag.setting](const QString& text) {
-                    OnTagEdited(key, *setting, text);
-                });
-        tag.edit->setText(stored);
+void CMainDlg::ShowChoices() {
+    for (const auto& [list, position] :
+         {std::pair<QComboBox*, int>{ui->source_cb, choices_.SourcePosition()},
+          std::pair<QComboBox*, int>{ui->type_cb, choices_.FormatPosition()},
+          std::pair<QComboBox*, int>{ui->channel_cb, choices_.ChannelPosition()}}) {
+        const QSignalBlocker blocker(list);
+        list->setCurrentIndex(position);
     }
-    ui->edit_path->setText(settings.exportFolder);
-    ui->edit_path->setToolTip(settings.exportFolder);
-
-    AttachRecordingsList();
-    LoadTaskStore();
-    currentParams.bitsPerSample = 16;
-    RefreshListHeader();
-    return true;
-}
-
-void CMainDlg::LoadSettings() {
-    CSettingsStore::EnsureDataFolder();
-    CSettingsStore store(settingsIni);
-    store.Bind(CSettingsStore::SettingsFile());
-
-    store.ReadWindowChoices(settings);
-    ApplyMicrophoneSource();
-    LoadHotkeys();
-    store.ReadRecordingChoices(settings);
-    ApplyOnlineAddresses();
-
-    // Each selection runs the selection handling, which keeps the position it ends on: the
-    // format refills the bitrate list, the bitrate refills the sample-rate list, the rate sets
-    // the rate of the next recording. The stored positions are taken before the chain moves
-    // them.
-    const AppSettings stored = settings;
-    SelectPosition(ui->source_cb, stored.sourcePos);
-    SelectPosition(ui->type_cb, stored.formatPos);
-    SelectPosition(ui->quality_cb, stored.bitratePos);
-    SelectPosition(ui->channel_cb, stored.channelPos);
-    SelectPosition(ui->hz_cb, stored.ratePos);
-}
-
-void CMainDlg::WriteExitSettings() {
-    CSettingsStore(settingsIni).WriteOnExit(settings);
-}
-
-void CMainDlg::OnSourceSelected(int index) {
-    if (index < 0)
-        return;
-    settings.sourcePos = index;
-    currentSource = index == 0   ? RecordSource::Microphone
-                    : index == 1 ? RecordSource::SystemSound
-                                 : RecordSource::Both;
-}
-
-void CMainDlg::OnFormatSelected(int index) {
-    if (index < 0 || index >= kOutputFormatCount)
-        return;
-    settings.formatPos = index;
-    const FormatInfo& info = FormatInfoFor(static_cast<OutputFormat>(index));
-    extension = QString::fromWCharArray(info.extension);
-    QStringList items;
-    for (const std::wstring& item : BitrateItems(info.format))
-        items << QString::fromStdWString(item);
-    Refill(ui->quality_cb, items);
-}
-
-void CMainDlg::OnBitrateSelected(int index) {
-    if (index < 0)
-        return;
-    settings.bitratePos = index;
-    if (settings.formatPos < 0 || settings.formatPos >= kOutputFormatCount)
-        return;
-    QStringList texts;
-    QList<int> rates;
-    for (int rate : SampleRateChoices(static_cast<OutputFormat>(settings.formatPos), index)) {
-        texts << QString::number(rate);
-        rates << rate;
+    ShowItems(ui->quality_cb, choices_.BitrateItems(), choices_.BitratePosition());
+    QStringList rates;
+    for (int rate : choices_.RateItems()) {
+        rates << QString::number(rate);
     }
-    Refill(ui->hz_cb, texts, rates);
+    ShowItems(ui->hz_cb, rates, choices_.RatePosition(), choices_.RateItems());
+
+    QLineEdit* const tagEdits[RecordingChoices::kTagCount] = {
+        ui->edit_title, ui->edit_art, ui->edit_album, ui->edit_date, ui->edit_genre};
+    for (int tag = 0; tag < RecordingChoices::kTagCount; ++tag) {
+        if (tagEdits[tag]->text() != choices_.TagText(tag)) {
+            const QSignalBlocker blocker(tagEdits[tag]);
+            tagEdits[tag]->setText(choices_.TagText(tag));
+        }
+    }
+    if (ui->edit_path->text() != choices_.ExportFolder()) {
+        ui->edit_path->setText(choices_.ExportFolder());
+        ui->edit_path->setToolTip(choices_.ExportFolder());
+    }
 }
 
-void CMainDlg::OnChannelSelected(int index) {
-    if (index < 0)
+void CMainDlg::SetOnlineAddresses(const QString& webUrl, const QString& serviceUrl) {
+    webUrl_ = webUrl;
+    serviceUrl_ = serviceUrl;
+    ui->btn_web->setVisible(!webUrl_.isEmpty());
+    ui->btn_qq->setVisible(!serviceUrl_.isEmpty());
+}
+
+// ---- The flow's state ------------------------------------------------------------------------
+
+void CMainDlg::ShowState(RecordingState state) {
+    state_ = state;
+    switch (state) {
+    case RecordingState::Recording:
+        if (!levelTimer->isActive()) {
+            levelTimer->start();
+        }
+        SkinIcon::Apply(ui->btn_start, QStringLiteral("_skin.btn_pause"));
+        ui->btn_start->setToolTip(tr("暂停"));
+        ui->txt_state->setText(tr("暂停"));
+        ui->btn_stop->setEnabled(true);
+        break;
+    case RecordingState::Paused:
+        SkinIcon::Apply(ui->btn_start, QStringLiteral("_skin.btn_kaisi"));
+        ui->btn_start->setToolTip(tr("开始"));
+        ui->txt_state->setText(tr("开始"));
+        break;
+    case RecordingState::Idle:
+        levelTimer->stop();
+        micMeter->Reset();
+        speakMeter->Reset();
+        ui->txt_time->setText(kZeroTime);
+        SkinIcon::Apply(ui->btn_start, QStringLiteral("_skin.btn_kaisi"));
+        ui->btn_start->setToolTip(tr("开始"));
+        ui->txt_state->setText(tr("开始"));
+        ui->btn_stop->setEnabled(false);
+        break;
+    }
+}
+
+void CMainDlg::ShowElapsed(double seconds) {
+    ui->txt_time->setText(RecordingTexts::DurationText(seconds));
+}
+
+void CMainDlg::AddLevelMeters() {
+    // A meter beside each volume slider.
+    micMeter = new LevelMeter(ui->control_bar);
+    micMeter->setObjectName(QStringLiteral("meter_mic"));
+    micMeter->setToolTip(tr("麦克风输入电平"));
+    ui->control_layout->insertWidget(ui->control_layout->indexOf(ui->bar_mic) + 1, micMeter);
+    speakMeter = new LevelMeter(ui->control_bar);
+    speakMeter->setObjectName(QStringLiteral("meter_speak"));
+    speakMeter->setToolTip(tr("系统声音输入电平"));
+    ui->control_layout->insertWidget(ui->control_layout->indexOf(ui->bar_speak) + 1, speakMeter);
+    levelTimer = new QTimer(this);
+    levelTimer->setInterval(kLevelTimerMs);
+    connect(levelTimer, &QTimer::timeout, this, &CMainDlg::UpdateLevelMeters);
+}
+
+void CMainDlg::UpdateLevelMeters() {
+    if (!isVisible() || isMinimized()) {
+        return; // nothing to repaint; the meters catch up when the window shows again
+    }
+    if (!levelSource_ || state_ != RecordingState::Recording) {
+        micMeter->Reset();
+        speakMeter->Reset();
         return;
-    settings.channelPos = index;
-    currentParams.channels = ChannelsForItem(index);
+    }
+    const Levels levels = levelSource_();
+    const RecordSource source = choices_.Source();
+    micMeter->SetPeak(source == RecordSource::SystemSound ? 0 : levels.microphone);
+    speakMeter->SetPeak(source == RecordSource::Microphone ? 0 : levels.systemSound);
 }
 
-void CMainDlg::OnRateSelected(int index) {
-    if (index < 0)
-        return;
-    settings.ratePos = index;
-    currentParams.sampleRate = RateOfItem(ui->hz_cb, index);
+// ---- Volume sliders ----------------------------------------------------------------------------
+
+int CMainDlg::MicPosition() const {
+    return ui->bar_mic->value();
 }
 
-void CMainDlg::OnTagEdited(const std::wstring& key, QString& setting, const QString& text) {
-    setting = text;
-    currentParams.tags[key] = text.toStdWString();
+int CMainDlg::SpeakPosition() const {
+    return ui->bar_speak->value();
 }
 
 void CMainDlg::OnMicBarMoved(int position) {
-    if (engine)
-        engine->SetMicGain(position);
+    emit micPositionChanged(position);
     SkinIcon::Apply(ui->btn_mic, position == 1 ? QStringLiteral("_skin.btn_mic_sil")
                                                : QStringLiteral("_skin.btn_mic_nor"));
 }
 
 void CMainDlg::OnSpeakBarMoved(int position) {
-    if (engine)
-        engine->SetSystemGain(position);
+    emit speakPositionChanged(position);
     SkinIcon::Apply(ui->btn_speak, position == 1 ? QStringLiteral("_skin.btn_speak_sil")
                                                  : QStringLiteral("_skin.btn_speak_nor"));
 }
@@ -261,43 +271,12 @@ void CMainDlg::ToggleSpeakMute() {
     ui->bar_speak->setValue(ui->bar_speak->value() == 1 ? 50 : 1);
 }
 
+// ---- Export folder, list header, addresses ------------------------------------------------------
+
 void CMainDlg::ChooseExportFolder() {
     const QString chosen =
-        QFileDialog::getExistingDirectory(this, tr("选择输出目录"), settings.exportFolder);
-    ApplyExportFolder(chosen.isEmpty() ? settings.exportFolder : chosen);
-}
-
-void CMainDlg::ApplyExportFolder(const QString& folder) {
-    settings.exportFolder = ExportFolder::Normalize(folder);
-    ExportFolder::Ensure(settings.exportFolder);
-    ui->edit_path->setText(settings.exportFolder);
-    ui->edit_path->setToolTip(settings.exportFolder);
-}
-
-void CMainDlg::ApplyMoreSettings() {
-    if (!RunSettingsDialog())
-        return;
-    const QString failures = StoreHotkeys();
-    if (!failures.isEmpty()) {
-        SDlgTip(this, tr("提示"), failures, tr("设置失败"), {}, tr("确定"), tr("取消")).Run();
-    }
-    if (engine) {
-        engine->SetSplit(settings.split);
-        engine->SetSplitMinutes(settings.splitMinutes);
-        engine->SetInputDevice(micDevice);
-    }
-    ApplyMicrophoneSource();
-    ShowFlowWindow(settings.flow);
-    if (IsRecording())
-        ShowFlowWindow(settings.flowing);
-    CSettingsStore(settingsIni).WriteMoreSettings(CurrentSettings());
-    ApplyAutoRun();
-}
-
-void CMainDlg::ApplyMicrophoneSource() {
-    if (controller) {
-        controller->Link().CaptureDevices().SetMicrophoneSource(settings.micSource.toStdString());
-    }
+        QFileDialog::getExistingDirectory(this, tr("选择输出目录"), choices_.ExportFolder());
+    choices_.SetExportFolder(chosen.isEmpty() ? choices_.ExportFolder() : chosen);
 }
 
 void CMainDlg::RefreshListHeader() {
@@ -312,15 +291,43 @@ void CMainDlg::RefreshListHeader() {
     ui->header_lv->update();
 }
 
-void CMainDlg::ApplyOnlineAddresses() {
-    ui->btn_web->setVisible(!settings.webUrl.isEmpty());
-    ui->btn_qq->setVisible(!settings.serviceUrl.isEmpty());
-}
-
 void CMainDlg::OpenAddress(const QString& address) {
     if (!address.isEmpty())
         QDesktopServices::openUrl(QUrl(address));
 }
+
+// ---- The flow's prompts ------------------------------------------------------------------------
+
+int CMainDlg::Ask(const QString& mainText, const QString& secondText) {
+    return SDlgTip(this, tr("提示"), mainText, secondText, {}, tr("确定"), tr("取消")).Run();
+}
+
+bool CMainDlg::OfferFile(const QString& mainText, const QString& secondText) {
+    return SDlgTip(this, tr("提示"), mainText, secondText, kIconYes, tr("前往导出文件位置"), {})
+               .Run() == SDlgTip::IdOk;
+}
+
+std::optional<bool> CMainDlg::ConfirmRemoval() {
+    SDlgItemdel dialog(this);
+    if (dialog.Run() != SDlgItemdel::IdOk) {
+        return std::nullopt;
+    }
+    return dialog.deleteFile;
+}
+
+bool CMainDlg::PromptOpen() const {
+    return QApplication::activeModalWidget() != nullptr;
+}
+
+void CMainDlg::RevealFile(const QString& path) {
+    if (path.isEmpty()) {
+        FileReveal::OpenFolder(choices_.ExportFolder()); // the list holds no file to show
+        return;
+    }
+    FileReveal::Reveal(path, this);
+}
+
+// ---- Window chrome -----------------------------------------------------------------------------
 
 void CMainDlg::BringToFront() {
     showNormal();
@@ -329,18 +336,30 @@ void CMainDlg::BringToFront() {
 }
 
 void CMainDlg::closeEvent(QCloseEvent* event) {
-    if (exiting) {
+    if (closeAccepted_) {
         event->accept();
         return;
     }
     event->ignore();
-    OnCloseRequest();
+    emit commandRequested(AppCommand::Close);
 }
 
 void CMainDlg::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && initialised)
+    if (event->type() == QEvent::WindowStateChange)
         OnWindowStateChanged();
+}
+
+void CMainDlg::OnWindowStateChanged() {
+    if (isMaximized()) {
+        ui->btn_restore->show();
+        ui->btn_max->hide();
+        RefreshListHeader();
+    } else if (!isMinimized()) {
+        ui->btn_restore->hide();
+        ui->btn_max->show();
+        RefreshListHeader();
+    }
 }
 
 // The caption bar drags the window; a double click maximises or restores it.

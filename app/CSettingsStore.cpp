@@ -7,13 +7,73 @@
 #include <QStandardPaths>
 
 #include <string>
+#include <type_traits>
+#include <variant>
 
 namespace {
 
-QString ReadText(const CFileIni& ini, const wchar_t* key) {
-    std::wstring value;
-    ini.GetString(key, value);
-    return QString::fromStdWString(value);
+// Each key of section "Settings" with the field it fills, spelled once. The reads and writes
+// below list the keys they take in the order they take them (a new file gets them in that order).
+using Field = std::variant<bool AppSettings::*, int AppSettings::*, QString AppSettings::*>;
+struct SettingKey {
+    const wchar_t* name;
+    Field field;
+};
+
+const SettingKey kFlow{L"flow", &AppSettings::flow};
+const SettingKey kFlowing{L"flowing", &AppSettings::flowing};
+const SettingKey kAutoRun{L"auto", &AppSettings::autoRun};
+const SettingKey kSplit{L"split", &AppSettings::split};
+const SettingKey kMicSource{L"micsource", &AppSettings::micSource};
+const SettingKey kCloseDlg{L"closedlg", &AppSettings::closeDlg};
+const wchar_t* const kCloseType = L"closetype"; // closeType 1 stored as true, 0 as false
+const SettingKey kTitle{L"title", &AppSettings::title};
+const SettingKey kAlbum{L"album", &AppSettings::album};
+const SettingKey kArtist{L"art", &AppSettings::artist};
+const SettingKey kDate{L"date", &AppSettings::date};
+const SettingKey kGenre{L"genre", &AppSettings::genre};
+const SettingKey kPath{L"path", &AppSettings::exportFolder};
+const SettingKey kWebUrl{L"weburl", &AppSettings::webUrl};
+const SettingKey kServiceUrl{L"serviceurl", &AppSettings::serviceUrl};
+const SettingKey kTutorialUrl{L"tutorialurl", &AppSettings::tutorialUrl};
+const SettingKey kFeedbackUrl{L"feedbackurl", &AppSettings::feedbackUrl};
+const SettingKey kSource{L"source", &AppSettings::sourcePos};
+const SettingKey kFormat{L"Format", &AppSettings::formatPos};
+const SettingKey kBitrate{L"bit", &AppSettings::bitratePos};
+const SettingKey kChannel{L"channel", &AppSettings::channelPos};
+const SettingKey kRate{L"HZ", &AppSettings::ratePos};
+
+// A missing or empty key leaves a flag or a number as it was; a text becomes empty.
+void Read(const CFileIni& ini, const SettingKey& key, AppSettings& settings) {
+    std::visit(
+        [&](auto member) {
+            using Value = std::remove_reference_t<decltype(settings.*member)>;
+            if constexpr (std::is_same_v<Value, bool>) {
+                ini.GetBool(key.name, settings.*member);
+            } else if constexpr (std::is_same_v<Value, int>) {
+                ini.GetInt(key.name, settings.*member);
+            } else {
+                std::wstring value;
+                ini.GetString(key.name, value);
+                settings.*member = QString::fromStdWString(value);
+            }
+        },
+        key.field);
+}
+
+void Write(CFileIni& ini, const SettingKey& key, const AppSettings& settings) {
+    std::visit(
+        [&](auto member) {
+            using Value = std::remove_cvref_t<decltype(settings.*member)>;
+            if constexpr (std::is_same_v<Value, bool>) {
+                ini.SetBool(key.name, settings.*member);
+            } else if constexpr (std::is_same_v<Value, int>) {
+                ini.SetInt(key.name, settings.*member);
+            } else {
+                ini.SetString(key.name, (settings.*member).toStdWString());
+            }
+        },
+        key.field);
 }
 
 } // namespace
@@ -46,61 +106,49 @@ void CSettingsStore::Bind(const QString& file) {
 }
 
 void CSettingsStore::ReadWindowChoices(AppSettings& settings) const {
-    ini_.GetBool(L"flow", settings.flow);
-    ini_.GetBool(L"flowing", settings.flowing);
-    ini_.GetBool(L"auto", settings.autoRun);
-    ini_.GetBool(L"split", settings.split);
+    for (const SettingKey* key : {&kFlow, &kFlowing, &kAutoRun, &kSplit}) {
+        Read(ini_, *key, settings);
+    }
     ini_.GetTimeThr(settings.splitMinutes);
-    settings.micSource = ReadText(ini_, L"micsource");
+    Read(ini_, kMicSource, settings);
 }
 
 void CSettingsStore::ReadRecordingChoices(AppSettings& settings) const {
-    ini_.GetBool(L"closedlg", settings.closeDlg);
+    Read(ini_, kCloseDlg, settings);
     bool exitOnClose = settings.closeType == 1;
-    ini_.GetBool(L"closetype", exitOnClose);
+    ini_.GetBool(kCloseType, exitOnClose);
     settings.closeType = exitOnClose ? 1 : 0;
-    settings.title = ReadText(ini_, L"title");
-    settings.album = ReadText(ini_, L"album");
-    settings.artist = ReadText(ini_, L"art");
-    settings.date = ReadText(ini_, L"date");
-    settings.genre = ReadText(ini_, L"genre");
-    if (const QString path = ReadText(ini_, L"path"); !path.isEmpty())
-        settings.exportFolder = path;
-    settings.webUrl = ReadText(ini_, L"weburl");
-    settings.serviceUrl = ReadText(ini_, L"serviceurl");
-    settings.tutorialUrl = ReadText(ini_, L"tutorialurl");
-    settings.feedbackUrl = ReadText(ini_, L"feedbackurl");
-    ini_.GetInt(L"source", settings.sourcePos);
-    ini_.GetInt(L"Format", settings.formatPos);
-    ini_.GetInt(L"bit", settings.bitratePos);
-    ini_.GetInt(L"channel", settings.channelPos);
-    ini_.GetInt(L"HZ", settings.ratePos);
+    for (const SettingKey* key : {&kTitle, &kAlbum, &kArtist, &kDate, &kGenre}) {
+        Read(ini_, *key, settings);
+    }
+    AppSettings path;
+    Read(ini_, kPath, path);
+    if (!path.exportFolder.isEmpty()) { // an empty "path" keeps the default folder
+        settings.exportFolder = path.exportFolder;
+    }
+    for (const SettingKey* key : {&kWebUrl, &kServiceUrl, &kTutorialUrl, &kFeedbackUrl, &kSource,
+                                  &kFormat, &kBitrate, &kChannel, &kRate}) {
+        Read(ini_, *key, settings);
+    }
 }
 
 void CSettingsStore::WriteOnExit(const AppSettings& settings) {
     BatchWrite write(ini_); // thirteen keys, one write of the file
-    ini_.SetBool(L"closedlg", settings.closeDlg);
-    ini_.SetBool(L"closetype", settings.closeType == 1);
-    ini_.SetString(L"title", settings.title.toStdWString());
-    ini_.SetString(L"album", settings.album.toStdWString());
-    ini_.SetString(L"art", settings.artist.toStdWString());
-    ini_.SetString(L"date", settings.date.toStdWString());
-    ini_.SetString(L"genre", settings.genre.toStdWString());
-    ini_.SetString(L"path", settings.exportFolder.toStdWString());
-    ini_.SetInt(L"Format", settings.formatPos);
-    ini_.SetInt(L"bit", settings.bitratePos);
-    ini_.SetInt(L"channel", settings.channelPos);
-    ini_.SetInt(L"HZ", settings.ratePos);
-    ini_.SetInt(L"source", settings.sourcePos);
+    Write(ini_, kCloseDlg, settings);
+    ini_.SetBool(kCloseType, settings.closeType == 1);
+    for (const SettingKey* key : {&kTitle, &kAlbum, &kArtist, &kDate, &kGenre, &kPath, &kFormat,
+                                  &kBitrate, &kChannel, &kRate, &kSource}) {
+        Write(ini_, *key, settings);
+    }
 }
 
 void CSettingsStore::WriteMoreSettings(const AppSettings& settings) {
     BatchWrite write(ini_);
-    ini_.SetBool(L"flow", settings.flow);
-    ini_.SetBool(L"flowing", settings.flowing);
-    ini_.SetBool(L"split", settings.split);
+    for (const SettingKey* key : {&kFlow, &kFlowing, &kSplit}) {
+        Write(ini_, *key, settings);
+    }
     ini_.SetTimeThr(settings.splitMinutes);
     if (!settings.micSource.isEmpty()) {
-        ini_.SetString(L"micsource", settings.micSource.toStdWString());
+        Write(ini_, kMicSource, settings);
     }
 }

@@ -1,8 +1,8 @@
 #include "app/DesktopCommand.h"
 
-#include "app/CMainDlg.h"
+#include "app/AppCommand.h"
+#include "app/AppShell.h"
 #include "app/CSingleInstance.h"
-#include "app/HotKeyStore.h"
 #include "app/RecordingController.h"
 #include "library/RecordingTexts.h"
 
@@ -45,67 +45,26 @@ std::optional<DesktopCommand> FromName(const QString& name) {
     return std::nullopt;
 }
 
-std::optional<DesktopCommand> ForHotkey(int hotkeyId) {
-    switch (hotkeyId) {
-    case HotKeyStore::kStartStopId:
-        return DesktopCommand::StartStop;
-    case HotKeyStore::kPauseResumeId:
-        return DesktopCommand::PauseResume;
-    case HotKeyStore::kShowFlowId:
-        return DesktopCommand::ToggleFlow;
-    default:
-        return std::nullopt;
+// Commands from outside act as the hotkeys do, without the hotkeys' repeat filter: two
+// commands a moment apart are two requests.
+void Run(AppShell& shell, DesktopCommand command) {
+    if (const auto appCommand = AppCommands::ForDesktop(command)) {
+        shell.Execute(*appCommand);
     }
 }
 
-// Commands from outside drive the recording controller as the hotkeys do, without the hotkeys'
-// repeat filter: two commands a moment apart are two requests.
-void Run(CMainDlg& mainDlg, DesktopCommand command) {
-    RecordingController* controller = &mainDlg.Controller();
-    switch (command) {
-    case DesktopCommand::StartStop:
-        if (controller) {
-            controller->ToggleStartStop();
-        }
-        break;
-    case DesktopCommand::Start:
-        if (controller && !controller->IsRecording()) {
-            controller->ToggleStartStop();
-        }
-        break;
-    case DesktopCommand::PauseResume:
-        if (controller) {
-            controller->TogglePause();
-        }
-        break;
-    case DesktopCommand::Stop:
-        if (controller) {
-            controller->Stop();
-        }
-        break;
-    case DesktopCommand::ToggleFlow:
-        mainDlg.OnHotKey(HotKeyStore::kShowFlowId);
-        break;
-    case DesktopCommand::Show:
-        mainDlg.BringToFront();
-        break;
-    case DesktopCommand::Status:
-        break;
-    }
-}
-
-QString StatusText(CMainDlg& mainDlg) {
-    const RecordingController* controller = &mainDlg.Controller();
-    if (!controller || controller->State() == RecordingState::Idle) {
+QString StatusText(const AppShell& shell) {
+    const RecordingController& controller = shell.Controller();
+    if (controller.State() == RecordingState::Idle) {
         return QStringLiteral("idle");
     }
-    const QString elapsed = RecordingTexts::DurationText(controller->ElapsedSeconds());
-    return (controller->IsPaused() ? QStringLiteral("paused ") : QStringLiteral("recording ")) +
+    const QString elapsed = RecordingTexts::DurationText(controller.ElapsedSeconds());
+    return (controller.IsPaused() ? QStringLiteral("paused ") : QStringLiteral("recording ")) +
            elapsed;
 }
 
-void Serve(CSingleInstance& instance, CMainDlg& mainDlg) {
-    QPointer<CMainDlg> target(&mainDlg);
+void Serve(CSingleInstance& instance, AppShell& shell) {
+    QPointer<AppShell> target(&shell);
     instance.SetRequestHandler([target](const QString& request) -> std::optional<QString> {
         const std::optional<DesktopCommand> command = FromName(request);
         if (!command || target == nullptr) {

@@ -1,12 +1,11 @@
 #pragma once
 // The commands the desktop can give the running program from outside its windows: the command
 // line (through the single-instance socket) and the desktop's global-shortcut service. Each
-// one acts exactly like the matching hotkey or button; RunDesktopCommand is the one place
-// where they reach the recording flow.
+// one is carried out as the matching AppCommand, exactly like the matching hotkey or button.
 #include <QString>
 #include <optional>
 
-class CMainDlg;
+class AppShell;
 class CSingleInstance;
 
 enum class DesktopCommand {
@@ -25,19 +24,15 @@ namespace DesktopCommands {
 QString Name(DesktopCommand command);
 std::optional<DesktopCommand> FromName(const QString& name);
 
-// The command of a global hotkey id (start/stop, pause/resume, floating window); nothing for
-// another id.
-std::optional<DesktopCommand> ForHotkey(int hotkeyId);
-
-// Carries out `command` in the main window. Status does nothing here (see StatusText).
-void Run(CMainDlg& mainDlg, DesktopCommand command);
+// Carries out `command` in the program. Status does nothing here (see StatusText).
+void Run(AppShell& shell, DesktopCommand command);
 
 // "recording 00:01:05", "paused 00:01:05" or "idle".
-QString StatusText(CMainDlg& mainDlg);
+QString StatusText(const AppShell& shell);
 
 // Serves the commands of later starts on `instance`'s socket: the state is answered at once,
 // every other command is answered "ok" and carried out right after the answer left (it may
 // open a prompt, which must not hold up the caller).
-void Serve(CSingleInstance& instance, CMainDlg& mainDlg);
+void Serve(CSingleInstance& instance, AppShell& shell);
 
 } // namespace DesktopCommands

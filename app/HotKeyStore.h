@@ -1,5 +1,5 @@
 #pragma once
-// The main window's table of three global hotkeys: its defaults and failure labels, how it is
+// The program's table of three global hotkeys: its defaults and failure labels, how it is
 // read from and written to the settings file, and its registration with the platform.
 #include "windows/HotkeyEntry.h"
 

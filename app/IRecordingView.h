@@ -1,32 +1,31 @@
 #pragma once
-// What the recording controller asks of the window that shows the recording flow: the choices
-// of the next recording, showing the flow's state, and a parent for its prompts. UI thread.
-#include "engine/RecordTypes.h"
-
+// What the recording controller asks of the window that shows the recording flow: its prompts
+// and whether one is open, a changed list, and showing a finished file. The state of the flow
+// goes out as the controller's StateChanged signal, which every window that shows it follows
+// itself. The real view is the main window; flow tests give a fake. UI thread only.
 #include <QString>
+#include <optional>
 
-class QDateTime;
-class QWidget;
-struct RecordTask;
-
-// The states of the recording flow as the window shows them.
+// The states of the recording flow as the windows show them.
 enum class RecordingState { Idle, Recording, Paused };
 
 class IRecordingView {
 public:
     virtual ~IRecordingView() = default;
 
-    // The parent of the flow's prompts.
-    virtual QWidget* PromptParent() = 0;
-    // The parameters of a recording started now: output path in the export folder (created
-    // when missing), source, rate, channels, bitrate and tags as the window's choices hold them.
-    virtual RecordParams NextRecording(const QDateTime& now) = 0;
-    // Shows a task's recording choices in the window's lists before its recording starts.
-    virtual void ShowTaskChoices(const RecordTask& task) = 0;
-    // Shows the flow's state: start and stop buttons, the floating window, the elapsed time.
-    virtual void ShowState(RecordingState state) = 0;
+    // A question or a refusal ("提示", the texts, "确定" and "取消"); the prompt's result (1 ok,
+    // 2 cancel, 8 closed).
+    virtual int Ask(const QString& mainText, const QString& secondText) = 0;
+    // Tells how a recording ended and offers its file ("前往导出文件位置"); true when the user
+    // asked to be shown it.
+    virtual bool OfferFile(const QString& mainText, const QString& secondText) = 0;
+    // Asks before an entry leaves the list: nothing when declined, otherwise whether its file
+    // is to be deleted too.
+    virtual std::optional<bool> ConfirmRemoval() = 0;
+    // Whether a modal prompt or dialog of the program is open now.
+    virtual bool PromptOpen() const = 0;
     // The recordings list changed its length (its header makes room for the scroll bar).
     virtual void ListChanged() = 0;
-    // Shows a finished file in the file manager (its folder when `path` is empty).
+    // Shows a finished file in the file manager (the export folder when `path` is empty).
     virtual void RevealFile(const QString& path) = 0;
 };

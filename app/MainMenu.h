@@ -1,6 +1,6 @@
 #pragma once
 // The main menu behind "btn_menu": tutorial, update check, feedback, about box, task list.
-// The chosen item's command id goes to the main window's OnMenuCommand.
+// The chosen item's command id becomes an AppCommand (AppCommands::ForMenu).
 #include <memory>
 
 class QMenu;

@@ -1,18 +1,16 @@
 #include "app/RecordingController.h"
 
 #include "app/CSettingsStore.h"
-#include "app/EngineLink.h"
+#include "app/IRecorder.h"
+#include "app/ITaskStarts.h"
+#include "app/RecordBridge.h"
+#include "app/RecordingChoices.h"
 #include "app/RecordingFailureText.h"
 #include "app/StartFailureLog.h"
-#include "engine/Record.h"
 #include "library/MainAdapter.h"
 #include "library/RecordingFiles.h"
 #include "library/RecordingTexts.h"
-#include "tasks/CTriggerTask.h"
-#include "windows/SDlgItemdel.h"
-#include "windows/SDlgTip.h"
 
-#include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -25,42 +23,20 @@ namespace {
 // How often a task start that waits for a prompt looks whether the prompt was answered.
 constexpr int kWaitingTaskPollMs = 100;
 
-const QString kIconYes = QStringLiteral("skin.icon.yes");
-
-// Read when shown, so they come in the language of the interface.
-QString TipTitle() {
-    return RecordingController::tr("提示");
-}
-QString RevealCaption() {
-    return RecordingController::tr("前往导出文件位置");
-}
-
 } // namespace
 
-RecordingController::RecordingController(Record& engine, IRecordingView& view, CTriggerTask& tasks,
+RecordingController::RecordingController(IRecorder& recorder, IRecordingView& view,
+                                         RecordingChoices& choices, ITaskStarts& tasks,
                                          QObject* parent)
-    : QObject(parent), engine_(engine), view_(view), tasks_(tasks),
-      link_(std::make_unique<EngineLink>(engine)) {
-    RecordBridge* bridge = &link_->Bridge();
-    connect(bridge, &RecordBridge::FileFinished, this, &RecordingController::OnFileFinished,
-            Qt::QueuedConnection);
-    connect(bridge, &RecordBridge::RecordEnded, this, &RecordingController::OnRecordEnded,
-            Qt::QueuedConnection);
-    connect(bridge, &RecordBridge::DiskFull, this, &RecordingController::OnDiskFull,
-            Qt::QueuedConnection);
-    connect(bridge, &RecordBridge::OutputFailed, this, &RecordingController::OnOutputFailed,
-            Qt::QueuedConnection);
-    connect(bridge, &RecordBridge::WriteFailed, this, &RecordingController::OnWriteFailed,
-            Qt::QueuedConnection);
-    connect(bridge, &RecordBridge::PlaybackDone, this, &RecordingController::OnPlaybackDone,
-            Qt::QueuedConnection);
+    : QObject(parent), recorder_(recorder), view_(view), choices_(choices), tasks_(tasks) {
+    elapsedTimer_ = new QTimer(this);
+    elapsedTimer_->setObjectName(QStringLiteral("timer_10"));
+    elapsedTimer_->setInterval(kElapsedTickMs);
+    connect(elapsedTimer_, &QTimer::timeout, this,
+            [this] { emit ElapsedChanged(ElapsedSeconds()); });
 }
 
-// The link goes first: a recording still running is finished and the engine and the player
-// forget the bridge before the rest of the controller goes.
-RecordingController::~RecordingController() {
-    link_.reset();
-}
+RecordingController::~RecordingController() = default;
 
 void RecordingController::SetList(MainAdapter* list) {
     list_ = list;
@@ -69,14 +45,8 @@ void RecordingController::SetList(MainAdapter* list) {
     }
 }
 
-bool RecordingController::PromptOpen() {
-    return QApplication::activeModalWidget() != nullptr;
-}
-
 int RecordingController::Ask(const QString& mainText, const QString& secondText) {
-    return SDlgTip(view_.PromptParent(), TipTitle(), mainText, secondText, {}, tr("确定"),
-                   tr("取消"))
-        .Run();
+    return view_.Ask(mainText, secondText);
 }
 
 RecordingState RecordingController::State() const {
@@ -86,7 +56,7 @@ RecordingState RecordingController::State() const {
 }
 
 double RecordingController::ElapsedSeconds() const {
-    return recording_ ? engine_.TotalSeconds() : 0.0;
+    return recording_ ? recorder_.TotalSeconds() : 0.0;
 }
 
 int RecordingController::PlayingRow() const {
@@ -96,56 +66,60 @@ int RecordingController::PlayingRow() const {
 void RecordingController::SetState(bool recording, bool paused) {
     recording_ = recording;
     paused_ = recording && paused;
-    view_.ShowState(State());
+    if (!recording_) {
+        elapsedTimer_->stop();
+    } else if (!elapsedTimer_->isActive()) {
+        elapsedTimer_->start();
+    }
     emit StateChanged(State());
+}
+
+void RecordingController::DeliverQueuedReports() {
+    RecordBridge::DeliverQueued(this);
 }
 
 // ---- Entry points ----------------------------------------------------------------------------
 
 bool RecordingController::ToggleStartStop() {
-    if (PromptOpen()) {
+    if (view_.PromptOpen()) {
         return false;
     }
     return recording_ ? Stop() : Start();
 }
 
 bool RecordingController::TogglePause() {
-    if (!recording_ || PromptOpen()) {
+    if (!recording_ || view_.PromptOpen()) {
         return false;
     }
     if (paused_) {
-        engine_.Resume();
+        recorder_.Resume();
     } else {
-        engine_.Pause();
+        recorder_.Pause();
     }
     SetState(true, !paused_);
     return true;
 }
 
 bool RecordingController::Stop() {
-    if (!recording_ || PromptOpen()) {
+    if (!recording_ || view_.PromptOpen()) {
         return false;
     }
     endPromptShown_ = false;
-    engine_.Stop();
+    recorder_.Stop();
     // The last file and the end of the recording were reported before Stop returned; they
     // are handled now, so the list holds the file before the prompt offers it.
-    RecordBridge::DeliverQueued(this);
+    DeliverQueuedReports();
     if (endPromptShown_) {
         return true; // the recording had already ended for a full disk or a failed split part
     }
-    // The file offered is the one just listed, whatever is listed while the prompt is open.
-    const QString finished = list_ ? list_->EntryAt(0).path : QString();
-    const int answer = SDlgTip(view_.PromptParent(), TipTitle(), tr("录制成功！"), {}, kIconYes,
-                               RevealCaption(), {})
-                           .Run();
-    if (answer == SDlgTip::IdOk) {
-        view_.RevealFile(finished);
-    }
+    OfferFinishedFile(tr("录制成功！"), {});
     return true;
 }
 
 void RecordingController::StartButton() {
+    if (view_.PromptOpen()) {
+        return;
+    }
     if (!playingPath_.isEmpty()) {
         Ask(tr("播放过程中无法录制！"));
         return;
@@ -161,14 +135,12 @@ bool RecordingController::Start() {
     if (recording_) {
         return false;
     }
-    const RecordParams params = view_.NextRecording(QDateTime::currentDateTime());
-    engine_.SetParams(params);
-
-    const StartResult result = engine_.Start();
+    const RecordParams params = choices_.NextParams(QDateTime::currentDateTime());
+    const StartResult result = recorder_.Start(params);
     if (result != StartResult::Ok) {
         // The devices are looked up only after the output file opened.
         const DiscoveredDevices* devices =
-            result == StartResult::OutputFailed ? nullptr : &link_->Devices().Devices();
+            result == StartResult::OutputFailed ? nullptr : recorder_.Devices();
         StartFailureLog::Write(
             CSettingsStore::DataFolder(),
             StartFailureLog::Describe(StartFailureLog::Stage::Start, result, params, devices));
@@ -184,16 +156,15 @@ bool RecordingController::Start() {
             Ask(tr("初始化失败，请联系客服！"),
                 RecordingFailureText::OutputFolderLine(
                     QFileInfo(QString::fromStdWString(params.outputPath)).absolutePath(),
-                    engine_.StartOutputError()));
+                    recorder_.StartOutputError()));
             break;
         }
         return false;
     }
-    if (!engine_.StartCapture()) {
+    if (!recorder_.StartCapture()) {
         StartFailureLog::Write(CSettingsStore::DataFolder(),
                                StartFailureLog::Describe(StartFailureLog::Stage::StartCapture,
-                                                         result, params,
-                                                         &link_->Devices().Devices()));
+                                                         result, params, recorder_.Devices()));
         Ask(tr("启动失败，请联系客服！"));
         return false;
     }
@@ -204,7 +175,7 @@ bool RecordingController::Start() {
 void RecordingController::StartRequestedTask() {
     // A task start waits while a prompt is open (the prompt's caller goes on after it, from
     // the state it asked about); it runs once the prompt is answered.
-    if (PromptOpen()) {
+    if (view_.PromptOpen()) {
         ++waitingTaskStarts_;
         if (!waitingTaskTimer_) {
             waitingTaskTimer_ = new QTimer(this);
@@ -227,7 +198,7 @@ void RecordingController::StartRequestedTask() {
         emit TaskConflict();
         return;
     }
-    view_.ShowTaskChoices(task);
+    choices_.ApplyTask(task);
     if (!Start()) {
         tasks_.SetTaskState(task, TaskState::TaskConflict);
         emit TaskConflict();
@@ -237,14 +208,14 @@ void RecordingController::StartRequestedTask() {
     // fails, it would stay armed and cut the next recording by hand short, which would then
     // be reported as this task's. The stop counts encoded audio, so arming a moment after the
     // start still ends the recording after exactly the task's length.
-    engine_.ArmAutoStop(task.lengthSeconds);
+    recorder_.ArmAutoStop(task.lengthSeconds);
     taskInProgress_ = task;
     tasks_.SetTaskState(task, TaskState::TaskRunning);
     emit TaskStarted();
 }
 
 void RecordingController::RunWaitingTaskStarts() {
-    while (waitingTaskStarts_ > 0 && !PromptOpen()) {
+    while (waitingTaskStarts_ > 0 && !view_.PromptOpen()) {
         --waitingTaskStarts_;
         StartRequestedTask();
     }
@@ -255,14 +226,11 @@ void RecordingController::RunWaitingTaskStarts() {
 
 void RecordingController::Finish() {
     if (recording_) {
-        engine_.Stop();
-        RecordBridge::DeliverQueued(this);
+        recorder_.Stop();
+        DeliverQueuedReports();
     }
     if (!playingPath_.isEmpty()) {
         StopPlayback();
-        if (list_) {
-            list_->PlaybackEnded();
-        }
     }
     if (list_) {
         list_->SaveHistory();
@@ -309,10 +277,7 @@ void RecordingController::OnWriteFailed(int cause) {
 void RecordingController::OfferFinishedFile(const QString& mainText, const QString& secondText) {
     // The file offered is the one just listed, whatever is listed while the prompt is open.
     const QString finished = list_ ? list_->EntryAt(0).path : QString();
-    const int answer = SDlgTip(view_.PromptParent(), TipTitle(), mainText, secondText, kIconYes,
-                               RevealCaption(), {})
-                           .Run();
-    if (answer == SDlgTip::IdOk) {
+    if (view_.OfferFile(mainText, secondText)) {
         view_.RevealFile(finished);
     }
 }
@@ -331,21 +296,24 @@ void RecordingController::OnPlaybackDone(int generation) {
     if (generation != playbackGeneration_ || playingPath_.isEmpty()) {
         return; // the end of an earlier playback
     }
-    if (list_) {
-        list_->PlaybackEnded();
-    }
     playingPath_.clear();
+    if (list_) {
+        list_->SetPlaying(-1);
+    }
 }
 
 // ---- The list's row actions --------------------------------------------------------------------
 
 void RecordingController::StopPlayback() {
-    link_->Player().Stop();
+    recorder_.StopPlayback();
     playingPath_.clear();
+    if (list_) {
+        list_->SetPlaying(-1);
+    }
 }
 
 bool RecordingController::OnItemPlay(int index) {
-    if (!list_) {
+    if (!list_ || !list_->IsValidIndex(index)) {
         return false;
     }
     const QString path = list_->EntryAt(index).path;
@@ -365,14 +333,13 @@ bool RecordingController::OnItemPlay(int index) {
         RemoveMissingEntry(path);
         return true;
     }
-    MusicPlay& player = link_->Player();
-    const int generation = link_->Bridge().BeginPlayback();
-    if (!player.Open(path.toStdWString()) || !player.Play()) {
-        player.Stop();
+    const std::optional<int> generation = recorder_.Play(path);
+    if (!generation) {
         return false;
     }
-    playbackGeneration_ = generation;
+    playbackGeneration_ = *generation;
     playingPath_ = path;
+    list_->SetPlaying(list_->IndexOfPath(path));
     return true;
 }
 
@@ -382,8 +349,8 @@ bool RecordingController::OnItemRemove(int index) {
     }
     // The entry is known by its file: while the prompt is open, rows may be added above it.
     const QString path = list_->EntryAt(index).path;
-    SDlgItemdel dialog(view_.PromptParent());
-    if (dialog.Run() != SDlgItemdel::IdOk) {
+    const std::optional<bool> deleteFile = view_.ConfirmRemoval();
+    if (!deleteFile) {
         return false;
     }
     index = list_->IndexOfPath(path);
@@ -394,7 +361,7 @@ bool RecordingController::OnItemRemove(int index) {
     if (path == playingPath_) {
         StopPlayback();
     }
-    if (dialog.deleteFile) {
+    if (*deleteFile) {
         RecordingFiles::Delete(path);
     }
     view_.ListChanged();

@@ -2,8 +2,8 @@
 // The recording flow: the one place where recordings are started, paused, resumed and stopped,
 // list entries played, removed and renamed, and scheduled tasks started, whatever the trigger
 // (buttons, hotkeys, floating window, tray, scheduler, command line). It owns the flow's state
-// and the link to the engine and the player, whose reports reach it queued on the UI thread,
-// and tells its view what to show. UI thread only.
+// and decides alone what plays; it tells the list its play mark, the view its prompts, and
+// everyone who shows the state through StateChanged. UI thread only.
 //
 // Triggers while a prompt is open: start, pause and stop are refused (the user is answering a
 // question about the present state); a task's start waits and runs once no prompt is open;
@@ -15,23 +15,26 @@
 #include <QObject>
 #include <QString>
 
-#include <memory>
 #include <optional>
 
-class CTriggerTask;
-class EngineLink;
+class IRecorder;
+class ITaskStarts;
 class MainAdapter;
 class QTimer;
-class Record;
+class RecordingChoices;
 
 class RecordingController : public QObject, public IListItemClickListener {
     Q_OBJECT
 public:
-    RecordingController(Record& engine, IRecordingView& view, CTriggerTask& tasks,
-                        QObject* parent = nullptr);
+    // How often the elapsed time is told while a recording runs.
+    static constexpr int kElapsedTickMs = 1000;
+
+    RecordingController(IRecorder& recorder, IRecordingView& view, RecordingChoices& choices,
+                        ITaskStarts& tasks, QObject* parent = nullptr);
     ~RecordingController() override;
 
-    // The recordings list: the controller adds finished files and answers its row clicks.
+    // The recordings list: the controller adds finished files, answers its row clicks and
+    // sets its play mark.
     void SetList(MainAdapter* list);
 
     // ---- Entry points for every trigger ------------------------------------------------------
@@ -42,10 +45,10 @@ public:
     bool TogglePause();
     // Stops a running recording and offers the file ("录制成功！"). False when idle or refused.
     bool Stop();
-    // The start button: refused while a list entry plays ("播放过程中无法录制！"); pauses or
-    // resumes while recording; starts otherwise.
+    // The start button: refused while a prompt is open; refused while a list entry plays
+    // ("播放过程中无法录制！"); pauses or resumes while recording; starts otherwise.
     void StartButton();
-    // Starts a recording with the view's choices; false (after the failure's prompt) when not.
+    // Starts a recording with the current choices; false (after the failure's prompt) when not.
     bool Start();
     // The scheduler's request: answers the oldest task start not yet answered; while a prompt
     // is open it waits and runs once none is open.
@@ -59,14 +62,10 @@ public:
     double ElapsedSeconds() const;
     // The row of the list entry playing, -1 when none plays.
     int PlayingRow() const;
-    EngineLink& Link() { return *link_; }
 
     // The end of the program or of the session: a running recording is finished and listed
     // (its task ends done), playback stops, the history is saved. May run more than once.
     void Finish();
-
-    // Whether a modal prompt or dialog of the program is open now.
-    static bool PromptOpen();
 
     // ---- The list's row actions ---------------------------------------------------------------
     bool OnItemPlay(int index) override;
@@ -86,6 +85,8 @@ public:
 
 signals:
     void StateChanged(RecordingState state);
+    // Every kElapsedTickMs while a recording runs or is paused: its seconds so far.
+    void ElapsedChanged(double seconds);
     // Events the desktop may be told of while the window is hidden.
     void TaskStarted();
     void TaskFinished();
@@ -100,14 +101,16 @@ private:
     void RemoveMissingEntry(const QString& path);
     void RunWaitingTaskStarts();
     int Ask(const QString& mainText, const QString& secondText = {});
-    // The prompt after a recording that ended by itself, offering its file.
+    // The prompt after a recording ended, offering the file just listed.
     void OfferFinishedFile(const QString& mainText, const QString& secondText);
+    // Delivers the engine's reports still queued for this controller.
+    void DeliverQueuedReports();
 
-    Record& engine_;
+    IRecorder& recorder_;
     IRecordingView& view_;
-    CTriggerTask& tasks_;
+    RecordingChoices& choices_;
+    ITaskStarts& tasks_;
     MainAdapter* list_ = nullptr;
-    std::unique_ptr<EngineLink> link_;
 
     bool recording_ = false;
     bool paused_ = false;
@@ -117,4 +120,5 @@ private:
     std::optional<RecordTask> taskInProgress_; // the task the running recording is for
     int waitingTaskStarts_ = 0;                // start requests that came while a prompt was open
     QTimer* waitingTaskTimer_ = nullptr;       // looks for the prompt's end while some wait
+    QTimer* elapsedTimer_ = nullptr;           // the elapsed time while recording
 };

@@ -1,5 +1,6 @@
-// The program's entry: the command line, one instance per user, the data folder, the main
-// window, the event loop; the main window's end (ExitProgram) ends the loop.
+// The program's entry: the command line, one instance per user, the data folder, the program
+// assembled (AppShell), the event loop; the program's end (ExitProgram) ends the loop.
+#include "app/AppShell.h"
 #include "app/CMainDlg.h"
 #include "app/CSettingsStore.h"
 #include "app/CSingleInstance.h"
@@ -89,10 +90,12 @@ int main(int argc, char* argv[]) {
     }
 
     CSettingsStore::EnsureDataFolder();
-    CMainDlg mainDlg;
-    QObject::connect(&instance, &CSingleInstance::ShowRequested, &mainDlg, &CMainDlg::BringToFront);
-    DesktopCommands::Serve(instance, mainDlg);
-    mainDlg.OnInitDialog();
+    AppShell shell;
+    CMainDlg& mainDlg = shell.Window();
+    QObject::connect(&instance, &CSingleInstance::ShowRequested, &shell,
+                     [&shell] { shell.Execute(AppCommand::ShowMain); });
+    DesktopCommands::Serve(instance, shell);
+    shell.Start();
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame = mainDlg.frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());
@@ -101,20 +104,20 @@ int main(int argc, char* argv[]) {
     mainDlg.show();
     // A command given to a first start is carried out once the window runs.
     if (commandLine.command) {
-        QTimer::singleShot(0, &mainDlg, [&mainDlg, command = *commandLine.command] {
-            DesktopCommands::Run(mainDlg, command);
+        QTimer::singleShot(0, &shell, [&shell, command = *commandLine.command] {
+            DesktopCommands::Run(shell, command);
         });
     }
 
     // Logout, shutdown and the termination signals end the program as its own exit does: the
     // running recording finished and listed, a running task's state final.
     TerminationSignals termination;
-    QObject::connect(&termination, &TerminationSignals::Received, &mainDlg, &CMainDlg::ExitProgram);
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, &mainDlg,
-                     [&mainDlg](QSessionManager&) { mainDlg.FinishSession(); });
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &mainDlg, [&mainDlg] {
-        if (!mainDlg.IsExiting()) {
-            mainDlg.FinishSession(); // the loop ended some other way than ExitProgram
+    QObject::connect(&termination, &TerminationSignals::Received, &shell, &AppShell::ExitProgram);
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &shell,
+                     [&shell](QSessionManager&) { shell.FinishSession(); });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &shell, [&shell] {
+        if (!shell.IsExiting()) {
+            shell.FinishSession(); // the loop ended some other way than ExitProgram
         }
     });
     return QApplication::exec();

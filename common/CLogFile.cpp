@@ -31,27 +31,31 @@ bool CLogFile::Format(std::wstring& out, const wchar_t* format, va_list args) {
     return false;
 }
 
-bool CLogFile::addInfo(const wchar_t* format, ...) {
+bool CLogFile::FormatInto(std::wstring& target, bool append, const wchar_t* format, va_list args) {
     const std::lock_guard<std::mutex> guard(lock);
+    std::wstring text;
+    if (!Format(text, format, args))
+        return false;
+    if (append)
+        target += text;
+    else
+        target = std::move(text);
+    return true;
+}
+
+bool CLogFile::addInfo(const wchar_t* format, ...) {
     va_list args;
     va_start(args, format);
-    std::wstring text;
-    const bool ok = Format(text, format, args);
+    const bool ok = FormatInto(pending, true, format, args);
     va_end(args);
-    if (ok)
-        pending += text;
     return ok;
 }
 
 bool CLogFile::addInfoTemp(const wchar_t* format, ...) {
-    const std::lock_guard<std::mutex> guard(lock);
     va_list args;
     va_start(args, format);
-    std::wstring text;
-    const bool ok = Format(text, format, args);
+    const bool ok = FormatInto(scratch, false, format, args);
     va_end(args);
-    if (ok)
-        scratch = std::move(text);
     return ok;
 }
 

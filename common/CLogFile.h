@@ -30,6 +30,9 @@ public:
 
 private:
     bool Format(std::wstring& out, const wchar_t* format, va_list args);
+    // What addInfo and addInfoTemp share: formats under the lock and, when that worked, appends
+    // the text to `target` or replaces it.
+    bool FormatInto(std::wstring& target, bool append, const wchar_t* format, va_list args);
 
     mutable std::mutex lock;
     std::wstring pending;

@@ -208,8 +208,24 @@ IniDocument::Line IniDocument::MakeLine(std::wstring text) const {
     return line;
 }
 
+void IniDocument::BuildSectionIndex() const {
+    if (sectionIndex) {
+        return;
+    }
+    sectionIndex.emplace();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].isHeader) {
+            sectionIndex->emplace(lines[i].name, i); // the first header of a name wins
+        }
+    }
+}
+
 size_t IniDocument::FindSection(std::wstring_view section) const {
     const std::wstring wanted = NameKey(section);
+    if (sectionIndex) {
+        const auto found = sectionIndex->find(wanted);
+        return found == sectionIndex->end() ? lines.size() : found->second;
+    }
     for (size_t i = 0; i < lines.size(); ++i) {
         if (lines[i].isHeader && lines[i].name == wanted)
             return i;
@@ -226,6 +242,7 @@ size_t IniDocument::SectionEnd(size_t headerIndex) const {
 
 std::optional<std::wstring> IniDocument::Find(std::wstring_view section,
                                               std::wstring_view key) const {
+    BuildSectionIndex();
     const size_t header = FindSection(section);
     if (header == lines.size())
         return std::nullopt;
@@ -244,6 +261,7 @@ std::optional<std::wstring> IniDocument::Find(std::wstring_view section,
 
 void IniDocument::Set(std::wstring_view section, std::wstring_view key,
                       std::wstring_view valueText) {
+    DropSectionIndex();
     const size_t header = FindSection(section);
     if (header == lines.size()) {
         if (!lines.empty() && lines.back().ending.empty())
@@ -273,6 +291,7 @@ void IniDocument::Set(std::wstring_view section, std::wstring_view key,
 }
 
 void IniDocument::DeleteKey(std::wstring_view section, std::wstring_view key) {
+    DropSectionIndex();
     const size_t header = FindSection(section);
     if (header == lines.size())
         return;
@@ -289,6 +308,7 @@ void IniDocument::DeleteKey(std::wstring_view section, std::wstring_view key) {
 }
 
 void IniDocument::DeleteSection(std::wstring_view section) {
+    DropSectionIndex();
     for (size_t header = FindSection(section); header < lines.size();
          header = FindSection(section)) {
         lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(header),

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // The lines of one INI file, kept as their original bytes so that an edit changes only the
@@ -51,10 +52,17 @@ private:
     std::string Encode(std::wstring_view text) const;
     // Index of the first header line of the section, or lines.size().
     size_t FindSection(std::wstring_view section) const;
+    // Reads look sections up in an index of their first headers, built at the first read after
+    // a change: a file of thousands of sections (the recordings history) is read key by key.
+    // Changes drop it; writes look up by scanning, as each of them changes the lines.
+    void BuildSectionIndex() const;
+    void DropSectionIndex() { sectionIndex.reset(); }
     // One past the last line of the section whose header is at headerIndex.
     size_t SectionEnd(size_t headerIndex) const;
 
     Encoding encoding = Encoding::Utf16Le;
     std::string bom;
     std::vector<Line> lines;
+    // Case-folded section name -> index of its first header line, while no line changed.
+    mutable std::optional<std::unordered_map<std::wstring, size_t>> sectionIndex;
 };

@@ -1,7 +1,7 @@
 #include "library/MainAdapter.h"
 
+#include "library/RecordingDelegate.h"
 #include "library/RecordingName.h"
-#include "library/RecordingRow.h"
 
 #include <QListView>
 #include <QSize>
@@ -12,8 +12,14 @@ MainAdapter::MainAdapter(QListView* listPanel, QObject* parent)
     if (listPanel_) {
         listPanel_->setUniformItemSizes(true);
         listPanel_->setSelectionMode(QAbstractItemView::NoSelection);
+        listPanel_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        listPanel_->setMouseTracking(true); // the row under the pointer shows its rename button
+        listPanel_->viewport()->setAttribute(Qt::WA_Hover);
+        delegate_ = new RecordingDelegate(listPanel_);
+        listPanel_->setItemDelegate(delegate_);
         listPanel_->setModel(this);
-        connect(this, &QAbstractItemModel::rowsInserted, this, &MainAdapter::OnRowsInserted);
+        connect(delegate_, &RecordingDelegate::playClicked, this, &MainAdapter::TogglePlay);
+        connect(delegate_, &RecordingDelegate::removeClicked, this, &MainAdapter::RequestRemove);
     }
 }
 
@@ -33,10 +39,7 @@ void MainAdapter::LoadHistory() {
     }
     playing_ = -1;
     endResetModel();
-    if (listPanel_) {
-        OnRowsInserted(QModelIndex(), 0, Count() - 1);
-    }
-    NotifyDataChanged();
+    emit DataChanged();
 }
 
 bool MainAdapter::SaveHistory() const {
@@ -58,7 +61,7 @@ void MainAdapter::AddRecording(const QString& path, const QString& durationText,
     }
     endInsertRows();
     SaveAfterChange();
-    NotifyDataChanged();
+    emit DataChanged();
 }
 
 void MainAdapter::RemoveEntry(int index) {
@@ -74,7 +77,7 @@ void MainAdapter::RemoveEntry(int index) {
     }
     endRemoveRows();
     SaveAfterChange();
-    NotifyDataChanged();
+    emit DataChanged();
 }
 
 int MainAdapter::IndexOfPath(const QString& path) const {
@@ -94,37 +97,34 @@ RecordingEntry MainAdapter::EntryAt(int index) const {
 }
 
 void MainAdapter::TogglePlay(int index) {
-    if (!IsValidIndex(index)) {
+    if (listener_ && IsValidIndex(index)) {
+        listener_->OnItemPlay(index);
+    }
+}
+
+void MainAdapter::SetPlaying(int index) {
+    const int playing = IsValidIndex(index) ? index : -1;
+    if (playing == playing_) {
         return;
     }
-    // Marks first, so that the listener finds them as the click meant them.
-    if (playing_ == -1) {
-        items_[index].playFlag = true;
-        playing_ = index;
-    } else if (playing_ == index) {
-        items_[index].playFlag = false;
-        playing_ = -1;
-    } else {
-        items_[index].playFlag = true;
-        if (IsValidIndex(playing_)) {
-            items_[playing_].playFlag = false;
-        }
-        playing_ = index;
+    const int before = playing_;
+    if (IsValidIndex(before)) {
+        items_[before].playFlag = false;
     }
-    if (listener_ && !listener_->OnItemPlay(index)) {
-        if (IsValidIndex(playing_)) {
-            items_[playing_].playFlag = false;
-        }
-        playing_ = -1;
+    playing_ = playing;
+    if (IsValidIndex(playing_)) {
+        items_[playing_].playFlag = true;
     }
-    NotifyDataChanged();
+    RowChanged(before);
+    RowChanged(playing_);
+    emit DataChanged();
 }
 
 void MainAdapter::RequestRemove(int index) {
     if (listener_ && IsValidIndex(index)) {
         listener_->OnItemRemove(index);
     }
-    NotifyDataChanged();
+    emit DataChanged();
 }
 
 void MainAdapter::RenameEntry(int index, const QString& typed) {
@@ -141,21 +141,6 @@ void MainAdapter::RenameEntry(int index, const QString& typed) {
     NotifyDataChanged();
 }
 
-void MainAdapter::PlaybackEnded() {
-    if (IsValidIndex(playing_)) {
-        items_[playing_].playFlag = false;
-    }
-    playing_ = -1;
-    NotifyDataChanged();
-}
-
-RecordingRow* MainAdapter::RowAt(int index) const {
-    if (!listPanel_ || !IsValidIndex(index)) {
-        return nullptr;
-    }
-    return qobject_cast<RecordingRow*>(listPanel_->indexWidget(this->index(index)));
-}
-
 int MainAdapter::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : Count();
 }
@@ -164,15 +149,40 @@ QVariant MainAdapter::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || !IsValidIndex(index.row())) {
         return {};
     }
+    const Item& item = items_[static_cast<std::size_t>(index.row())];
     switch (role) {
     case Qt::SizeHintRole:
-        return QSize(0, RecordingRow::kRowHeight);
+        return QSize(0, RecordingDelegate::kRowHeight);
+    case Qt::DisplayRole:
+    case Qt::EditRole:
     case Qt::AccessibleTextRole:
     case Qt::ToolTipRole:
-        return items_[index.row()].entry.ShownName();
+        return item.entry.ShownName();
+    case DurationRole:
+        return item.entry.durationText;
+    case SizeTextRole:
+        return item.entry.sizeText;
+    case DateRole:
+        return item.entry.dateText;
+    case PlayingRole:
+        return item.playFlag;
+    case PathRole:
+        return item.entry.path;
     default:
         return {};
     }
+}
+
+Qt::ItemFlags MainAdapter::flags(const QModelIndex& index) const {
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsEditable : Qt::NoItemFlags;
+}
+
+bool MainAdapter::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role != Qt::EditRole || !index.isValid() || !IsValidIndex(index.row())) {
+        return false;
+    }
+    RenameEntry(index.row(), value.toString());
+    return true;
 }
 
 void MainAdapter::SaveAfterChange() {
@@ -183,30 +193,11 @@ void MainAdapter::NotifyDataChanged() {
     if (Count() > 0) {
         emit dataChanged(index(0), index(Count() - 1));
     }
-    BindRows();
     emit DataChanged();
 }
 
-void MainAdapter::OnRowsInserted(const QModelIndex& parent, int first, int last) {
-    if (!listPanel_ || parent.isValid()) {
-        return;
-    }
-    for (int row = first; row <= last; ++row) {
-        auto* widget = new RecordingRow();
-        connect(widget, &RecordingRow::PlayClicked, this, &MainAdapter::TogglePlay);
-        connect(widget, &RecordingRow::RemoveClicked, this, &MainAdapter::RequestRemove);
-        connect(widget, &RecordingRow::RenameFinished, this, &MainAdapter::RenameEntry);
-        listPanel_->setIndexWidget(index(row), widget);
-    }
-}
-
-void MainAdapter::BindRows() {
-    if (!listPanel_) {
-        return;
-    }
-    for (int row = 0; row < Count(); ++row) {
-        if (RecordingRow* widget = RowAt(row)) {
-            widget->Bind(row, items_[row].entry, items_[row].playFlag);
-        }
+void MainAdapter::RowChanged(int index) {
+    if (IsValidIndex(index)) {
+        emit dataChanged(this->index(index), this->index(index));
     }
 }

@@ -1,7 +1,8 @@
 #pragma once
-// The recordings list: owns the entries (newest first) with their play marks, keeps them in the
-// history file, and binds one RecordingRow per entry into the list view. Clicks in a row become
-// calls of the owner's IListItemClickListener. UI thread only.
+// The recordings list: the model of the entries (newest first) with their play mark, kept in the
+// history file. Its view paints the rows through a RecordingDelegate (no widgets per entry); a
+// click on a row's button becomes a call of the owner's IListItemClickListener, which alone
+// decides what plays and sets the play mark. UI thread only.
 #include "library/HistoryStore.h"
 #include "library/IListItemClickListener.h"
 #include "library/RecordingEntry.h"
@@ -11,11 +12,20 @@
 #include <vector>
 
 class QListView;
-class RecordingRow;
+class RecordingDelegate;
 
 class MainAdapter : public QAbstractListModel {
     Q_OBJECT
 public:
+    // What the rows show besides the name (Qt::DisplayRole, also the tip).
+    enum Role {
+        DurationRole = Qt::UserRole + 1, // "%02d:%02d:%02d"
+        SizeTextRole,                    // "%.2fM"
+        DateRole,                        // when the entry was added
+        PlayingRole,                     // true for the entry marked as playing
+        PathRole,                        // the full path
+    };
+
     // Attaches itself to `listPanel` (may be null: the list then has no rows on screen).
     explicit MainAdapter(QListView* listPanel, QObject* parent = nullptr);
     ~MainAdapter() override;
@@ -42,22 +52,26 @@ public:
     // Index of the entry whose play button shows the stop look, -1 when none.
     int Playing() const { return playing_; }
 
-    // The three row actions.
+    // The three row actions, each asked of the listener. What plays is the listener's to
+    // decide: it sets the play mark through SetPlaying.
     void TogglePlay(int index);
     void RequestRemove(int index);
     void RenameEntry(int index, const QString& typed);
-    // Playback reached the end of the file.
-    void PlaybackEnded();
+    // Marks entry `index` as the one playing (its play button shows the stop look); -1 marks
+    // none. The mark moves with its entry when entries are added or removed above it.
+    void SetPlaying(int index);
 
-    // The row widget bound to entry `index` (null without a view).
-    RecordingRow* RowAt(int index) const;
+    // The delegate painting the rows (null without a view).
+    RecordingDelegate* Delegate() const { return delegate_; }
 
-    // QAbstractListModel
+    // QAbstractListModel. Setting Qt::EditRole renames the entry as typed (RenameEntry).
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
 signals:
-    // The entries or a play mark changed and the rows were bound again.
+    // The entries or a play mark changed.
     void DataChanged();
 
 private:
@@ -68,12 +82,13 @@ private:
 
     void SaveAfterChange();
     void NotifyDataChanged();
-    void BindRows();
-    void OnRowsInserted(const QModelIndex& parent, int first, int last);
+    // Repaints one entry's row.
+    void RowChanged(int index);
 
     std::vector<Item> items_;
     int playing_ = -1;
     QPointer<QListView> listPanel_;
+    RecordingDelegate* delegate_ = nullptr; // child of the view
     IListItemClickListener* listener_ = nullptr;
     HistoryStore history_;
 };

@@ -1,7 +1,7 @@
 #pragma once
 // The floating window: the elapsed time with a start/pause and a stop button, and the tray
-// menu on a right click. It never drives a recording itself: its commands go to the main
-// window through flowCommand, delivered synchronously. UI thread only.
+// menu on a right click. It never drives a recording itself: its commands go out
+// through flowCommand, delivered synchronously. UI thread only.
 #include "windows/SDlgFlowBase.h"
 
 #include <QPointer>

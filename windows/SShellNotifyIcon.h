@@ -1,7 +1,7 @@
 #pragma once
 // The program's icon in the notification area: a left click shows or hides the main window, a
-// right click opens the menu "menu_tray", whose commands (5, 6, 7) go to the main window. The
-// icon is shown while this object lives (Qt adds it again when the tray host comes back) and
+// right click opens the menu "menu_tray", whose commands (5, 6, 7) go out through commandChosen.
+// The icon is shown while this object lives (Qt adds it again when the tray host comes back) and
 // removed with it; make it a child of the main window. UI thread only.
 #include <QObject>
 #include <QPointer>

@@ -2,10 +2,22 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="zh_CN">
 <context>
-    <name>CMainDlg</name>
+    <name>AppShell</name>
     <message>
-        <source>选择输出目录</source>
-        <translation>Choose the output folder</translation>
+        <source>检查更新</source>
+        <translation>Check for updates</translation>
+    </message>
+    <message>
+        <source>当前已是最新版本</source>
+        <translation>You have the latest version.</translation>
+    </message>
+    <message>
+        <source>当前版本：v%1</source>
+        <translation>Current version: v%1</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
     </message>
     <message>
         <source>提示</source>
@@ -16,20 +28,27 @@
         <translation>Could not be set: another program may hold the combination.</translation>
     </message>
     <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>CMainDlg</name>
+    <message>
+        <source>选择输出目录</source>
+        <translation>Choose the output folder</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Notice</translation>
+    </message>
+    <message>
         <source>确定</source>
         <translation>OK</translation>
     </message>
     <message>
         <source>取消</source>
         <translation>Cancel</translation>
-    </message>
-    <message>
-        <source>检查更新</source>
-        <translation>Check for updates</translation>
-    </message>
-    <message>
-        <source>当前已是最新版本</source>
-        <translation>You have the latest version.</translation>
     </message>
     <message>
         <source>麦克风输入电平</source>
@@ -48,12 +67,12 @@
         <translation>Start</translation>
     </message>
     <message>
-        <source>当前版本：v%1</source>
-        <translation>Current version: v%1</translation>
-    </message>
-    <message>
         <source>版本：v%1</source>
         <translation>Version: v%1</translation>
+    </message>
+    <message>
+        <source>前往导出文件位置</source>
+        <translation>Show in folder</translation>
     </message>
 </context>
 <context>
@@ -697,22 +716,6 @@
 <context>
     <name>RecordingController</name>
     <message>
-        <source>提示</source>
-        <translation>Notice</translation>
-    </message>
-    <message>
-        <source>前往导出文件位置</source>
-        <translation>Show in folder</translation>
-    </message>
-    <message>
-        <source>确定</source>
-        <translation>OK</translation>
-    </message>
-    <message>
-        <source>取消</source>
-        <translation>Cancel</translation>
-    </message>
-    <message>
         <source>录制成功！</source>
         <translation>Recording saved!</translation>
     </message>
@@ -751,6 +754,25 @@
     <message>
         <source>找不到音频文件！</source>
         <translation>The audio file cannot be found.</translation>
+    </message>
+</context>
+<context>
+    <name>RecordingDelegate</name>
+    <message>
+        <source>重命名</source>
+        <translation>Rename</translation>
+    </message>
+    <message>
+        <source>停止播放</source>
+        <translation>Stop playing</translation>
+    </message>
+    <message>
+        <source>开始播放</source>
+        <translation>Play</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Delete</translation>
     </message>
 </context>
 <context>
@@ -794,25 +816,6 @@
     <message>
         <source>无法在导出文件夹中创建文件：%1</source>
         <translation>A file cannot be created in the export folder: %1</translation>
-    </message>
-</context>
-<context>
-    <name>RecordingRow</name>
-    <message>
-        <source>重命名</source>
-        <translation>Rename</translation>
-    </message>
-    <message>
-        <source>删除</source>
-        <translation>Delete</translation>
-    </message>
-    <message>
-        <source>停止播放</source>
-        <translation>Stop playing</translation>
-    </message>
-    <message>
-        <source>开始播放</source>
-        <translation>Play</translation>
     </message>
 </context>
 <context>

@@ -50,26 +50,26 @@ TEST_F(FlowCloseTest, ClosePromptDecidesAndItsChoiceIsRememberedAcrossARestart) 
     // Caption close button of the prompt: nothing happens.
     SDlgClose::QueueAnswer(SDlgClose::IdClose, true, 1);
     Click("btn_close");
-    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->Window().isVisible());
 
     // "最小化程序" without remembering: hidden, and the next close asks again.
     const int asked = SDlgClose::ShownCount();
     SDlgClose::QueueAnswer(SDlgClose::IdOk, false, 0);
     Click("btn_close");
-    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(window->Window().isVisible());
     EXPECT_EQ(SDlgClose::ShownCount(), asked + 1);
-    window->show();
+    window->Window().show();
     SDlgClose::QueueAnswer(SDlgClose::IdOk, true, 1); // "退出程序" + "记住我的选择"
     Click("btn_close");
     EXPECT_EQ(SDlgClose::ShownCount(), asked + 2);
-    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(window->Window().isVisible());
     CloseWindow();
 
     // The next start exits at once on close, without asking.
     OpenWindow();
     Click("btn_close");
     EXPECT_EQ(SDlgClose::ShownCount(), asked + 2);
-    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(window->Window().isVisible());
 }
 
 // A process that lists files, then is killed: the list is there on the next start.
@@ -107,7 +107,7 @@ TEST_F(FlowCloseTest, RevealAsksTheFileManagerAndFallsBackToTheFolder) {
     ASSERT_TRUE(bus.registerObject(QLatin1String(FileReveal::kPath), &manager,
                                    QDBusConnection::ExportAllSlots));
     ASSERT_TRUE(bus.registerService(QLatin1String(FileReveal::kService)));
-    window->RevealFile(file);
+    window->Window().RevealFile(file);
     ASSERT_TRUE(WaitUntil([&] { return !manager.shown.isEmpty(); }));
     EXPECT_EQ(manager.shown, QStringList{QUrl::fromLocalFile(file).toString()});
     bus.unregisterService(QLatin1String(FileReveal::kService));
@@ -117,7 +117,7 @@ TEST_F(FlowCloseTest, RevealAsksTheFileManagerAndFallsBackToTheFolder) {
     // No file manager on the bus: the folder opens.
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "Open");
-    window->RevealFile(file);
+    window->Window().RevealFile(file);
     EXPECT_TRUE(WaitUntil([&] { return !catcher.opened.isEmpty(); }));
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     ASSERT_FALSE(catcher.opened.isEmpty());
@@ -132,10 +132,10 @@ int FlowChildMain(int argc, char** argv) {
     testsupport::UsePrivateXdgFolders(folder.parent_path());
     WriteToneWav(folder / "first.wav", 440.0, 1.0);
     WriteToneWav(folder / "second.wav", 440.0, 1.0);
-    CMainDlg window;
-    window.OnInitDialog();
-    window.OnRecordDone(0, 0, Q(folder / "first.wav"), 1.2);
-    window.OnRecordDone(0, 0, Q(folder / "second.wav"), 1.9);
+    AppShell window;
+    window.Start();
+    window.Controller().OnFileFinished(Q(folder / "first.wav"), 1.2);
+    window.Controller().OnFileFinished(Q(folder / "second.wav"), 1.9);
     std::fputs("listed\n", stdout);
     std::fflush(stdout);
     return QApplication::exec();

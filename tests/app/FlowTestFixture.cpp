@@ -84,10 +84,10 @@ void FlowWindowTest::StartSoundServer() {
 }
 
 void FlowWindowTest::OpenWindow(const QString& exportFolder) {
-    window = std::make_unique<CMainDlg>();
-    window->OnInitDialog();
-    window->show();
-    window->ApplyExportFolder(exportFolder.isEmpty() ? Q(dir / "export") : exportFolder);
+    window = std::make_unique<AppShell>();
+    window->Start();
+    window->Window().show();
+    window->Choices().SetExportFolder(exportFolder.isEmpty() ? Q(dir / "export") : exportFolder);
 }
 
 void FlowWindowTest::CloseWindow() {
@@ -96,11 +96,11 @@ void FlowWindowTest::CloseWindow() {
 }
 
 QAbstractButton* FlowWindowTest::Button(const char* name) const {
-    return window->findChild<QAbstractButton*>(QLatin1String(name));
+    return window->Window().findChild<QAbstractButton*>(QLatin1String(name));
 }
 
 QLabel* FlowWindowTest::Label(const char* name) const {
-    return window->findChild<QLabel*>(QLatin1String(name));
+    return window->Window().findChild<QLabel*>(QLatin1String(name));
 }
 
 void FlowWindowTest::Click(const char* name) {
@@ -118,7 +118,7 @@ void FlowWindowTest::AllowPrompts(bool allowed) {
 }
 
 QString FlowWindowTest::ExportFolder() const {
-    return window->ExportFolderPath();
+    return window->Choices().ExportFolder();
 }
 
 } // namespace flowtest

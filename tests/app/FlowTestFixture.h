@@ -1,9 +1,13 @@
 #pragma once
-// A real main window for the recording-flow tests: its own data and export folders, its own
-// PulseAudio server (so tones and unloaded sinks never meet another test's), prompts answered
-// through their answer seams, and a guard that fails a test instead of hanging when a prompt
-// nobody expected is shown.
+// The real program (AppShell) with its main window for the recording-flow tests: its own data and
+// export folders, its own PulseAudio server (so tones and unloaded sinks never meet another
+// test's), prompts answered through their answer seams, and a guard that fails a test instead of
+// hanging when a prompt nobody expected is shown.
+#include "app/AppCommand.h"
+#include "app/AppShell.h"
 #include "app/CMainDlg.h"
+#include "app/RecordingChoices.h"
+#include "app/RecordingController.h"
 #include "library/MainAdapter.h"
 #include "tests/support/PrivatePulseServer.h"
 #include "tests/support/TempDir.h"
@@ -49,14 +53,15 @@ protected:
     QAbstractButton* Button(const char* name) const;
     QLabel* Label(const char* name) const;
     void Click(const char* name);
-    MainAdapter& List() const { return *window->Adapter(); }
+    MainAdapter& List() const { return window->List(); }
     QString ExportFolder() const;
     // Lets a test answer real prompts itself: the guard that closes unexpected ones pauses.
     void AllowPrompts(bool allowed);
 
     testsupport::TempDir dir;
     std::unique_ptr<testsupport::PrivatePulseServer> pulse;
-    std::unique_ptr<CMainDlg> window;
+    // The program as main() assembles it.
+    std::unique_ptr<AppShell> window;
 
 private:
     QTimer modalGuard_;

@@ -3,9 +3,10 @@
 #include "tests/app/FlowTestFixture.h"
 
 #include "engine/Record.h"
-#include "library/RecordingRow.h"
+#include "library/RecordingDelegate.h"
 #include "library/RecordingTexts.h"
 #include "tests/support/PulseTone.h"
+#include "tests/support/RecordingListDriver.h"
 #include "tests/support/ToneAnalysis.h"
 #include "windows/SDlgItemdel.h"
 #include "windows/SDlgTip.h"
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -35,18 +37,17 @@ protected:
                                 QStringLiteral("2024-5-1  12:00:00"));
         }
     }
+    QListView& ListView() const { return *window->Window().RecordingsView(); }
+    // Clicks the button `name` ("btn_play", "btn_remove", "btn_rename") of a row.
     void ClickRow(int row, const char* name) {
-        RecordingRow* widget = List().RowAt(row);
-        ASSERT_NE(widget, nullptr);
-        QTest::mouseClick(widget->findChild<QToolButton*>(QLatin1String(name)), Qt::LeftButton);
+        const QLatin1String button(name);
+        const RecordingDelegate::Part part =
+            button == QLatin1String("btn_play")     ? RecordingDelegate::Part::Play
+            : button == QLatin1String("btn_remove") ? RecordingDelegate::Part::Remove
+                                                    : RecordingDelegate::Part::Rename;
+        testsupport::ClickRowPart(ListView(), row, part);
     }
-    QString PlaySkin(int row) {
-        return List()
-            .RowAt(row)
-            ->findChild<QToolButton*>(QStringLiteral("btn_play"))
-            ->property("skin")
-            .toString();
-    }
+    QString PlaySkin(int row) { return RecordingDelegate::PlaySkin(List().index(row)); }
     // The amplitude of `hz` in what the system's output plays now.
     double Heard(double hz) {
         const std::vector<float> played = testsupport::RecordFromSource("speakers.monitor", 0.6);
@@ -69,12 +70,12 @@ TEST_F(FlowListTest, PlayingOneRowStopsAnotherAndStopsOnASecondClick) {
     AddToneFiles();
 
     ClickRow(0, "btn_play");
-    EXPECT_EQ(window->PlayingRow(), 0);
+    EXPECT_EQ(window->Controller().PlayingRow(), 0);
     EXPECT_EQ(PlaySkin(0), QStringLiteral("_skin.btn_liststop"));
     EXPECT_TRUE(HearsOnly(300.0));
 
     ClickRow(2, "btn_play"); // the first one stops, the third plays
-    EXPECT_EQ(window->PlayingRow(), 2);
+    EXPECT_EQ(window->Controller().PlayingRow(), 2);
     EXPECT_EQ(PlaySkin(0), QStringLiteral("_skin.btn_play"));
     EXPECT_EQ(PlaySkin(1), QStringLiteral("_skin.btn_play"));
     EXPECT_EQ(PlaySkin(2), QStringLiteral("_skin.btn_liststop"));
@@ -86,10 +87,10 @@ TEST_F(FlowListTest, PlayingOneRowStopsAnotherAndStopsOnASecondClick) {
     Click("btn_start");
     EXPECT_EQ(SDlgTip::ShownCount(), shown + 1);
     EXPECT_EQ(SDlgTip::LastShown().mainText, QStringLiteral("播放过程中无法录制！"));
-    EXPECT_FALSE(window->IsRecording());
+    EXPECT_FALSE(window->Controller().IsRecording());
 
     ClickRow(2, "btn_play"); // stop
-    EXPECT_EQ(window->PlayingRow(), -1);
+    EXPECT_EQ(window->Controller().PlayingRow(), -1);
     EXPECT_EQ(PlaySkin(2), QStringLiteral("_skin.btn_play"));
     EXPECT_TRUE(HearsNothing());
 }
@@ -99,8 +100,8 @@ TEST_F(FlowListTest, PlaybackToTheEndClearsTheMark) {
     OpenWindow();
     AddToneFiles(1.0);
     ClickRow(1, "btn_play");
-    ASSERT_EQ(window->PlayingRow(), 1);
-    ASSERT_TRUE(WaitUntil([&] { return window->PlayingRow() == -1; }));
+    ASSERT_EQ(window->Controller().PlayingRow(), 1);
+    ASSERT_TRUE(WaitUntil([&] { return window->Controller().PlayingRow() == -1; }));
     EXPECT_EQ(List().Playing(), -1);
     EXPECT_EQ(PlaySkin(1), QStringLiteral("_skin.btn_play"));
 }
@@ -113,13 +114,13 @@ TEST_F(FlowListTest, PlayWhileRecordingIsRefused) {
     OpenWindow();
     AddToneFiles();
     Click("btn_start");
-    ASSERT_TRUE(window->IsRecording());
+    ASSERT_TRUE(window->Controller().IsRecording());
     SDlgTip::QueueAnswer(SDlgTip::IdOk);
     ClickRow(0, "btn_play");
     EXPECT_EQ(SDlgTip::LastShown().mainText, QStringLiteral("录制过程中无法播放！"));
     EXPECT_EQ(SDlgTip::LastShown().okCaption, QStringLiteral("确定"));
     EXPECT_EQ(SDlgTip::LastShown().noCaption, QStringLiteral("取消"));
-    EXPECT_EQ(window->PlayingRow(), -1);
+    EXPECT_EQ(window->Controller().PlayingRow(), -1);
     EXPECT_EQ(List().Playing(), -1);
     for (int i = 0; i < List().Count(); ++i) {
         EXPECT_EQ(PlaySkin(i), QStringLiteral("_skin.btn_play"));
@@ -139,12 +140,12 @@ TEST_F(FlowListTest, MissingFileRemovesItsRowAndTheRowsBelowKeepTheirFiles) {
     ClickRow(1, "btn_play");
     EXPECT_EQ(SDlgTip::LastShown().mainText, QStringLiteral("找不到音频文件！"));
     ASSERT_EQ(List().Count(), 2);
-    EXPECT_EQ(window->PlayingRow(), -1);
+    EXPECT_EQ(window->Controller().PlayingRow(), -1);
     EXPECT_TRUE(List().EntryAt(1).path.endsWith(QStringLiteral("tone900.wav")));
 
     // The row that moved up plays its own file.
     ClickRow(1, "btn_play");
-    EXPECT_EQ(window->PlayingRow(), 1);
+    EXPECT_EQ(window->Controller().PlayingRow(), 1);
     EXPECT_TRUE(HearsOnly(900.0));
     ClickRow(1, "btn_play");
 
@@ -161,15 +162,14 @@ TEST_F(FlowListTest, RenameKeepsTheExtensionAndNeverOverwrites) {
     OpenWindow();
     AddToneFiles(0.2);
     const QString folder = Q(dir / "files");
-    RecordingRow* row = List().RowAt(0);
-    auto* edit = row->findChild<QLineEdit*>(QStringLiteral("filename"));
 
     // Typed in the row: the extension typed is replaced by the recording's own.
-    QTest::mouseClick(row->findChild<QToolButton*>(QStringLiteral("btn_rename")), Qt::LeftButton);
-    ASSERT_TRUE(edit->isEnabled());
+    ClickRow(0, "btn_rename");
+    QLineEdit* edit = testsupport::RenameEdit(ListView());
+    ASSERT_NE(edit, nullptr);
     edit->insert(QStringLiteral("会议.mp3")); // replaces the selected name, as typing does
     QTest::keyClick(edit, Qt::Key_Return);
-    EXPECT_FALSE(edit->isEnabled());
+    EXPECT_EQ(testsupport::RenameEdit(ListView()), nullptr);
     EXPECT_EQ(List().EntryAt(0).path, folder + QStringLiteral("/会议.wav"));
     EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/会议.wav")));
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/tone300.wav")));
@@ -186,8 +186,7 @@ TEST_F(FlowListTest, RenameKeepsTheExtensionAndNeverOverwrites) {
     EXPECT_EQ(List().EntryAt(0).path, folder + QStringLiteral("/会议.wav"));
     EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/会议.wav")));
     EXPECT_EQ(QFile(folder + QStringLiteral("/tone600.wav")).size(), otherSize);
-    EXPECT_EQ(List().RowAt(0)->findChild<QLineEdit*>(QStringLiteral("filename"))->text(),
-              QStringLiteral("会议.wav"));
+    EXPECT_EQ(List().data(List().index(0), Qt::DisplayRole).toString(), QStringLiteral("会议.wav"));
 
     // The new name is kept across a restart.
     CloseWindow();
@@ -227,13 +226,13 @@ TEST_F(FlowListTest, RemovingThePlayingRowStopsTheSound) {
     // A row above goes: the playing entry moves up and stays the one playing.
     SDlgItemdel::QueueAnswer(SDlgItemdel::IdOk, false);
     ClickRow(0, "btn_remove");
-    EXPECT_EQ(window->PlayingRow(), 1);
+    EXPECT_EQ(window->Controller().PlayingRow(), 1);
     EXPECT_EQ(List().Playing(), 1);
     EXPECT_EQ(PlaySkin(1), QStringLiteral("_skin.btn_liststop"));
 
     SDlgItemdel::QueueAnswer(SDlgItemdel::IdOk, false);
     ClickRow(1, "btn_remove");
-    EXPECT_EQ(window->PlayingRow(), -1);
+    EXPECT_EQ(window->Controller().PlayingRow(), -1);
     EXPECT_TRUE(HearsNothing());
 }
 
@@ -249,13 +248,13 @@ TEST_F(FlowListTest, PromptsActOnTheirEntryWhileARecordingListsParts) {
     Record::Instance().SetSplit(true);
     Record::Instance().SetSplitMinutes(2.0 / 60.0); // a part every two seconds
     Click("btn_start");
-    ASSERT_TRUE(window->IsRecording());
+    ASSERT_TRUE(window->Controller().IsRecording());
     AllowPrompts(true);
 
     // Answers the prompt once a part was listed after it opened: `answer` clicks its buttons.
     const auto answerAfterAPart = [&](const std::function<void(QWidget*)>& answer) {
         const int rowsBefore = List().Count();
-        auto* poll = new QTimer(window.get());
+        auto* poll = new QTimer(&window->Window());
         QObject::connect(poll, &QTimer::timeout, [=, this] {
             QWidget* prompt = QApplication::activeModalWidget();
             if (prompt != nullptr && List().Count() > rowsBefore) {
@@ -298,5 +297,5 @@ TEST_F(FlowListTest, PromptsActOnTheirEntryWhileARecordingListsParts) {
     AllowPrompts(false);
     SDlgTip::QueueAnswer(SDlgTip::IdClose);
     Click("btn_stop");
-    EXPECT_FALSE(window->IsRecording());
+    EXPECT_FALSE(window->Controller().IsRecording());
 }

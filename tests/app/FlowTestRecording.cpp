@@ -7,8 +7,8 @@
 #include "app/LevelMeter.h"
 #include "app/RecordingController.h"
 #include "engine/Record.h"
+#include "library/MainAdapter.h"
 #include "library/RecordingEntry.h"
-#include "library/RecordingRow.h"
 #include "library/RecordingTexts.h"
 #include "tests/support/AudioDecode.h"
 #include "tests/support/PulseTone.h"
@@ -88,21 +88,21 @@ TEST_F(FlowRecordingTest, StartPauseResumeStopListsTheFileWithItsTexts) {
     OpenWindow();
 
     Click("btn_start");
-    ASSERT_TRUE(window->IsRecording());
+    ASSERT_TRUE(window->Controller().IsRecording());
     EXPECT_TRUE(Button("btn_stop")->isEnabled());
     EXPECT_EQ(Button("btn_start")->property("skin").toString(), QStringLiteral("_skin.btn_pause"));
     EXPECT_EQ(Button("btn_start")->toolTip(), QStringLiteral("暂停"));
     EXPECT_EQ(Label("txt_state")->text(), QStringLiteral("暂停"));
     ASSERT_TRUE(RecordedAtLeast(2.0));
     // The live meters show both sources arriving (tones at half of full scale: about -6 dB).
-    auto* micMeter = window->findChild<LevelMeter*>(QStringLiteral("meter_mic"));
-    auto* speakMeter = window->findChild<LevelMeter*>(QStringLiteral("meter_speak"));
+    auto* micMeter = window->Window().findChild<LevelMeter*>(QStringLiteral("meter_mic"));
+    auto* speakMeter = window->Window().findChild<LevelMeter*>(QStringLiteral("meter_speak"));
     ASSERT_NE(micMeter, nullptr);
     ASSERT_NE(speakMeter, nullptr);
     EXPECT_TRUE(WaitUntil([&] { return micMeter->Level() > 0.7 && speakMeter->Level() > 0.7; }));
 
     Click("btn_start"); // pause
-    ASSERT_TRUE(window->IsPaused());
+    ASSERT_TRUE(window->Controller().IsPaused());
     EXPECT_EQ(Button("btn_start")->property("skin").toString(), QStringLiteral("_skin.btn_kaisi"));
     EXPECT_EQ(Label("txt_state")->text(), QStringLiteral("开始"));
     const double pausedAt = SettledTotal();
@@ -113,7 +113,7 @@ TEST_F(FlowRecordingTest, StartPauseResumeStopListsTheFileWithItsTexts) {
     EXPECT_EQ(Label("txt_time")->text(), RecordingTexts::DurationText(pausedAt));
 
     Click("btn_start"); // resume
-    ASSERT_FALSE(window->IsPaused());
+    ASSERT_FALSE(window->Controller().IsPaused());
     ASSERT_TRUE(RecordedAtLeast(pausedAt + 1.5));
 
     SDlgTip::QueueAnswer(SDlgTip::IdClose); // keep the file manager out of it
@@ -126,7 +126,7 @@ TEST_F(FlowRecordingTest, StartPauseResumeStopListsTheFileWithItsTexts) {
     EXPECT_TRUE(prompt.noCaption.isEmpty());
 
     // Idle again.
-    EXPECT_FALSE(window->IsRecording());
+    EXPECT_FALSE(window->Controller().IsRecording());
     EXPECT_FALSE(Button("btn_stop")->isEnabled());
     EXPECT_EQ(Label("txt_time")->text(), QStringLiteral("00:00:00"));
     EXPECT_EQ(Button("btn_start")->property("skin").toString(), QStringLiteral("_skin.btn_kaisi"));
@@ -145,12 +145,12 @@ TEST_F(FlowRecordingTest, StartPauseResumeStopListsTheFileWithItsTexts) {
             .match(entry.dateText)
             .hasMatch())
         << entry.dateText.toStdString();
-    RecordingRow* row = List().RowAt(0);
-    ASSERT_NE(row, nullptr);
-    EXPECT_EQ(row->findChild<QLineEdit*>(QStringLiteral("filename"))->text(), entry.ShownName());
-    EXPECT_EQ(row->findChild<QLabel*>(QStringLiteral("filetime"))->text(), entry.durationText);
-    EXPECT_EQ(row->findChild<QLabel*>(QStringLiteral("filesize"))->text(), entry.sizeText);
-    EXPECT_EQ(row->findChild<QLabel*>(QStringLiteral("filedata"))->text(), entry.dateText);
+    // The row shows the entry.
+    const QModelIndex row = List().index(0);
+    EXPECT_EQ(row.data(Qt::DisplayRole).toString(), entry.ShownName());
+    EXPECT_EQ(row.data(MainAdapter::DurationRole).toString(), entry.durationText);
+    EXPECT_EQ(row.data(MainAdapter::SizeTextRole).toString(), entry.sizeText);
+    EXPECT_EQ(row.data(MainAdapter::DateRole).toString(), entry.dateText);
 
     // The file decodes with both tones, as long as its duration text says (pause excluded).
     const auto audio = testsupport::DecodeAudioFile(entry.path.toStdString());
@@ -170,11 +170,11 @@ TEST_F(FlowRecordingTest, SplitRecordingListsEveryPartNewestFirst) {
     Record::Instance().SetSplitMinutes(2.0 / 60.0); // parts of two seconds
 
     Click("btn_start");
-    ASSERT_TRUE(window->IsRecording());
+    ASSERT_TRUE(window->Controller().IsRecording());
     ASSERT_TRUE(WaitUntil([&] { return List().Count() >= 2; }, 20000));
     SDlgTip::QueueAnswer(SDlgTip::IdClose);
     Click("btn_stop");
-    ASSERT_FALSE(window->IsRecording());
+    ASSERT_FALSE(window->Controller().IsRecording());
 
     const int parts = List().Count();
     ASSERT_GE(parts, 3);
@@ -206,14 +206,14 @@ TEST_F(FlowRecordingTest, FullDiskEndsTheRecordingWithTheFileListed) {
         std::filesystem::path(tmpfs) / ("flow-" + dir.Path().filename().string());
     std::filesystem::create_directories(folder);
     OpenWindow(Q(folder));
-    window->findChild<QComboBox*>(QStringLiteral("type_cb"))->setCurrentIndex(1); // WAV
-    auto* rates = window->findChild<QComboBox*>(QStringLiteral("hz_cb"));
+    window->Window().findChild<QComboBox*>(QStringLiteral("type_cb"))->setCurrentIndex(1); // WAV
+    auto* rates = window->Window().findChild<QComboBox*>(QStringLiteral("hz_cb"));
     rates->setCurrentIndex(rates->count() - 1); // its highest rate fills the disk soonest
 
     SDlgTip::QueueAnswer(SDlgTip::IdClose);
     Click("btn_start");
-    ASSERT_TRUE(window->IsRecording());
-    ASSERT_TRUE(WaitUntil([&] { return !window->IsRecording(); }, 60000));
+    ASSERT_TRUE(window->Controller().IsRecording());
+    ASSERT_TRUE(WaitUntil([&] { return !window->Controller().IsRecording(); }, 60000));
     ASSERT_TRUE(WaitUntil([&] { return SDlgTip::LastShown().mainText != QString(); }));
     Pump(200);
     const TipPrompt prompt = SDlgTip::LastShown();
@@ -233,8 +233,8 @@ TEST_F(FlowRecordingTest, FileSizeLimitEndsTheRecordingWithTheFileListedAndSaysW
     ASSERT_TRUE(system.Start());
     ASSERT_TRUE(pulse->WaitForShortLatency("speakers"));
     OpenWindow();
-    window->findChild<QComboBox*>(QStringLiteral("type_cb"))->setCurrentIndex(1); // WAV
-    auto* rates = window->findChild<QComboBox*>(QStringLiteral("hz_cb"));
+    window->Window().findChild<QComboBox*>(QStringLiteral("type_cb"))->setCurrentIndex(1); // WAV
+    auto* rates = window->Window().findChild<QComboBox*>(QStringLiteral("hz_cb"));
     rates->setCurrentIndex(rates->count() - 1);
 
     // Files of this process may not grow past 2 MiB, as on a file system with a size limit.
@@ -245,8 +245,9 @@ TEST_F(FlowRecordingTest, FileSizeLimitEndsTheRecordingWithTheFileListedAndSaysW
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lowered), 0);
     SDlgTip::QueueAnswer(SDlgTip::IdClose);
     Click("btn_start");
-    const bool started = window->IsRecording();
-    const bool ended = started && WaitUntil([&] { return !window->IsRecording(); }, 60000);
+    const bool started = window->Controller().IsRecording();
+    const bool ended =
+        started && WaitUntil([&] { return !window->Controller().IsRecording(); }, 60000);
     setrlimit(RLIMIT_FSIZE, &saved);
     ASSERT_TRUE(ended);
     ASSERT_TRUE(WaitUntil([&] { return SDlgTip::LastShown().mainText != QString(); }));
@@ -277,7 +278,9 @@ TEST_F(FlowRecordingTest, StartFailuresShowTheirPromptsAndLeaveTheWindowIdle) {
         {2, "找不到扬声器设备！"}, // both, the loopback missing
     };
     for (const auto& c : cases) {
-        window->findChild<QComboBox*>(QStringLiteral("source_cb"))->setCurrentIndex(c.source);
+        window->Window()
+            .findChild<QComboBox*>(QStringLiteral("source_cb"))
+            ->setCurrentIndex(c.source);
         const int shown = SDlgTip::ShownCount();
         SDlgTip::QueueAnswer(SDlgTip::IdOk);
         Click("btn_start");
@@ -288,7 +291,7 @@ TEST_F(FlowRecordingTest, StartFailuresShowTheirPromptsAndLeaveTheWindowIdle) {
         EXPECT_EQ(prompt.secondText, QStringLiteral("请尝试更换录制声源或联系客服!"));
         EXPECT_EQ(prompt.okCaption, QStringLiteral("确定"));
         EXPECT_EQ(prompt.noCaption, QStringLiteral("取消"));
-        EXPECT_FALSE(window->IsRecording());
+        EXPECT_FALSE(window->Controller().IsRecording());
         EXPECT_FALSE(Button("btn_stop")->isEnabled());
         EXPECT_EQ(Label("txt_time")->text(), QStringLiteral("00:00:00"));
     }
@@ -299,8 +302,8 @@ TEST_F(FlowRecordingTest, StartFailuresShowTheirPromptsAndLeaveTheWindowIdle) {
     // An output folder that cannot be written: "初始化失败".
     const std::filesystem::path blocked = dir / "blocked";
     std::ofstream(blocked).put('x'); // a file where the folder should be
-    window->ApplyExportFolder(Q(blocked / "sub"));
-    window->findChild<QComboBox*>(QStringLiteral("source_cb"))->setCurrentIndex(0);
+    window->Choices().SetExportFolder(Q(blocked / "sub"));
+    window->Window().findChild<QComboBox*>(QStringLiteral("source_cb"))->setCurrentIndex(0);
     SDlgTip::QueueAnswer(SDlgTip::IdOk);
     Click("btn_start");
     EXPECT_EQ(SDlgTip::LastShown().mainText, QStringLiteral("初始化失败，请联系客服！"));
@@ -308,7 +311,7 @@ TEST_F(FlowRecordingTest, StartFailuresShowTheirPromptsAndLeaveTheWindowIdle) {
     const QString line = SDlgTip::LastShown().secondText;
     EXPECT_TRUE(line.startsWith(QStringLiteral("导出文件夹不存在："))) << line.toStdString();
     EXPECT_TRUE(line.contains(Q(blocked / "sub"))) << line.toStdString();
-    EXPECT_FALSE(window->IsRecording());
+    EXPECT_FALSE(window->Controller().IsRecording());
 
     // Each failure left one record with its cause in the log.
     QFile log(CSettingsStore::DataFolder() + QStringLiteral("/log/exception.log"));
@@ -329,8 +332,8 @@ TEST_F(FlowRecordingTest, ExitWhileRecordingFinishesAndListsTheFile) {
     OpenWindow();
     Click("btn_start");
     ASSERT_TRUE(RecordedAtLeast(1.5));
-    window->OnFlowCommand(2); // the floating window's exit
-    EXPECT_FALSE(window->IsRecording());
+    window->Execute(*AppCommands::ForFlow(2)); // the floating window's exit
+    EXPECT_FALSE(window->Controller().IsRecording());
     CloseWindow();
 
     // The next start lists the finished file, and it decodes.
@@ -369,13 +372,13 @@ TEST_F(FlowRecordingTest, ControllerEntryPointsDriveTheFlowAndAreRefusedDuringAP
     // A prompt is open: every entry point is refused.
     AllowPrompts(true);
     bool refused = false;
-    QTimer::singleShot(100, window.get(), [&] {
+    QTimer::singleShot(100, &window->Window(), [&] {
         refused = !flow.ToggleStartStop() && !flow.TogglePause() && !flow.Stop();
         QApplication::activeModalWidget()
             ->findChild<QAbstractButton*>(QStringLiteral("btn_ok"))
             ->click();
     });
-    SDlgTip(window.get(), QStringLiteral("提示"), QStringLiteral("prompt"), {}, {},
+    SDlgTip(&window->Window(), QStringLiteral("提示"), QStringLiteral("prompt"), {}, {},
             QStringLiteral("确定"))
         .Run();
     AllowPrompts(false);

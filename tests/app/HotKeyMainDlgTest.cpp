@@ -1,10 +1,15 @@
 // The hotkeys of a running main window, pressed with xdotool on the test's own X server: start,
 // pause and stop a real recording, show and hide the floating window; and the report of a
 // combination another program holds after the settings dialog.
+#include "app/AppShell.h"
 #include "app/CMainDlg.h"
 #include "app/CSettingsStore.h"
+#include "app/GlobalHotkeys.h"
 #include "app/HotKeyRegistrar.h"
+#include "app/RecordingChoices.h"
+#include "app/RecordingController.h"
 #include "common/CFileIni.h"
+#include "library/MainAdapter.h"
 #include "tests/support/TempDir.h"
 #include "windows/SDlgFlow.h"
 #include "windows/SDlgOther.h"
@@ -36,9 +41,9 @@ protected:
     void SetUp() override {
         testsupport::UsePrivateXdgFolders(dir_.Path());
         SDlgTip::ClearAnswers();
-        dlg_ = std::make_unique<CMainDlg>();
-        dlg_->OnInitDialog();
-        dlg_->show();
+        dlg_ = std::make_unique<AppShell>();
+        dlg_->Start();
+        dlg_->Window().show();
     }
     void TearDown() override {
         SDlgTip::ClearAnswers();
@@ -46,7 +51,7 @@ protected:
     }
 
     QString StateText() const {
-        return dlg_->findChild<QLabel*>(QStringLiteral("txt_state"))->text();
+        return dlg_->Window().findChild<QLabel*>(QStringLiteral("txt_state"))->text();
     }
     std::wstring Stored(const std::wstring& key) const {
         CFileIni ini;
@@ -58,13 +63,13 @@ protected:
     }
 
     testsupport::TempDir dir_;
-    std::unique_ptr<CMainDlg> dlg_;
+    std::unique_ptr<AppShell> dlg_;
 };
 
 TEST_F(HotKeyMainDlgTest, HotkeysStartPauseAndStopARecordingAndToggleTheFloatingWindow) {
     SDlgFlow* flow = dlg_->FlowWindow();
     ASSERT_NE(flow, nullptr);
-    auto* start = dlg_->findChild<QAbstractButton*>(QStringLiteral("btn_start"));
+    auto* start = dlg_->Window().findChild<QAbstractButton*>(QStringLiteral("btn_start"));
     ASSERT_NE(start, nullptr);
     ASSERT_EQ(StateText(), QStringLiteral("开始"));
     ASSERT_TRUE(flow->isVisible()); // "flow" is on at a first start
@@ -103,7 +108,7 @@ TEST_F(HotKeyMainDlgTest, HotkeysStartPauseAndStopARecordingAndToggleTheFloating
     EXPECT_FALSE(flowStop->isEnabled());
 
     const QFileInfoList files =
-        QDir(dlg_->ExportFolderPath()).entryInfoList({QStringLiteral("*.mp3")}, QDir::Files);
+        QDir(dlg_->Choices().ExportFolder()).entryInfoList({QStringLiteral("*.mp3")}, QDir::Files);
     ASSERT_EQ(files.size(), 1);
     EXPECT_GT(files.front().size(), 0);
 }
@@ -133,8 +138,8 @@ TEST_F(HotKeyMainDlgTest, ACombinationAnotherProgramHoldsIsReportedAfterTheSetti
     EXPECT_EQ(prompt.noCaption, QStringLiteral("取消"));
 
     // The table in memory keeps the new combination; the file only the ones that registered.
-    ASSERT_EQ(dlg_->Hotkeys().size(), 3U);
-    EXPECT_EQ(dlg_->Hotkeys()[1].virtualKey, 0x75);
+    ASSERT_EQ(dlg_->Hotkeys().Table().size(), 3U);
+    EXPECT_EQ(dlg_->Hotkeys().Table()[1].virtualKey, 0x75);
     EXPECT_EQ(Stored(L"size"), L"3");
     EXPECT_EQ(Stored(L"hotkey1vk0"), L"112");
     EXPECT_EQ(Stored(L"hotkey1vk1"), L"");
@@ -157,7 +162,7 @@ TEST_F(HotKeyMainDlgTest, TheWindowsHotkeysAreReleasedWithIt) {
 }
 
 TEST_F(HotKeyMainDlgTest, HotkeyEditsOfAnAbandonedDialogAreDiscarded) {
-    const HotkeyTable before = dlg_->Hotkeys();
+    const HotkeyTable before = dlg_->Hotkeys().Table();
     SDlgOther::SetTestDriver([](SDlgOther& dialog) {
         QTest::keyClick(dialog.findChild<SHotKeyCtrl*>(QStringLiteral("hk_start")), Qt::Key_F9,
                         Qt::ControlModifier);
@@ -167,10 +172,10 @@ TEST_F(HotKeyMainDlgTest, HotkeyEditsOfAnAbandonedDialogAreDiscarded) {
     const int shown = SDlgTip::ShownCount();
     dlg_->ApplyMoreSettings();
     EXPECT_EQ(SDlgTip::ShownCount(), shown);
-    ASSERT_EQ(dlg_->Hotkeys().size(), before.size());
+    ASSERT_EQ(dlg_->Hotkeys().Table().size(), before.size());
     for (size_t i = 0; i < before.size(); ++i) {
-        EXPECT_EQ(dlg_->Hotkeys()[i].virtualKey, before[i].virtualKey);
-        EXPECT_EQ(dlg_->Hotkeys()[i].modifiers, before[i].modifiers);
+        EXPECT_EQ(dlg_->Hotkeys().Table()[i].virtualKey, before[i].virtualKey);
+        EXPECT_EQ(dlg_->Hotkeys().Table()[i].modifiers, before[i].modifiers);
     }
     EXPECT_EQ(Stored(L"size"), L"");
 }
@@ -183,29 +188,29 @@ TEST_F(HotKeyMainDlgTest, ARepeatAndAPressDuringAPromptDoNotActAgain) {
                           {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60"),
                            QStringLiteral("ctrl+F1"), QStringLiteral("ctrl+F1")}),
         0);
-    ASSERT_TRUE(WaitFor([&] { return dlg_->IsRecording(); }));
+    ASSERT_TRUE(WaitFor([&] { return dlg_->Controller().IsRecording(); }));
     QTest::qWait(600); // a second start/stop would have come by now
-    EXPECT_TRUE(dlg_->IsRecording());
+    EXPECT_TRUE(dlg_->Controller().IsRecording());
 
     // A prompt of the program, answered a while after Ctrl+F1 and Ctrl+F2 were pressed.
     bool pressed = false;
-    QTimer::singleShot(300, dlg_.get(), [&] {
+    QTimer::singleShot(300, &dlg_->Window(), [&] {
         pressed = Press(QStringLiteral("ctrl+F1")) && Press(QStringLiteral("ctrl+F2"));
-        QTimer::singleShot(800, dlg_.get(), [] {
+        QTimer::singleShot(800, &dlg_->Window(), [] {
             if (QWidget* prompt = QApplication::activeModalWidget()) {
                 prompt->findChild<QAbstractButton*>(QStringLiteral("btn_ok"))->click();
             }
         });
     });
-    SDlgTip(dlg_.get(), QStringLiteral("提示"), QStringLiteral("prompt")).Run();
+    SDlgTip(&dlg_->Window(), QStringLiteral("提示"), QStringLiteral("prompt")).Run();
     EXPECT_TRUE(pressed);
     QTest::qWait(600);
-    EXPECT_TRUE(dlg_->IsRecording());
-    EXPECT_FALSE(dlg_->IsPaused());
+    EXPECT_TRUE(dlg_->Controller().IsRecording());
+    EXPECT_FALSE(dlg_->Controller().IsPaused());
 
     SDlgTip::QueueAnswer(SDlgTip::IdCancel); // "录制成功！"
     ASSERT_TRUE(Press(QStringLiteral("ctrl+F1")));
-    EXPECT_TRUE(WaitFor([&] { return !dlg_->IsRecording(); }));
+    EXPECT_TRUE(WaitFor([&] { return !dlg_->Controller().IsRecording(); }));
 }
 
 } // namespace

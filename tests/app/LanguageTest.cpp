@@ -1,10 +1,13 @@
 // The interface speaks one language at a time: with the English translation installed no
 // window, menu, list header, tooltip or prompt shows Chinese, and without it none shows English.
 // Values (file names, task names, paths, device names) are the user's and are not looked at.
+#include "app/AppShell.h"
 #include "app/CMainDlg.h"
 #include "app/CSettingsStore.h"
+#include "app/GlobalHotkeys.h"
 #include "app/HotKeyStore.h"
 #include "app/MainMenu.h"
+#include "app/RecordingChoices.h"
 #include "app/RecordingController.h"
 #include "common/CFileIni.h"
 #include "library/MainAdapter.h"
@@ -215,10 +218,11 @@ protected:
 
 TEST_P(LanguageTest, EveryWindowSpeaksTheLanguageOfTheLocale) {
     StoreTasks();
-    CMainDlg main;
-    main.OnInitDialog();
-    main.Adapter()->AddRecording(QStringLiteral("/tmp/r1.mp3"), QStringLiteral("00:00:01"),
-                                 QStringLiteral("0.01M"), QStringLiteral("2024-5-1  09:30:05"));
+    AppShell shell;
+    shell.Start();
+    CMainDlg& main = shell.Window();
+    shell.List().AddRecording(QStringLiteral("/tmp/r1.mp3"), QStringLiteral("00:00:01"),
+                              QStringLiteral("0.01M"), QStringLiteral("2024-5-1  09:30:05"));
     main.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
     QApplication::processEvents();
@@ -236,9 +240,8 @@ TEST_P(LanguageTest, EveryWindowSpeaksTheLanguageOfTheLocale) {
     ExpectFits(itemdel, "remove prompt");
     ExpectOneLanguage(itemdel, "remove prompt");
     // A prompt as the main window shows it when the disk fills up.
-    SDlgTip tip(&main, RecordingController::tr("提示"),
-                RecordingController::tr("磁盘空间不足，录制结束！"), {},
-                QStringLiteral("skin.icon.yes"), RecordingController::tr("前往导出文件位置"), {});
+    SDlgTip tip(&main, CMainDlg::tr("提示"), RecordingController::tr("磁盘空间不足，录制结束！"),
+                {}, QStringLiteral("skin.icon.yes"), CMainDlg::tr("前往导出文件位置"), {});
     ExpectFits(tip, "prompt");
     ExpectOneLanguage(tip, "prompt");
     SDlgAbout about(&main);
@@ -252,16 +255,16 @@ TEST_P(LanguageTest, EveryWindowSpeaksTheLanguageOfTheLocale) {
     flow.Initialize();
     ExpectOneLanguage(flow, "floating window");
 
-    SDlgTask task(&main, main.TaskStore());
+    SDlgTask task(&main, shell.TaskStore());
     task.format = QStringLiteral("mp3");
     task.Initialize();
     ExpectFits(task, "task dialog");
     ExpectOneLanguage(task, "task dialog");
-    SDlgTriList list(&main, main.TaskStore());
+    SDlgTriList list(&main, shell.TaskStore());
     list.Initialize();
     ExpectFits(list, "task list");
     ExpectOneLanguage(list, "task list");
-    main.TaskStore().StopScheduler();
+    shell.TaskStore().StopScheduler();
 }
 
 // In English the daily date reads "Every day" in the task dialog, and the task is stored under

@@ -1,8 +1,11 @@
 // The main window's controller: first start, stored choices reapplied through the selection
 // chain, the rate lists, mute buttons, tags, the export folder and the exit's writes.
+#include "app/AppShell.h"
 #include "app/CMainDlg.h"
 #include "app/CSettingsStore.h"
 #include "app/ExportFolder.h"
+#include "app/GlobalHotkeys.h"
+#include "app/RecordingChoices.h"
 #include "common/CFileIni.h"
 #include "engine/Record.h"
 #include "library/MainAdapter.h"
@@ -54,14 +57,14 @@ protected:
             ASSERT_TRUE(ini.SetString(key, value));
     }
 
-    std::unique_ptr<CMainDlg> Start() {
-        auto dlg = std::make_unique<CMainDlg>();
-        dlg->OnInitDialog();
+    std::unique_ptr<AppShell> Start() {
+        auto dlg = std::make_unique<AppShell>();
+        dlg->Start();
         return dlg;
     }
 
-    template <typename T> static T* Find(const CMainDlg& dlg, const char* name) {
-        T* child = dlg.findChild<T*>(QString::fromLatin1(name));
+    template <typename T> static T* Find(const AppShell& dlg, const char* name) {
+        T* child = dlg.Window().findChild<T*>(QString::fromLatin1(name));
         EXPECT_NE(child, nullptr) << name;
         return child;
     }
@@ -94,32 +97,32 @@ TEST_F(MainDlgTest, FirstStartWithoutFilesUsesEveryDefault) {
     EXPECT_FALSE(s.closeDlg);
     EXPECT_EQ(s.closeType, 0);
 
-    ASSERT_EQ(dlg->Hotkeys().size(), 3u);
+    ASSERT_EQ(dlg->Hotkeys().Table().size(), 3u);
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(dlg->Hotkeys()[i].id, i);
-        EXPECT_EQ(dlg->Hotkeys()[i].virtualKey, 0x70 + i); // F1, F2, F3
-        EXPECT_EQ(dlg->Hotkeys()[i].modifiers, 2);         // Ctrl
+        EXPECT_EQ(dlg->Hotkeys().Table()[i].id, i);
+        EXPECT_EQ(dlg->Hotkeys().Table()[i].virtualKey, 0x70 + i); // F1, F2, F3
+        EXPECT_EQ(dlg->Hotkeys().Table()[i].modifiers, 2);         // Ctrl
     }
 
     EXPECT_EQ(Find<QComboBox>(*dlg, "source_cb")->currentText(),
               QStringLiteral("麦克风和系统声音"));
-    EXPECT_EQ(dlg->CurrentSource(), RecordSource::Both);
+    EXPECT_EQ(dlg->Choices().Source(), RecordSource::Both);
     EXPECT_EQ(Find<QComboBox>(*dlg, "type_cb")->currentText(), QStringLiteral("MP3"));
-    EXPECT_EQ(dlg->Extension(), QStringLiteral("mp3"));
+    EXPECT_EQ(dlg->Choices().Extension(), QStringLiteral("mp3"));
     EXPECT_EQ(Find<QComboBox>(*dlg, "quality_cb")->currentText(), QStringLiteral("128kbps"));
     EXPECT_EQ(Find<QComboBox>(*dlg, "channel_cb")->currentText(), QStringLiteral("立体声"));
-    EXPECT_EQ(dlg->CurrentParams().channels, 2);
-    EXPECT_EQ(dlg->CurrentParams().bitsPerSample, 16);
+    EXPECT_EQ(dlg->Choices().Params().channels, 2);
+    EXPECT_EQ(dlg->Choices().Params().bitsPerSample, 16);
     // Position 6 is beyond MP3's three rates at 128 kbps: the first one stays selected.
     EXPECT_EQ(Items(Find<QComboBox>(*dlg, "hz_cb")), QStringList({"32000", "44100", "48000"}));
     EXPECT_EQ(Find<QComboBox>(*dlg, "hz_cb")->currentIndex(), 0);
-    EXPECT_EQ(dlg->CurrentParams().sampleRate, 32000);
+    EXPECT_EQ(dlg->Choices().Params().sampleRate, 32000);
 
     const QString expected = MusicFolder() + QLatin1Char('/') + kSubfolder;
-    EXPECT_EQ(dlg->ExportFolderPath(), expected);
+    EXPECT_EQ(dlg->Choices().ExportFolder(), expected);
     EXPECT_EQ(Find<QLineEdit>(*dlg, "edit_path")->text(), expected);
     EXPECT_FALSE(Find<QLineEdit>(*dlg, "edit_path")->isEnabled());
-    EXPECT_TRUE(dlg->CurrentParams().tags.empty());
+    EXPECT_TRUE(dlg->Choices().Params().tags.empty());
 
     // The maker's online pages have no addresses: their buttons are hidden.
     EXPECT_TRUE(Find<QAbstractButton>(*dlg, "btn_web")->isHidden());
@@ -201,10 +204,10 @@ TEST_F(MainDlgTest, StoredPositionsAreReappliedThroughTheSelectionChain) {
         }
         ASSERT_GT(hz->count(), c.ratePos);
         EXPECT_EQ(hz->currentIndex(), c.ratePos);
-        EXPECT_EQ(dlg->CurrentParams().sampleRate, hz->itemData(c.ratePos).toInt());
-        EXPECT_EQ(hz->itemText(c.ratePos), QString::number(dlg->CurrentParams().sampleRate));
-        EXPECT_EQ(dlg->CurrentParams().channels, c.channels);
-        EXPECT_EQ(dlg->CurrentSource(), c.source);
+        EXPECT_EQ(dlg->Choices().Params().sampleRate, hz->itemData(c.ratePos).toInt());
+        EXPECT_EQ(hz->itemText(c.ratePos), QString::number(dlg->Choices().Params().sampleRate));
+        EXPECT_EQ(dlg->Choices().Params().channels, c.channels);
+        EXPECT_EQ(dlg->Choices().Source(), c.source);
         // What the window writes back at exit is what it shows.
         const AppSettings s = dlg->CurrentSettings();
         EXPECT_EQ(s.formatPos, type->currentIndex());
@@ -247,14 +250,14 @@ TEST_F(MainDlgTest, RateListsFollowFormatAndBitrate) {
         EXPECT_EQ(hz->currentIndex(), 0);
         for (int i = 0; i < hz->count(); ++i)
             EXPECT_EQ(hz->itemData(i).toInt(), c.rates[i].toInt());
-        EXPECT_EQ(dlg->CurrentParams().sampleRate, c.rates[0].toInt());
+        EXPECT_EQ(dlg->Choices().Params().sampleRate, c.rates[0].toInt());
     }
     // M4A offers three bitrates; WAV one item with nothing to choose.
     type->setCurrentIndex(5);
     EXPECT_EQ(Items(quality), QStringList({"64kbps", "128kbps", "192kbps"}));
     type->setCurrentIndex(1);
     EXPECT_EQ(Items(quality), QStringList({"无可用设置"}));
-    EXPECT_EQ(dlg->Extension(), QStringLiteral("wav"));
+    EXPECT_EQ(dlg->Choices().Extension(), QStringLiteral("wav"));
 }
 
 TEST_F(MainDlgTest, MuteButtonsTouchOnlyTheirOwnSource) {
@@ -307,7 +310,7 @@ TEST_F(MainDlgTest, TagEditsReachTheParameters) {
     StoreSettings({{L"title", L"周会"}, {L"genre", L"Speech"}});
     const auto dlg = Start();
     // Stored tags enter the parameters as typed text would.
-    auto tags = dlg->CurrentParams().tags;
+    auto tags = dlg->Choices().Params().tags;
     EXPECT_EQ(tags[L"TITLE"], L"周会");
     EXPECT_EQ(tags[L"GENRE"], L"Speech");
     EXPECT_EQ(tags.count(L"ARTIST"), 0u);
@@ -322,12 +325,12 @@ TEST_F(MainDlgTest, TagEditsReachTheParameters) {
         auto* edit = Find<QLineEdit>(*dlg, name);
         edit->clear();
         TypeText(edit, QStringLiteral("录音 2024"));
-        EXPECT_EQ(dlg->CurrentParams().tags.at(key), L"录音 2024") << name;
+        EXPECT_EQ(dlg->Choices().Params().tags.at(key), L"录音 2024") << name;
         edit->selectAll();
         QTest::keyClick(edit, Qt::Key_Delete);
         // An emptied box keeps its key, with empty text.
-        ASSERT_EQ(dlg->CurrentParams().tags.count(key), 1u) << name;
-        EXPECT_EQ(dlg->CurrentParams().tags.at(key), L"") << name;
+        ASSERT_EQ(dlg->Choices().Params().tags.count(key), 1u) << name;
+        EXPECT_EQ(dlg->Choices().Params().tags.at(key), L"") << name;
     }
 }
 
@@ -349,9 +352,9 @@ TEST_F(MainDlgTest, ExportFolderRules) {
 
     const auto dlg = Start();
     const QString chosen = QString::fromStdString((dir_ / "Rec").string()) + "//";
-    dlg->ApplyExportFolder(chosen);
+    dlg->Choices().SetExportFolder(chosen);
     const QString expected = QString::fromStdString((dir_ / "Rec").string()) + "/" + sub;
-    EXPECT_EQ(dlg->ExportFolderPath(), expected);
+    EXPECT_EQ(dlg->Choices().ExportFolder(), expected);
     EXPECT_EQ(Find<QLineEdit>(*dlg, "edit_path")->text(), expected);
     EXPECT_TRUE(QFileInfo(expected).isDir()) << "the folder is created";
 }
@@ -364,7 +367,7 @@ TEST_F(MainDlgTest, ExitWritesTheChoicesAndTheNextStartReadsThem) {
         Find<QComboBox>(*dlg, "channel_cb")->setCurrentIndex(0);
         Find<QComboBox>(*dlg, "source_cb")->setCurrentIndex(0);
         TypeText(Find<QLineEdit>(*dlg, "edit_album"), QStringLiteral("专辑一"));
-        dlg->ApplyExportFolder(QString::fromStdString((dir_ / "out").string()));
+        dlg->Choices().SetExportFolder(QString::fromStdString((dir_ / "out").string()));
         dlg->WriteExitSettings();
     }
     CFileIni ini;
@@ -387,7 +390,7 @@ TEST_F(MainDlgTest, ExitWritesTheChoicesAndTheNextStartReadsThem) {
     EXPECT_EQ(Find<QComboBox>(*again, "type_cb")->currentText(), QStringLiteral("FLAC"));
     EXPECT_EQ(Find<QComboBox>(*again, "quality_cb")->currentText(), QStringLiteral("4"));
     EXPECT_EQ(Find<QComboBox>(*again, "channel_cb")->currentText(), QStringLiteral("单声道"));
-    EXPECT_EQ(again->CurrentSource(), RecordSource::Microphone);
+    EXPECT_EQ(again->Choices().Source(), RecordSource::Microphone);
     EXPECT_EQ(Find<QLineEdit>(*again, "edit_album")->text(), QStringLiteral("专辑一"));
     EXPECT_TRUE(again->CurrentSettings().flowing);
 }
@@ -410,7 +413,7 @@ TEST_F(MainDlgTest, StoredWindowChoicesAndAddresses) {
     EXPECT_TRUE(s.closeDlg);
     EXPECT_EQ(s.closeType, 1);
     // An empty "path" keeps the default folder.
-    EXPECT_EQ(dlg->ExportFolderPath(), MusicFolder() + QLatin1Char('/') + kSubfolder);
+    EXPECT_EQ(dlg->Choices().ExportFolder(), MusicFolder() + QLatin1Char('/') + kSubfolder);
     EXPECT_FALSE(Find<QAbstractButton>(*dlg, "btn_web")->isHidden());
     EXPECT_TRUE(Find<QAbstractButton>(*dlg, "btn_qq")->isHidden());
 }
@@ -436,26 +439,25 @@ TEST_F(MainDlgTest, DamagedSettingsFileStartsWithDefaults) {
         auto* hz = Find<QComboBox>(*dlg, "hz_cb");
         EXPECT_GE(type->currentIndex(), 0);
         EXPECT_GE(hz->currentIndex(), 0);
-        EXPECT_FALSE(dlg->Extension().isEmpty());
+        EXPECT_FALSE(dlg->Choices().Extension().isEmpty());
         EXPECT_GE(Find<QComboBox>(*dlg, "source_cb")->currentIndex(), 0);
     }
 }
 
 TEST_F(MainDlgTest, ListHeaderMakesRoomForTheScrollBar) {
     const auto dlg = Start();
-    dlg->show();
+    dlg->Window().show();
     auto* header = Find<QWidget>(*dlg, "header_lv");
-    dlg->RefreshListHeader();
+    dlg->Window().RefreshListHeader();
     EXPECT_EQ(header->property("inset").toString(), QStringLiteral("0,0,0,0"));
     EXPECT_EQ(header->layout()->contentsMargins().right(), 0);
 
     // Enough rows to scroll: the header keeps 16 pixels free above the scroll bar.
     for (int i = 0; i < 40; ++i)
-        dlg->Adapter()->AddRecording(QStringLiteral("/tmp/r%1.mp3").arg(i),
-                                     QStringLiteral("00:00:01"), QStringLiteral("0.01M"),
-                                     QStringLiteral("2024-5-1  09:30:05"));
+        dlg->List().AddRecording(QStringLiteral("/tmp/r%1.mp3").arg(i), QStringLiteral("00:00:01"),
+                                 QStringLiteral("0.01M"), QStringLiteral("2024-5-1  09:30:05"));
     QApplication::processEvents();
-    dlg->RefreshListHeader();
+    dlg->Window().RefreshListHeader();
     EXPECT_EQ(header->property("inset").toString(), QStringLiteral("0,0,16,0"));
     EXPECT_EQ(header->layout()->contentsMargins().right(), 16);
 }
@@ -490,9 +492,10 @@ protected:
 // Every text of the main window fits its control, at the layout's size and maximised, in both
 // languages; with SONAVERK_SHOT_DIR set, the faces are saved there as PNG files to be looked at.
 TEST_P(MainDlgLanguageTest, EveryTextFitsAtLayoutSizeAndMaximised) {
-    const auto dlg = Start();
+    const auto shell = Start();
+    CMainDlg* dlg = &shell->Window();
     dlg->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg));
     EXPECT_EQ(dlg->size(), QSize(1020, 670));
     EXPECT_EQ(dlg->minimumSize(), QSize(1020, 670));
     EXPECT_EQ(dlg->windowTitle(), QString::fromUtf8(GetParam().title));
@@ -507,7 +510,7 @@ TEST_P(MainDlgLanguageTest, EveryTextFitsAtLayoutSizeAndMaximised) {
         }
         QApplication::processEvents();
         for (const QLabel* label : dlg->findChildren<QLabel*>()) {
-            if (!label->isVisibleTo(dlg.get()) || label->text().isEmpty() || label->wordWrap())
+            if (!label->isVisibleTo(dlg) || label->text().isEmpty() || label->wordWrap())
                 continue;
             const int needed = label->fontMetrics().horizontalAdvance(label->text());
             EXPECT_GE(label->contentsRect().width(), needed)
@@ -517,7 +520,7 @@ TEST_P(MainDlgLanguageTest, EveryTextFitsAtLayoutSizeAndMaximised) {
                 << face << ": " << label->objectName().toStdString();
         }
         for (const QAbstractButton* button : dlg->findChildren<QAbstractButton*>()) {
-            if (!button->isVisibleTo(dlg.get()) || button->text().isEmpty())
+            if (!button->isVisibleTo(dlg) || button->text().isEmpty())
                 continue;
             const int needed = button->fontMetrics().horizontalAdvance(button->text()) +
                                button->iconSize().width();

@@ -3,9 +3,13 @@
 // and marked in the settings dialog; while the window is hidden a scheduled recording that
 // cannot start is told; a click on a notification brings the window back; "notify" 0 in
 // config.ini keeps them all back.
+#include "app/AppShell.h"
 #include "app/CMainDlg.h"
 #include "app/CSettingsStore.h"
+#include "app/GlobalHotkeys.h"
 #include "app/HotKeyRegistrar.h"
+#include "app/RecordingChoices.h"
+#include "app/RecordingController.h"
 #include "common/CFileIni.h"
 #include "tasks/CTriggerTask.h"
 #include "tasks/TaskText.h"
@@ -58,8 +62,9 @@ TEST_F(NotificationTest, AHotkeyTakenAtStartUpIsToldOnceAndMarkedInTheSettingsDi
     HotKeyRegistrar otherProgram; // another X client holding Ctrl+F1
     ASSERT_TRUE(otherProgram.Register(0, HotkeyModifier::Control, 0x70));
 
-    CMainDlg dlg;
-    dlg.OnInitDialog();
+    AppShell shell;
+    shell.Start();
+    CMainDlg& dlg = shell.Window();
     dlg.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return daemon_.Notifications().size() == 1; }, 10000));
     QTest::qWait(500);
@@ -84,7 +89,7 @@ TEST_F(NotificationTest, AHotkeyTakenAtStartUpIsToldOnceAndMarkedInTheSettingsDi
         QTest::mouseClick(dialog.findChild<QAbstractButton*>(QStringLiteral("btn_close")),
                           Qt::LeftButton);
     });
-    dlg.ApplyMoreSettings();
+    shell.ApplyMoreSettings();
     EXPECT_TRUE(startMarked);
     EXPECT_FALSE(pauseMarked);
 
@@ -109,20 +114,21 @@ TEST_F(NotificationTest, AScheduledRecordingThatCannotStartIsToldWhileTheWindowI
             ASSERT_TRUE(writer.AddTask(OnceTask(time)));
         }
     }
-    CMainDlg dlg;
-    dlg.OnInitDialog();
+    AppShell shell;
+    shell.Start();
+    CMainDlg& dlg = shell.Window();
     dlg.show();
     QTest::qWait(300);
     ASSERT_TRUE(daemon_.Notifications().empty()) << "every hotkey registered";
     // The scheduler's pass for the task's second, then the window's answer.
-    auto arrive = [&dlg](int secondOfDay) {
-        ASSERT_TRUE(dlg.TaskStore().RunSchedulerPass(secondOfDay, L"2024-05-01"));
-        dlg.OnTaskStart();
+    auto arrive = [&shell](int secondOfDay) {
+        ASSERT_TRUE(shell.TaskStore().RunSchedulerPass(secondOfDay, L"2024-05-01"));
+        shell.Controller().StartRequestedTask();
     };
 
     // A recording by hand runs when a task comes due: the task is in conflict.
-    dlg.OnHotKey(0);
-    ASSERT_TRUE(dlg.IsRecording());
+    shell.Hotkeys().Press(0);
+    ASSERT_TRUE(shell.Controller().IsRecording());
     arrive(10 * 3600);
     QTest::qWait(300);
     EXPECT_TRUE(daemon_.Notifications().empty()) << "the window shows it";
@@ -138,7 +144,7 @@ TEST_F(NotificationTest, AScheduledRecordingThatCannotStartIsToldWhileTheWindowI
     EXPECT_TRUE(QTest::qWaitFor([&] { return daemon_.Notifications().size() == 2; }, 10000));
 
     SDlgTip::QueueAnswer(SDlgTip::IdCancel);
-    dlg.StopRecording();
+    shell.Controller().Stop();
 }
 
 TEST_F(NotificationTest, NotifyZeroInTheSettingsFileKeepsThemBack) {
@@ -150,17 +156,18 @@ TEST_F(NotificationTest, NotifyZeroInTheSettingsFileKeepsThemBack) {
     }
     HotKeyRegistrar otherProgram;
     ASSERT_TRUE(otherProgram.Register(0, HotkeyModifier::Control, 0x70));
-    CMainDlg dlg;
-    dlg.OnInitDialog();
-    dlg.OnHotKey(0);
-    ASSERT_TRUE(dlg.IsRecording());
+    AppShell shell;
+    shell.Start();
+    CMainDlg& dlg = shell.Window();
+    shell.Hotkeys().Press(0);
+    ASSERT_TRUE(shell.Controller().IsRecording());
     dlg.hide();
-    ASSERT_TRUE(dlg.TaskStore().RunSchedulerPass(10 * 3600, L"2024-05-01"));
-    dlg.OnTaskStart();
+    ASSERT_TRUE(shell.TaskStore().RunSchedulerPass(10 * 3600, L"2024-05-01"));
+    shell.Controller().StartRequestedTask();
     QTest::qWait(1000);
     EXPECT_TRUE(daemon_.Notifications().empty());
     SDlgTip::QueueAnswer(SDlgTip::IdCancel);
-    dlg.StopRecording();
+    shell.Controller().Stop();
 }
 
 } // namespace

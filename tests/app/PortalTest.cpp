@@ -3,9 +3,13 @@
 // preferred triggers and an activation drives a real recording; without the portal, or outside
 // a Wayland session, X11 grabs are used; the settings dialog says which. And the choice of
 // XWayland at start-up.
+#include "app/AppShell.h"
 #include "app/CMainDlg.h"
 #include "app/DesktopSession.h"
+#include "app/GlobalHotkeys.h"
 #include "app/HotKeyRegistrar.h"
+#include "app/RecordingChoices.h"
+#include "app/RecordingController.h"
 #include "tests/app/PortalStandIn.h"
 #include "tests/support/AudioDecode.h"
 #include "tests/support/PrivateSessionBus.h"
@@ -67,7 +71,7 @@ protected:
 
     // The settings dialog's note on the hotkeys, and whether its start/stop control is
     // editable.
-    static std::pair<QString, bool> HotkeyNote(CMainDlg& dlg) {
+    static std::pair<QString, bool> HotkeyNote(AppShell& shell) {
         std::pair<QString, bool> seen;
         SDlgOther::SetTestDriver([&](SDlgOther& dialog) {
             auto* note = dialog.findChild<QLabel*>(QStringLiteral("lbl_hk_mode"));
@@ -76,7 +80,7 @@ protected:
             QTest::mouseClick(dialog.findChild<QAbstractButton*>(QStringLiteral("btn_close")),
                               Qt::LeftButton);
         });
-        dlg.ApplyMoreSettings();
+        shell.ApplyMoreSettings();
         SDlgOther::SetTestDriver({});
         return seen;
     }
@@ -89,10 +93,11 @@ TEST_F(PortalTest, ThePortalBindsTheThreeShortcutsAndAnActivationDrivesARecordin
     ASSERT_TRUE(portal.Registered());
     const EnvSetting wayland("WAYLAND_DISPLAY", "wayland-sonaverk-test");
 
-    CMainDlg dlg;
-    dlg.OnInitDialog();
+    AppShell shell;
+    shell.Start();
+    CMainDlg& dlg = shell.Window();
     dlg.show();
-    EXPECT_TRUE(dlg.UsesPortalShortcuts());
+    EXPECT_TRUE(shell.Hotkeys().ByDesktop());
     ASSERT_TRUE(QTest::qWaitFor([&] { return portal.Bound().size() == 3; }, 10000));
     EXPECT_EQ(portal.SessionsCreated(), 1);
     const PortalShortcutList bound = portal.Bound();
@@ -116,18 +121,18 @@ TEST_F(PortalTest, ThePortalBindsTheThreeShortcutsAndAnActivationDrivesARecordin
     EXPECT_TRUE(otherProgram.Register(0, HotkeyModifier::Control, 0x70));
 
     portal.Activate(QStringLiteral("start-stop"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.IsRecording(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.Controller().IsRecording(); }, 10000));
     QTest::qWait(1500);
     portal.Activate(QStringLiteral("pause-resume"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.IsPaused(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.Controller().IsPaused(); }, 10000));
     portal.Activate(QStringLiteral("pause-resume"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg.IsPaused(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shell.Controller().IsPaused(); }, 10000));
     QTest::qWait(1000);
     SDlgTip::QueueAnswer(SDlgTip::IdCancel); // the "录制成功！" prompt
     portal.Activate(QStringLiteral("start-stop"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg.IsRecording(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shell.Controller().IsRecording(); }, 10000));
     const QFileInfoList files =
-        QDir(dlg.ExportFolderPath()).entryInfoList({QStringLiteral("*.mp3")}, QDir::Files);
+        QDir(shell.Choices().ExportFolder()).entryInfoList({QStringLiteral("*.mp3")}, QDir::Files);
     ASSERT_EQ(files.size(), 1);
     const testsupport::DecodedAudio audio =
         testsupport::DecodeAudioFile(files.front().absoluteFilePath().toStdString());
@@ -137,9 +142,9 @@ TEST_F(PortalTest, ThePortalBindsTheThreeShortcutsAndAnActivationDrivesARecordin
     // An id that is not ours does nothing.
     portal.Activate(QStringLiteral("something-else"));
     QTest::qWait(300);
-    EXPECT_FALSE(dlg.IsRecording());
+    EXPECT_FALSE(shell.Controller().IsRecording());
 
-    const auto [note, editable] = HotkeyNote(dlg);
+    const auto [note, editable] = HotkeyNote(shell);
     EXPECT_TRUE(note.contains(QStringLiteral("桌面系统分配"))) << note.toStdString();
     EXPECT_FALSE(editable);
 }
@@ -157,13 +162,13 @@ TEST_F(PortalTest, WithoutThePortalOrOutsideWaylandX11GrabsAreUsed) {
         const EnvSetting wayland("WAYLAND_DISPLAY", c.wayland);
         const EnvSetting session("XDG_SESSION_TYPE", nullptr);
         {
-            CMainDlg dlg;
-            dlg.OnInitDialog();
-            EXPECT_FALSE(dlg.UsesPortalShortcuts()) << c.portalRuns;
+            AppShell shell;
+            shell.Start();
+            EXPECT_FALSE(shell.Hotkeys().ByDesktop()) << c.portalRuns;
             HotKeyRegistrar otherProgram;
             EXPECT_FALSE(otherProgram.Register(0, HotkeyModifier::Control, 0x70))
                 << "the program grabbed Ctrl+F1";
-            const auto [note, editable] = HotkeyNote(dlg);
+            const auto [note, editable] = HotkeyNote(shell);
             EXPECT_EQ(note, QStringLiteral("全局快捷键通过 X11 注册。"));
             EXPECT_TRUE(editable);
         }

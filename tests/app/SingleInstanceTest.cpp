@@ -3,8 +3,12 @@
 // the next start; the window manager sees the real program's window titles exactly as written,
 // in the language of the program's locale.
 // Runs on an X server of its own.
+#include "app/AppShell.h"
 #include "app/CMainDlg.h"
 #include "app/CSingleInstance.h"
+#include "app/GlobalHotkeys.h"
+#include "app/RecordingChoices.h"
+#include "app/RecordingController.h"
 #include "tests/support/TempDir.h"
 
 #include <QApplication>
@@ -50,9 +54,11 @@ protected:
 TEST_F(SingleInstanceTest, SecondStartBringsBackTheMainWindowAndEndsWithZero) {
     CSingleInstance instance;
     ASSERT_TRUE(instance.TryBecomePrimary());
-    CMainDlg mainDlg;
-    QObject::connect(&instance, &CSingleInstance::ShowRequested, &mainDlg, &CMainDlg::BringToFront);
-    mainDlg.OnInitDialog();
+    AppShell shell;
+    CMainDlg& mainDlg = shell.Window();
+    QObject::connect(&instance, &CSingleInstance::ShowRequested, &shell,
+                     [&shell] { shell.Execute(AppCommand::ShowMain); });
+    shell.Start();
     mainDlg.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&mainDlg));
 

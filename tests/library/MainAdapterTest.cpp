@@ -1,6 +1,7 @@
 #include "library/MainAdapter.h"
-#include "library/RecordingRow.h"
+#include "library/RecordingDelegate.h"
 
+#include "tests/support/RecordingListDriver.h"
 #include "tests/support/TempDir.h"
 
 #include <QApplication>
@@ -60,11 +61,13 @@ protected:
         }
     }
 
-    QToolButton* Button(int row, const char* name) {
-        RecordingRow* widget = adapter.RowAt(row);
-        return widget ? widget->findChild<QToolButton*>(QLatin1String(name)) : nullptr;
+    using Part = RecordingDelegate::Part;
+    void Click(int row, Part part) { testsupport::ClickRowPart(view, row, part); }
+    QString Skin(int row) { return RecordingDelegate::PlaySkin(adapter.index(row)); }
+    QString Tip(int row, Part part) {
+        return adapter.Delegate()->ToolTip(adapter.index(row), part);
     }
-    QString Skin(int row) { return Button(row, "btn_play")->property("skin").toString(); }
+    QString Text(int row, int role) { return adapter.data(adapter.index(row), role).toString(); }
     std::vector<bool> Flags() {
         std::vector<bool> flags;
         for (int i = 0; i < adapter.Count(); ++i) {
@@ -81,24 +84,20 @@ protected:
 
 } // namespace
 
-TEST_F(MainAdapterTest, NewestFirstWithOneBoundRowPerEntry) {
+TEST_F(MainAdapterTest, NewestFirstWithOnePaintedRowPerEntry) {
     AddFiles(3);
     ASSERT_EQ(adapter.Count(), 3);
+    EXPECT_EQ(view.itemDelegate(), adapter.Delegate());
     for (int i = 0; i < 3; ++i) {
-        RecordingRow* row = adapter.RowAt(i);
-        ASSERT_NE(row, nullptr);
-        EXPECT_EQ(row->Index(), i);
-        const auto* name = row->findChild<QLineEdit*>(QStringLiteral("filename"));
-        EXPECT_EQ(name->text(), QStringLiteral("file%1.mp3").arg(2 - i));
-        EXPECT_EQ(name->toolTip(), name->text());
-        EXPECT_FALSE(name->isEnabled());
-        EXPECT_EQ(row->findChild<QLabel*>(QStringLiteral("filetime"))->text(),
-                  QStringLiteral("00:00:0%1").arg(2 - i));
-        EXPECT_EQ(row->findChild<QLabel*>(QStringLiteral("filedata"))->text(),
-                  QStringLiteral("2024-5-1  12:00:0%1").arg(2 - i));
+        EXPECT_EQ(view.visualRect(adapter.index(i)).height(), RecordingDelegate::kRowHeight);
+        EXPECT_EQ(Text(i, Qt::DisplayRole), QStringLiteral("file%1.mp3").arg(2 - i));
+        EXPECT_EQ(Tip(i, Part::Name), Text(i, Qt::DisplayRole));
+        EXPECT_EQ(Text(i, MainAdapter::DurationRole), QStringLiteral("00:00:0%1").arg(2 - i));
+        EXPECT_EQ(Text(i, MainAdapter::DateRole), QStringLiteral("2024-5-1  12:00:0%1").arg(2 - i));
         EXPECT_EQ(Skin(i), QStringLiteral("_skin.btn_play"));
-        EXPECT_EQ(Button(i, "btn_play")->toolTip(), QStringLiteral("开始播放"));
+        EXPECT_EQ(Tip(i, Part::Play), QStringLiteral("开始播放"));
     }
+    EXPECT_EQ(testsupport::RenameEdit(view), nullptr) << "no name is being edited";
     // Kept at once: a second list over the same file reads the same entries.
     MainAdapter reread(nullptr);
     reread.SetHistoryFile(Q(dir / "history.ini"));
@@ -107,44 +106,36 @@ TEST_F(MainAdapterTest, NewestFirstWithOneBoundRowPerEntry) {
     EXPECT_EQ(reread.EntryAt(0).path, QStringLiteral("/rec/file2.mp3"));
 }
 
-TEST_F(MainAdapterTest, PlayMarksFollowTheClicks) {
+// A click on a play button asks the owner for that row; the owner decides what plays and sets
+// the mark, which the rows show. (The rules of what plays are the recording flow's.)
+TEST_F(MainAdapterTest, PlayClicksAskTheOwnerAndTheMarkShowsTheStopLook) {
     AddFiles(4);
-    QTest::mouseClick(Button(0, "btn_play"), Qt::LeftButton);
+    Click(0, Part::Play);
     EXPECT_EQ(listener.played, std::vector<int>{0});
+    EXPECT_EQ(adapter.Playing(), -1) << "the owner sets the mark, not the click";
+    adapter.SetPlaying(0);
     EXPECT_EQ(adapter.Playing(), 0);
     EXPECT_EQ(Skin(0), QStringLiteral("_skin.btn_liststop"));
-    EXPECT_EQ(Button(0, "btn_play")->toolTip(), QStringLiteral("停止播放"));
+    EXPECT_EQ(Tip(0, Part::Play), QStringLiteral("停止播放"));
 
-    // Another row while one plays: only the new one shows the stop look.
-    QTest::mouseClick(Button(2, "btn_play"), Qt::LeftButton);
-    EXPECT_EQ(adapter.Playing(), 2);
+    // Another row: only the new one shows the stop look.
+    adapter.SetPlaying(2);
     EXPECT_EQ(Flags(), (std::vector<bool>{false, false, true, false}));
     EXPECT_EQ(Skin(0), QStringLiteral("_skin.btn_play"));
     EXPECT_EQ(Skin(2), QStringLiteral("_skin.btn_liststop"));
 
-    // The playing row again: stopped.
-    QTest::mouseClick(Button(2, "btn_play"), Qt::LeftButton);
+    // None: every row shows the play look.
+    Click(2, Part::Play);
+    EXPECT_EQ(listener.played, (std::vector<int>{0, 2}));
+    adapter.SetPlaying(-1);
     EXPECT_EQ(adapter.Playing(), -1);
     EXPECT_EQ(Flags(), std::vector<bool>(4, false));
-
-    // A refused start leaves no row marked.
-    listener.play = [](int) { return false; };
-    QTest::mouseClick(Button(1, "btn_play"), Qt::LeftButton);
-    EXPECT_EQ(adapter.Playing(), -1);
-    EXPECT_EQ(Flags(), std::vector<bool>(4, false));
-    EXPECT_EQ(listener.played, (std::vector<int>{0, 2, 2, 1}));
-
-    // End of playback clears the mark.
-    listener.play = [](int) { return true; };
-    adapter.TogglePlay(3);
-    adapter.PlaybackEnded();
-    EXPECT_EQ(adapter.Playing(), -1);
-    EXPECT_EQ(Skin(3), QStringLiteral("_skin.btn_play"));
+    EXPECT_EQ(Skin(2), QStringLiteral("_skin.btn_play"));
 }
 
 TEST_F(MainAdapterTest, PlayingMarkMovesWithItsEntry) {
     AddFiles(4); // file3 file2 file1 file0
-    adapter.TogglePlay(2);
+    adapter.SetPlaying(2);
     ASSERT_EQ(adapter.EntryAt(adapter.Playing()).ShownName(), QStringLiteral("file1.mp3"));
 
     adapter.AddRecording(QStringLiteral("/rec/new.mp3"), {}, {}, {});
@@ -161,7 +152,7 @@ TEST_F(MainAdapterTest, PlayingMarkMovesWithItsEntry) {
     EXPECT_EQ(adapter.Playing(), -1);
     EXPECT_EQ(Flags(), std::vector<bool>(2, false));
     EXPECT_EQ(adapter.Count(), 2);
-    EXPECT_EQ(adapter.RowAt(1)->Index(), 1);
+    EXPECT_EQ(Skin(1), QStringLiteral("_skin.btn_play"));
 }
 
 TEST_F(MainAdapterTest, RemoveClickAsksTheOwnerForThatRow) {
@@ -170,29 +161,26 @@ TEST_F(MainAdapterTest, RemoveClickAsksTheOwnerForThatRow) {
         adapter.RemoveEntry(index);
         return true;
     };
-    QTest::mouseClick(Button(1, "btn_remove"), Qt::LeftButton);
+    Click(1, Part::Remove);
     EXPECT_EQ(listener.removed, std::vector<int>{1});
     ASSERT_EQ(adapter.Count(), 2);
     EXPECT_EQ(adapter.EntryAt(0).ShownName(), QStringLiteral("file2.mp3"));
     EXPECT_EQ(adapter.EntryAt(1).ShownName(), QStringLiteral("file0.mp3"));
     // The rows below moved up and act on their own entries.
-    QTest::mouseClick(Button(1, "btn_remove"), Qt::LeftButton);
+    Click(1, Part::Remove);
     EXPECT_EQ(listener.removed, (std::vector<int>{1, 1}));
     ASSERT_EQ(adapter.Count(), 1);
     EXPECT_EQ(adapter.EntryAt(0).ShownName(), QStringLiteral("file2.mp3"));
-    EXPECT_TRUE(Button(0, "btn_remove")->toolTip() == QStringLiteral("删除"));
+    EXPECT_TRUE(Tip(0, Part::Remove) == QStringLiteral("删除"));
 }
 
 TEST_F(MainAdapterTest, RenameInPlaceWithEnter) {
     AddFiles(2);
-    RecordingRow* row = adapter.RowAt(1);
-    auto* edit = row->findChild<QLineEdit*>(QStringLiteral("filename"));
-    auto* renameButton = row->findChild<QToolButton*>(QStringLiteral("btn_rename"));
-    EXPECT_TRUE(renameButton->isHidden());
-    EXPECT_EQ(renameButton->toolTip(), QStringLiteral("重命名"));
+    EXPECT_EQ(Tip(1, Part::Rename), QStringLiteral("重命名"));
 
-    row->BeginRename();
-    EXPECT_TRUE(edit->isEnabled());
+    Click(1, Part::Rename);
+    QLineEdit* edit = testsupport::RenameEdit(view);
+    ASSERT_NE(edit, nullptr);
     EXPECT_EQ(edit->selectedText(), QStringLiteral("file0.mp3"));
     QTest::keyClicks(edit, QStringLiteral("meeting.wav"));
     QTest::keyClick(edit, Qt::Key_Return);
@@ -201,8 +189,8 @@ TEST_F(MainAdapterTest, RenameInPlaceWithEnter) {
     EXPECT_EQ(listener.renamed[0].first, 1);
     EXPECT_EQ(listener.renamed[0].second, QStringLiteral("meeting.mp3"));
     EXPECT_EQ(adapter.EntryAt(1).path, QStringLiteral("/rec/meeting.mp3"));
-    EXPECT_FALSE(edit->isEnabled());
-    EXPECT_EQ(edit->text(), QStringLiteral("meeting.mp3"));
+    EXPECT_EQ(testsupport::RenameEdit(view), nullptr) << "the renaming ended";
+    EXPECT_EQ(Text(1, Qt::DisplayRole), QStringLiteral("meeting.mp3"));
 
     // Kept in the history file at once.
     MainAdapter reread(nullptr);
@@ -221,23 +209,22 @@ TEST_F(MainAdapterTest, RefusedOrFailedRenameKeepsTheName) {
     adapter.RenameEntry(0, QStringLiteral("taken"));
     ASSERT_EQ(listener.renamed.size(), 1u);
     EXPECT_EQ(adapter.EntryAt(0).path, QStringLiteral("/rec/file0.mp3"));
-    EXPECT_EQ(adapter.RowAt(0)->findChild<QLineEdit*>(QStringLiteral("filename"))->text(),
-              QStringLiteral("file0.mp3"));
+    EXPECT_EQ(Text(0, Qt::DisplayRole), QStringLiteral("file0.mp3"));
 }
 
 TEST_F(MainAdapterTest, LosingTheFocusEndsTheRenaming) {
     AddFiles(1);
     QLineEdit other(&view);
     other.show();
-    RecordingRow* row = adapter.RowAt(0);
-    auto* edit = row->findChild<QLineEdit*>(QStringLiteral("filename"));
     view.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
-    row->BeginRename();
+    Click(0, Part::Rename);
+    QLineEdit* edit = testsupport::RenameEdit(view);
+    ASSERT_NE(edit, nullptr);
     edit->setText(QStringLiteral("notes"));
     other.setFocus();
     QApplication::processEvents();
     ASSERT_EQ(listener.renamed.size(), 1u);
     EXPECT_EQ(listener.renamed[0].second, QStringLiteral("notes.mp3"));
-    EXPECT_FALSE(edit->isEnabled());
+    EXPECT_EQ(testsupport::RenameEdit(view), nullptr);
 }

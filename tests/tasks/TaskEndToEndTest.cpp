@@ -1,7 +1,9 @@
 // A scheduled recording from the task dialog to the finished file, with the real clock, the
 // real sound server and the real main window: nobody presses start or stop.
+#include "app/AppShell.h"
 #include "app/CMainDlg.h"
 #include "app/CSettingsStore.h"
+#include "app/RecordingController.h"
 #include "library/MainAdapter.h"
 #include "tasks/CTriggerTask.h"
 #include "tasks/SDlgTask.h"
@@ -63,15 +65,15 @@ TEST(TaskEndToEnd, TaskCreatedAheadRecordsFourSecondsByItself) {
     testsupport::PulseTone tone("speakers", 1000.0, 0.5);
     ASSERT_TRUE(tone.Start());
 
-    CMainDlg window;
-    window.OnInitDialog();
-    window.show();
+    AppShell window;
+    window.Start();
+    window.Window().show();
 
     // "创建任务" runs the dialog modally; it is filled and confirmed once it shows.
     std::wstring startText;
     bool filled = false;
     FillTaskDialogWhenShown(5, startText, filled);
-    window.findChild<QAbstractButton*>(QStringLiteral("btn_renwu"))->click();
+    window.Window().findChild<QAbstractButton*>(QStringLiteral("btn_renwu"))->click();
     ASSERT_TRUE(filled);
     const std::wstring date = tasktext::SectionOf(startText);
     ASSERT_EQ(window.TaskStore().OnceTasks()[date].size(), 1u);
@@ -83,9 +85,9 @@ TEST(TaskEndToEnd, TaskCreatedAheadRecordsFourSecondsByItself) {
     TaskState state = TaskState::TaskPending;
     while (waited.elapsed() < 60000) {
         QTest::qWait(50);
-        sawRecording = sawRecording || window.IsRecording();
+        sawRecording = sawRecording || window.Controller().IsRecording();
         state = window.TaskStore().OnceTasks()[date].at(0).state;
-        if (state == TaskState::TaskDone && !window.IsRecording()) {
+        if (state == TaskState::TaskDone && !window.Controller().IsRecording()) {
             break;
         }
     }
@@ -95,7 +97,7 @@ TEST(TaskEndToEnd, TaskCreatedAheadRecordsFourSecondsByItself) {
     EXPECT_EQ(SDlgTip::ShownCount(), 0) << SDlgTip::LastShown().mainText.toStdString();
 
     // One row in the recordings list, its file four seconds long and holding the sound.
-    MainAdapter* list = window.Adapter();
+    MainAdapter* list = &window.List();
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->Count(), 1);
     const RecordingEntry entry = list->EntryAt(0);

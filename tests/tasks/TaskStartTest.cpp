@@ -1,7 +1,10 @@
 // The main window's answer to the scheduler's start request: the task's settings shown in the
 // lists, the recording started, and the task's state when the window is busy or the start fails.
+#include "app/AppShell.h"
 #include "app/CMainDlg.h"
 #include "app/CSettingsStore.h"
+#include "app/RecordingChoices.h"
+#include "app/RecordingController.h"
 #include "library/MainAdapter.h"
 #include "tasks/CTriggerTask.h"
 #include "tests/support/AudioDecode.h"
@@ -46,29 +49,29 @@ protected:
         for (const RecordTask& task : tasks) {
             ASSERT_TRUE(writer.AddTask(task));
         }
-        window = std::make_unique<CMainDlg>();
-        window->OnInitDialog();
+        window = std::make_unique<AppShell>();
+        window->Start();
     }
 
     // The scheduler's pass for that second of 2024-05-01, then the window's answer.
     void Arrive(int secondOfDay) {
         ASSERT_TRUE(window->TaskStore().RunSchedulerPass(secondOfDay, L"2024-05-01"));
-        window->OnTaskStart();
+        window->Controller().StartRequestedTask();
     }
 
     void StopByHand() {
         SDlgTip::QueueAnswer(SDlgTip::IdCancel); // "录制成功！"
-        window->StopRecording();
+        window->Controller().Stop();
     }
 
-    static QComboBox* List(CMainDlg& window, const char* name) {
-        return window.findChild<QComboBox*>(QLatin1String(name));
+    static QComboBox* List(AppShell& window, const char* name) {
+        return window.Window().findChild<QComboBox*>(QLatin1String(name));
     }
 
     TaskState OnceState() { return window->TaskStore().OnceTasks()[L"2024-05-01"].at(0).state; }
 
     testsupport::TempDir dir;
-    std::unique_ptr<CMainDlg> window;
+    std::unique_ptr<AppShell> window;
 };
 
 TEST_F(TaskStartTest, TaskSettingsAreShownInTheListsAndTheRecordingRuns) {
@@ -81,7 +84,7 @@ TEST_F(TaskStartTest, TaskSettingsAreShownInTheListsAndTheRecordingRuns) {
     StartWindow({task});
     Arrive(10 * 3600);
 
-    ASSERT_TRUE(window->IsRecording());
+    ASSERT_TRUE(window->Controller().IsRecording());
     EXPECT_EQ(OnceState(), TaskState::TaskRunning);
     EXPECT_EQ(List(*window, "source_cb")->currentIndex(), 0);
     EXPECT_EQ(List(*window, "type_cb")->currentText(), QStringLiteral("OGG"));
@@ -90,30 +93,30 @@ TEST_F(TaskStartTest, TaskSettingsAreShownInTheListsAndTheRecordingRuns) {
     EXPECT_EQ(List(*window, "quality_cb")->currentText(), QStringLiteral("7"));
     EXPECT_EQ(List(*window, "channel_cb")->currentIndex(), 0);
     EXPECT_EQ(List(*window, "hz_cb")->currentData().toInt(), 22050);
-    EXPECT_EQ(window->CurrentSource(), RecordSource::Microphone);
-    EXPECT_EQ(window->Extension(), QStringLiteral("ogg"));
-    EXPECT_EQ(window->CurrentParams().channels, 1);
-    EXPECT_EQ(window->CurrentParams().sampleRate, 22050);
+    EXPECT_EQ(window->Choices().Source(), RecordSource::Microphone);
+    EXPECT_EQ(window->Choices().Extension(), QStringLiteral("ogg"));
+    EXPECT_EQ(window->Choices().Params().channels, 1);
+    EXPECT_EQ(window->Choices().Params().sampleRate, 22050);
 
     // Stopped by hand before its length is up, the task still ends done.
     StopByHand();
-    EXPECT_FALSE(window->IsRecording());
+    EXPECT_FALSE(window->Controller().IsRecording());
     EXPECT_EQ(OnceState(), TaskState::TaskDone);
-    ASSERT_EQ(window->Adapter()->Count(), 1);
-    EXPECT_TRUE(window->Adapter()->EntryAt(0).path.endsWith(QStringLiteral(".ogg")));
+    ASSERT_EQ(window->List().Count(), 1);
+    EXPECT_TRUE(window->List().EntryAt(0).path.endsWith(QStringLiteral(".ogg")));
 }
 
 TEST_F(TaskStartTest, TaskWhileRecordingByHandIsRefused) {
     StartWindow(
         {MakeTask(L"once", L"2024-05-01", L"10:00:00"), MakeTask(L"daily", L"每天", L"11:00:00")});
-    window->OnStartButton();
-    ASSERT_TRUE(window->IsRecording());
+    window->Controller().StartButton();
+    ASSERT_TRUE(window->Controller().IsRecording());
 
     Arrive(10 * 3600);
     EXPECT_EQ(OnceState(), TaskState::TaskConflict);
     Arrive(11 * 3600);
     EXPECT_EQ(window->TaskStore().DailyTasks().at(0).state, TaskState::TaskPending);
-    EXPECT_TRUE(window->IsRecording());
+    EXPECT_TRUE(window->Controller().IsRecording());
 
     // The hand-made recording ends as such: no task is reported done.
     StopByHand();
@@ -123,30 +126,30 @@ TEST_F(TaskStartTest, TaskWhileRecordingByHandIsRefused) {
 
 TEST_F(TaskStartTest, TaskWhileAnEntryPlaysIsRefusedAndPlaybackGoesOn) {
     StartWindow({MakeTask(L"once", L"2024-05-01", L"10:00:00")});
-    window->OnStartButton();
+    window->Controller().StartButton();
     // Recorded until the elapsed time shows a second of encoded audio.
-    auto* elapsed = window->findChild<QLabel*>(QStringLiteral("txt_time"));
+    auto* elapsed = window->Window().findChild<QLabel*>(QStringLiteral("txt_time"));
     ASSERT_NE(elapsed, nullptr);
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return elapsed->text() != QStringLiteral("00:00:00"); }, 30000));
     StopByHand();
-    ASSERT_EQ(window->Adapter()->Count(), 1);
-    const QString path = window->Adapter()->EntryAt(0).path;
+    ASSERT_EQ(window->List().Count(), 1);
+    const QString path = window->List().EntryAt(0).path;
     const auto decoded = testsupport::DecodeAudioFile(path.toStdString(), false);
     ASSERT_TRUE(decoded.ok) << path.toStdString() << ": " << decoded.error;
-    ASSERT_TRUE(window->OnItemPlay(0)) << path.toStdString();
-    ASSERT_EQ(window->PlayingRow(), 0);
+    ASSERT_TRUE(window->Controller().OnItemPlay(0)) << path.toStdString();
+    ASSERT_EQ(window->Controller().PlayingRow(), 0);
 
     Arrive(10 * 3600);
     EXPECT_EQ(OnceState(), TaskState::TaskConflict);
-    EXPECT_FALSE(window->IsRecording());
-    EXPECT_EQ(window->PlayingRow(), 0);
+    EXPECT_FALSE(window->Controller().IsRecording());
+    EXPECT_EQ(window->Controller().PlayingRow(), 0);
 }
 
 TEST_F(TaskStartTest, FailedStartLeavesTheTaskInConflict) {
     // A file where the export folder belongs fails the start with its prompt.
     StartWindow({MakeTask(L"bad", L"2024-05-01", L"10:00:00", 4)});
-    const QString folder = window->ExportFolderPath();
+    const QString folder = window->Choices().ExportFolder();
     ASSERT_FALSE(folder.isEmpty());
     QDir(folder).removeRecursively();
     QFile blocker(folder);
@@ -156,7 +159,7 @@ TEST_F(TaskStartTest, FailedStartLeavesTheTaskInConflict) {
     Arrive(10 * 3600);
     EXPECT_EQ(SDlgTip::ShownCount(), 1);
     EXPECT_EQ(SDlgTip::LastShown().mainText, QStringLiteral("初始化失败，请联系客服！"));
-    EXPECT_FALSE(window->IsRecording());
+    EXPECT_FALSE(window->Controller().IsRecording());
     EXPECT_EQ(OnceState(), TaskState::TaskConflict);
     EXPECT_EQ(window->TaskStore().CurrentTask().state, TaskState::TaskConflict);
 }
@@ -166,10 +169,10 @@ TEST_F(TaskStartTest, UnknownFormatKeepsTheWindowsFormat) {
     RecordTask task = MakeTask(L"odd", L"2024-05-01", L"10:00:00", 3600);
     task.format = L"xyz";
     StartWindow({task});
-    const QString before = window->Extension();
+    const QString before = window->Choices().Extension();
     Arrive(10 * 3600);
-    EXPECT_EQ(window->Extension(), before);
-    EXPECT_TRUE(window->IsRecording());
+    EXPECT_EQ(window->Choices().Extension(), before);
+    EXPECT_TRUE(window->Controller().IsRecording());
     EXPECT_EQ(OnceState(), TaskState::TaskRunning);
     StopByHand();
     EXPECT_EQ(OnceState(), TaskState::TaskDone);
@@ -177,7 +180,7 @@ TEST_F(TaskStartTest, UnknownFormatKeepsTheWindowsFormat) {
 
 TEST_F(TaskStartTest, FailedTaskStartDoesNotCutTheNextRecordingShort) {
     StartWindow({MakeTask(L"bad", L"2024-05-01", L"10:00:00", 1)});
-    const QString folder = window->ExportFolderPath();
+    const QString folder = window->Choices().ExportFolder();
     QDir(folder).removeRecursively();
     {
         QFile blocker(folder);
@@ -189,14 +192,17 @@ TEST_F(TaskStartTest, FailedTaskStartDoesNotCutTheNextRecordingShort) {
 
     // A recording by hand afterwards runs past the failed task's length and stays the user's.
     ASSERT_TRUE(QFile::remove(folder));
-    window->OnStartButton();
-    ASSERT_TRUE(window->IsRecording());
-    auto* elapsed = window->findChild<QLabel*>(QStringLiteral("txt_time"));
+    window->Controller().StartButton();
+    ASSERT_TRUE(window->Controller().IsRecording());
+    auto* elapsed = window->Window().findChild<QLabel*>(QStringLiteral("txt_time"));
     ASSERT_NE(elapsed, nullptr);
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return !window->IsRecording() || elapsed->text() >= QStringLiteral("00:00:02"); },
+        [&] {
+            return !window->Controller().IsRecording() ||
+                   elapsed->text() >= QStringLiteral("00:00:02");
+        },
         30000));
-    EXPECT_TRUE(window->IsRecording());
+    EXPECT_TRUE(window->Controller().IsRecording());
     StopByHand();
     EXPECT_EQ(OnceState(), TaskState::TaskConflict);
 }
@@ -207,7 +213,7 @@ TEST_F(TaskStartTest, FailedTaskStartDoesNotCutTheNextRecordingShort) {
 TEST_F(TaskStartTest, TwoTasksASecondApartEachGetTheirOwnOutcome) {
     StartWindow({MakeTask(L"first", L"2024-05-01", L"10:00:00"),
                  MakeTask(L"second", L"2024-05-01", L"10:00:01")});
-    const QString folder = window->ExportFolderPath();
+    const QString folder = window->Choices().ExportFolder();
     QDir(folder).removeRecursively();
     {
         QFile blocker(folder);
@@ -235,7 +241,7 @@ TEST_F(TaskStartTest, TwoTasksASecondApartEachGetTheirOwnOutcome) {
         }
         answered = true;
         EXPECT_TRUE(window->TaskStore().RunSchedulerPass(10 * 3600 + 1, L"2024-05-01"));
-        QTimer::singleShot(0, window.get(), [this] { window->OnTaskStart(); });
+        QTimer::singleShot(0, window.get(), [this] { window->Controller().StartRequestedTask(); });
         EXPECT_TRUE(QFile::remove(folder));
         QTimer::singleShot(300, prompt, [prompt] {
             prompt->findChild<QAbstractButton*>(QStringLiteral("btn_ok"))->click();
@@ -243,13 +249,13 @@ TEST_F(TaskStartTest, TwoTasksASecondApartEachGetTheirOwnOutcome) {
     });
     poll.start(50);
     ASSERT_TRUE(window->TaskStore().RunSchedulerPass(10 * 3600, L"2024-05-01"));
-    window->OnTaskStart();
+    window->Controller().StartRequestedTask();
     ASSERT_TRUE(answered);
     EXPECT_EQ(SDlgTip::LastShown().mainText, QStringLiteral("初始化失败，请联系客服！"));
     EXPECT_EQ(stateOf(L"first"), TaskState::TaskConflict);
 
     // The second task's request is answered once the prompt is gone.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->IsRecording(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->Controller().IsRecording(); }, 10000));
     EXPECT_EQ(stateOf(L"second"), TaskState::TaskRunning);
     EXPECT_EQ(stateOf(L"first"), TaskState::TaskConflict);
 

@@ -1,9 +1,13 @@
 // The desktop side of a running main window: the tray icon's click and menu commands, the
 // settings dialog's confirmation reaching the recorder and "config.ini" (and a close changing
 // nothing), and start with login through the dialog.
+#include "app/AppShell.h"
 #include "app/CMainDlg.h"
 #include "app/CSettingsStore.h"
+#include "app/GlobalHotkeys.h"
 #include "app/MainMenu.h"
+#include "app/RecordingChoices.h"
+#include "app/RecordingController.h"
 #include "common/CFileIni.h"
 #include "common/PathHelpers.h"
 #include "library/MainAdapter.h"
@@ -48,9 +52,9 @@ protected:
     void SetUp() override {
         testsupport::UsePrivateXdgFolders(dir_.Path());
         SDlgTip::ClearAnswers();
-        dlg_ = std::make_unique<CMainDlg>();
-        dlg_->OnInitDialog();
-        dlg_->show();
+        dlg_ = std::make_unique<AppShell>();
+        dlg_->Start();
+        dlg_->Window().show();
     }
     void TearDown() override {
         SDlgOther::SetTestDriver({});
@@ -72,7 +76,7 @@ protected:
     void TriggerTray(int id) { dlg_->TrayIcon()->Menu()->ActionFor(id)->trigger(); }
 
     testsupport::TempDir dir_;
-    std::unique_ptr<CMainDlg> dlg_;
+    std::unique_ptr<AppShell> dlg_;
 };
 
 TEST_F(DesktopMainDlgTest, TrayIconClickShowsOrHidesTheMainWindow) {
@@ -88,11 +92,11 @@ TEST_F(DesktopMainDlgTest, TrayIconClickShowsOrHidesTheMainWindow) {
             tray->Icon(), "activated",
             Q_ARG(QSystemTrayIcon::ActivationReason, QSystemTrayIcon::Trigger));
     };
-    ASSERT_TRUE(dlg_->isVisible());
+    ASSERT_TRUE(dlg_->Window().isVisible());
     click();
-    EXPECT_FALSE(dlg_->isVisible());
+    EXPECT_FALSE(dlg_->Window().isVisible());
     click();
-    EXPECT_TRUE(dlg_->isVisible());
+    EXPECT_TRUE(dlg_->Window().isVisible());
 }
 
 // The icon docks into a tray host that starts after it, and docks again when the tray host is
@@ -143,18 +147,18 @@ TEST_F(DesktopMainDlgTest, TrayMenuHidesTheFloatingWindowOpensTheMainWindowAndEx
     dlg_->ApplyMoreSettings();
     EXPECT_EQ(Stored(L"flow"), L""); // nothing stored by the tray command or the closed dialog
 
-    dlg_->hide();
+    dlg_->Window().hide();
     TriggerTray(TrayIconMenu::kOpenMain);
-    EXPECT_TRUE(dlg_->isVisible());
+    EXPECT_TRUE(dlg_->Window().isVisible());
 
     TriggerTray(TrayIconMenu::kExit);
-    EXPECT_FALSE(dlg_->isVisible());
+    EXPECT_FALSE(dlg_->Window().isVisible());
     EXPECT_EQ(Stored(L"closetype"), L"0"); // the exit routine wrote the settings
     EXPECT_EQ(Stored(L"Format"), L"0");
 }
 
 TEST_F(DesktopMainDlgTest, MainMenuOffersFiveCommandsAndTaskListOpensTheTaskDialog) {
-    const std::unique_ptr<QMenu> menu = MainMenu::Build(dlg_.get());
+    const std::unique_ptr<QMenu> menu = MainMenu::Build(&dlg_->Window());
     const QList<QAction*> actions = menu->actions();
     ASSERT_EQ(actions.size(), 5);
     const QStringList texts{QStringLiteral("软件教程"), QStringLiteral("检查更新"),
@@ -175,7 +179,7 @@ TEST_F(DesktopMainDlgTest, MainMenuOffersFiveCommandsAndTaskListOpensTheTaskDial
             modal->close();
         }
     });
-    dlg_->OnMenuCommand(MainMenu::kTaskList);
+    dlg_->Execute(*AppCommands::ForMenu(MainMenu::kTaskList));
     EXPECT_EQ(shown, QStringLiteral("SDlgTriList"));
 }
 
@@ -194,8 +198,8 @@ TEST_F(DesktopMainDlgTest, ChosenMicrophoneSourceIsStoredByNameAndOfferedAgain) 
     EXPECT_EQ(Stored(L"micsource"), L"headset_mic");
 
     dlg_.reset();
-    dlg_ = std::make_unique<CMainDlg>();
-    dlg_->OnInitDialog();
+    dlg_ = std::make_unique<AppShell>();
+    dlg_->Start();
     QString selected;
     SDlgOther::SetTestDriver([&](SDlgOther& dialog) {
         selected = Control<QComboBox>(dialog, "dec_cb")->currentText();
@@ -231,13 +235,14 @@ TEST_F(DesktopMainDlgTest, ConfirmedSettingsReachTheRecorderAndTheSettingsFile) 
 
     // The recorder splits every 1.2 seconds of audio now: the first part is finished and
     // listed while the recording goes on.
-    ASSERT_TRUE(dlg_->StartRecording());
+    ASSERT_TRUE(dlg_->Controller().Start());
     EXPECT_TRUE(dlg_->FlowWindow()->isVisible()); // "flowing" on while recording
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg_->Adapter()->Count() >= 1; }, 30000));
-    EXPECT_TRUE(dlg_->IsRecording());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg_->List().Count() >= 1; }, 30000));
+    EXPECT_TRUE(dlg_->Controller().IsRecording());
     SDlgTip::QueueAnswer(SDlgTip::IdCancel);
-    dlg_->StopRecording();
-    const QStringList parts = QDir(dlg_->ExportFolderPath()).entryList({QStringLiteral("*_1.mp3")});
+    dlg_->Controller().Stop();
+    const QStringList parts =
+        QDir(dlg_->Choices().ExportFolder()).entryList({QStringLiteral("*_1.mp3")});
     EXPECT_EQ(parts.size(), 1);
 }
 

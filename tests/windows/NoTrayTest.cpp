@@ -1,9 +1,13 @@
 // A desktop without a tray host (this test's X server runs none): closing the main window with
 // "最小化程序" minimises it to the taskbar instead of hiding it, the floating window's double
 // click does the same, and the main menu offers the tray's commands.
+#include "app/AppShell.h"
 #include "app/CMainDlg.h"
 #include "app/CSettingsStore.h"
+#include "app/GlobalHotkeys.h"
 #include "app/MainMenu.h"
+#include "app/RecordingChoices.h"
+#include "app/RecordingController.h"
 #include "common/CFileIni.h"
 #include "tests/support/TempDir.h"
 #include "windows/SDlgFlow.h"
@@ -30,18 +34,19 @@ TEST(NoTrayTest, ClosingMinimisesTheMainWindowAndTheMenuOffersTheTrayCommands) {
         ini.SetBool(L"closedlg", true);
         ini.SetInt(L"closetype", 0);
     }
-    CMainDlg dlg;
-    dlg.OnInitDialog();
+    AppShell shell;
+    shell.Start();
+    CMainDlg& dlg = shell.Window();
     dlg.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
 
-    dlg.OnCloseRequest();
+    shell.Execute(AppCommand::Close);
     QTest::qWait(100);
     EXPECT_TRUE(dlg.isVisible()) << "hidden with no tray icon to bring it back";
     EXPECT_TRUE(dlg.isMinimized());
 
     // The floating window's double click brings it back and puts it away again, minimised.
-    SDlgFlow* flow = dlg.FlowWindow();
+    SDlgFlow* flow = shell.FlowWindow();
     ASSERT_TRUE(flow->isVisible());
     QTest::mouseDClick(flow, Qt::LeftButton, {}, QPoint(20, 40));
     EXPECT_TRUE(QTest::qWaitFor([&] { return dlg.isVisible() && !dlg.isMinimized(); }, 5000));
@@ -64,9 +69,9 @@ TEST(NoTrayTest, ClosingMinimisesTheMainWindowAndTheMenuOffersTheTrayCommands) {
                                          QStringLiteral("退出主程序")}));
     // Hiding the floating window leaves the minimised main window in the taskbar, and its
     // "打开主界面" shows it normally.
-    dlg.OnMenuCommand(TrayIconMenu::kHideFlow);
+    shell.Execute(*AppCommands::ForMenu(TrayIconMenu::kHideFlow));
     EXPECT_FALSE(flow->isVisible());
-    dlg.OnMenuCommand(TrayIconMenu::kOpenMain);
+    shell.Execute(*AppCommands::ForMenu(TrayIconMenu::kOpenMain));
     EXPECT_TRUE(QTest::qWaitFor([&] { return dlg.isVisible() && !dlg.isMinimized(); }, 5000));
 }
 

@@ -1,0 +1,418 @@
+#include "app/AppShell.h"
+
+#include "app/CMainDlg.h"
+#include "app/DesktopNotices.h"
+#include "app/EngineRecorder.h"
+#include "app/FloatingWindow.h"
+#include "app/GlobalHotkeys.h"
+#include "app/RecordingChoices.h"
+#include "app/RecordingController.h"
+#include "common/CWinStartRun.h"
+#include "common/PathHelpers.h"
+#include "engine/Record.h"
+#include "library/MainAdapter.h"
+#include "tasks/SDlgTask.h"
+#include "tasks/SDlgTriList.h"
+#include "tasks/TaskStartBridge.h"
+#include "windows/AppVersion.h"
+#include "windows/SDlgAbout.h"
+#include "windows/SDlgClose.h"
+#include "windows/SDlgOther.h"
+#include "windows/SDlgTip.h"
+#include "windows/SShellNotifyIcon.h"
+#include "windows/TrayHost.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QUrl>
+
+namespace {
+
+// The name of the autostart entry.
+const std::wstring kAutoRunName = L"Sonaverk.App";
+
+} // namespace
+
+AppShell::AppShell()
+    : choices_(std::make_unique<RecordingChoices>()),
+      window_(std::make_unique<CMainDlg>(*choices_)) {
+    settings_.exportFolder = choices_->ExportFolder();
+    connect(window_.get(), &CMainDlg::commandRequested, this, &AppShell::Execute);
+}
+
+AppShell::~AppShell() = default;
+
+void AppShell::Start() {
+    CreateTrayIcon();
+    LoadSettings();
+    flow_ = std::make_unique<FloatingWindow>(settings_, window_.get());
+    connect(flow_.get(), &FloatingWindow::commandRequested, this, &AppShell::Execute);
+
+    engine_ = &Record::Instance();
+    AttachEngine();
+    engine_->SetMicGain(window_->MicPosition());
+    engine_->SetSystemGain(window_->SpeakPosition());
+    engine_->SetSplit(settings_.split);
+    engine_->SetSplitMinutes(settings_.splitMinutes);
+    SetFlowVisible(settings_.flow);
+
+    AttachRecordingsList();
+    LoadTaskStore();
+    window_->RefreshListHeader();
+}
+
+void AppShell::LoadSettings() {
+    CSettingsStore::EnsureDataFolder();
+    CSettingsStore store(settingsIni_);
+    store.Bind(CSettingsStore::SettingsFile());
+
+    store.ReadWindowChoices(settings_);
+    if (hotkeys_ == nullptr) {
+        hotkeys_ = new GlobalHotkeys(this);
+        connect(hotkeys_, &GlobalHotkeys::commandRequested, this, &AppShell::Execute);
+    }
+    const std::vector<int32_t> taken = hotkeys_->Load(settingsIni_);
+    // A combination another program holds is told once, in a desktop notification; the
+    // settings dialog marks it.
+    if (hotkeys_->HasDisplay()) {
+        Notices().HotkeysTaken(hotkeys_->Table(), taken);
+    }
+    store.ReadRecordingChoices(settings_);
+    window_->SetOnlineAddresses(settings_.webUrl, settings_.serviceUrl);
+    choices_->Load(settings_);
+}
+
+void AppShell::CreateTrayIcon() {
+    if (trayIcon_ != nullptr) {
+        return;
+    }
+    trayIcon_ = new SShellNotifyIcon(window_.get());
+    connect(trayIcon_, &SShellNotifyIcon::commandChosen, this, [this](int id) {
+        if (const auto command = AppCommands::ForMenu(id)) {
+            Execute(*command);
+        }
+    });
+    trayIcon_->Show();
+}
+
+DesktopNotices& AppShell::Notices() {
+    if (notices_ == nullptr) {
+        notices_ = new DesktopNotices(window_.get());
+        connect(notices_, &DesktopNotices::showMainWindowRequested, window_.get(),
+                &CMainDlg::BringToFront);
+    }
+    return *notices_;
+}
+
+void AppShell::AttachEngine() {
+    recorder_ = std::make_unique<EngineRecorder>(*engine_);
+    controller_ =
+        std::make_unique<RecordingController>(*recorder_, *window_, *choices_, taskStarts_);
+    RecordingController* controller = controller_.get();
+
+    // The engine's and the player's reports, queued from their threads.
+    RecordBridge* bridge = &recorder_->Bridge();
+    connect(bridge, &RecordBridge::FileFinished, controller, &RecordingController::OnFileFinished,
+            Qt::QueuedConnection);
+    connect(bridge, &RecordBridge::RecordEnded, controller, &RecordingController::OnRecordEnded,
+            Qt::QueuedConnection);
+    connect(bridge, &RecordBridge::DiskFull, controller, &RecordingController::OnDiskFull,
+            Qt::QueuedConnection);
+    connect(bridge, &RecordBridge::OutputFailed, controller, &RecordingController::OnOutputFailed,
+            Qt::QueuedConnection);
+    connect(bridge, &RecordBridge::WriteFailed, controller, &RecordingController::OnWriteFailed,
+            Qt::QueuedConnection);
+    connect(bridge, &RecordBridge::PlaybackDone, controller, &RecordingController::OnPlaybackDone,
+            Qt::QueuedConnection);
+
+    // Everyone who shows the flow follows its state.
+    connect(controller, &RecordingController::StateChanged, window_.get(), &CMainDlg::ShowState);
+    connect(controller, &RecordingController::StateChanged, flow_.get(),
+            &FloatingWindow::ShowState);
+    connect(controller, &RecordingController::ElapsedChanged, window_.get(),
+            &CMainDlg::ShowElapsed);
+    connect(controller, &RecordingController::ElapsedChanged, flow_.get(),
+            &FloatingWindow::ShowElapsed);
+
+    // What the desktop is told while the window is hidden.
+    connect(controller, &RecordingController::TaskStarted, this,
+            [this] { Notices().TaskStarted(); });
+    connect(controller, &RecordingController::TaskFinished, this,
+            [this] { Notices().TaskFinished(); });
+    connect(controller, &RecordingController::TaskConflict, this,
+            [this] { Notices().TaskConflict(); });
+    connect(controller, &RecordingController::StoppedByFullDisk, this,
+            [this] { Notices().StoppedByFullDisk(); });
+    connect(controller, &RecordingController::StoppedByWriteError, this,
+            [this] { Notices().StoppedByWriteError(); });
+
+    // The gains follow the sliders; the levels beside them come from the engine.
+    connect(window_.get(), &CMainDlg::micPositionChanged, this,
+            [this](int position) { engine_->SetMicGain(position); });
+    connect(window_.get(), &CMainDlg::speakPositionChanged, this,
+            [this](int position) { engine_->SetSystemGain(position); });
+    window_->SetLevelSource([engine = engine_] {
+        return CMainDlg::Levels{engine->MicPeak(), engine->SystemPeak()};
+    });
+    ApplyMicrophoneSource();
+}
+
+void AppShell::AttachRecordingsList() {
+    list_ = std::make_unique<MainAdapter>(window_->RecordingsView());
+    list_->setObjectName(QStringLiteral("recordings_adapter"));
+    list_->SetHistoryFile(CSettingsStore::HistoryFile());
+    list_->LoadHistory();
+    controller_->SetList(list_.get());
+}
+
+void AppShell::LoadTaskStore() {
+    // The scheduler's request crosses threads as a queued signal; it never waits for the UI.
+    taskBridge_ = new TaskStartBridge(this);
+    connect(taskBridge_, &TaskStartBridge::StartRequested, controller_.get(),
+            &RecordingController::StartRequestedTask, Qt::QueuedConnection);
+    taskStore_.SetHostWindow(taskBridge_);
+    taskStore_.LoadTasks(CSettingsStore::TaskFile().toStdWString());
+}
+
+void AppShell::ApplyMicrophoneSource() {
+    if (recorder_) {
+        recorder_->Link().CaptureDevices().SetMicrophoneSource(settings_.micSource.toStdString());
+    }
+}
+
+// ---- Commands ----------------------------------------------------------------------------------
+
+void AppShell::Execute(AppCommand command) {
+    RecordingController* controller = controller_.get();
+    switch (command) {
+    case AppCommand::StartStop:
+        if (controller) {
+            controller->ToggleStartStop();
+        }
+        break;
+    case AppCommand::Start:
+        if (controller && !controller->IsRecording()) {
+            controller->ToggleStartStop();
+        }
+        break;
+    case AppCommand::StartButton:
+    case AppCommand::FlowStartOrPause:
+        if (controller) {
+            controller->StartButton();
+        }
+        break;
+    case AppCommand::PauseResume:
+        if (controller) {
+            controller->TogglePause();
+        }
+        break;
+    case AppCommand::Stop:
+        if (controller) {
+            controller->Stop();
+        }
+        break;
+    case AppCommand::ToggleFlow:
+        ToggleFlow();
+        break;
+    case AppCommand::HideFlow:
+        HideFlow();
+        break;
+    case AppCommand::ShowMain:
+        window_->BringToFront();
+        break;
+    case AppCommand::Exit:
+        ExitProgram();
+        break;
+    case AppCommand::Tutorial:
+        OpenAddress(settings_.tutorialUrl);
+        break;
+    case AppCommand::CheckUpdate:
+        // The update service is the maker's and is not built: this version is the one installed.
+        SDlgTip(window_.get(), tr("检查更新"), tr("当前已是最新版本"),
+                tr("当前版本：v%1").arg(AppVersion::Text()), {}, tr("确定"))
+            .Run();
+        break;
+    case AppCommand::Feedback:
+        OpenAddress(settings_.feedbackUrl);
+        break;
+    case AppCommand::About:
+        SDlgAbout(window_.get(), settings_.webUrl, settings_.serviceUrl).Run();
+        break;
+    case AppCommand::TaskList:
+        OpenTaskList();
+        break;
+    case AppCommand::TaskDialog:
+        OpenTaskDialog();
+        break;
+    case AppCommand::MoreSettings:
+        ApplyMoreSettings();
+        break;
+    case AppCommand::Close:
+        OnCloseRequest();
+        break;
+    }
+}
+
+void AppShell::OpenAddress(const QString& address) {
+    if (!address.isEmpty()) {
+        QDesktopServices::openUrl(QUrl(address));
+    }
+}
+
+// ---- Floating window ---------------------------------------------------------------------------
+
+SDlgFlow* AppShell::FlowWindow() const {
+    return flow_ ? flow_->Window() : nullptr;
+}
+
+void AppShell::SetFlowVisible(bool visible) {
+    if (flow_) {
+        flow_->SetVisible(visible);
+    }
+}
+
+// "flow" changes in memory only; the settings dialog is what stores it.
+void AppShell::ToggleFlow() {
+    const bool show = !(flow_ && flow_->IsVisible());
+    SetFlowVisible(show);
+    settings_.flow = show;
+}
+
+void AppShell::HideFlow() {
+    SetFlowVisible(false);
+    settings_.flow = false;
+    settings_.flowing = false;
+}
+
+// ---- Closing and exiting -------------------------------------------------------------------
+
+void AppShell::OnCloseRequest() {
+    if (!settings_.closeDlg) {
+        SDlgClose dialog(window_.get());
+        dialog.closeType = settings_.closeType;
+        dialog.remember = false;
+        if (dialog.Run() == SDlgClose::IdClose) {
+            return;
+        }
+        settings_.closeDlg = dialog.remember;
+        settings_.closeType = dialog.closeType;
+    }
+    if (settings_.closeType == 1) {
+        ExitProgram();
+    } else {
+        TrayHost::PutAway(window_.get()); // minimised instead when no tray icon can bring it back
+    }
+}
+
+void AppShell::FinishSession() {
+    // A recording still running is finished and listed first, so no file is left unfinished
+    // and the task it ran for ends done.
+    if (controller_) {
+        controller_->Finish();
+    }
+    WriteExitSettings();
+}
+
+void AppShell::ExitProgram() {
+    if (exiting_) {
+        return; // a second request to end (a signal during the exit) changes nothing
+    }
+    FinishSession();
+    exiting_ = true;
+    window_->AcceptClose();
+    window_->hide();
+    QApplication::quit();
+}
+
+// ---- Settings ------------------------------------------------------------------------------
+
+AppSettings AppShell::CurrentSettings() const {
+    AppSettings settings = settings_;
+    choices_->Store(settings);
+    return settings;
+}
+
+void AppShell::WriteExitSettings() {
+    CSettingsStore(settingsIni_).WriteOnExit(CurrentSettings());
+}
+
+void AppShell::ApplyMoreSettings() {
+    if (!RunSettingsDialog()) {
+        return;
+    }
+    const QString failures = hotkeys_ ? hotkeys_->StoreAndRegister(settingsIni_) : QString();
+    if (!failures.isEmpty()) {
+        SDlgTip(window_.get(), tr("提示"), failures, tr("设置失败"), {}, tr("确定"), tr("取消"))
+            .Run();
+    }
+    if (engine_) {
+        engine_->SetSplit(settings_.split);
+        engine_->SetSplitMinutes(settings_.splitMinutes);
+        engine_->SetInputDevice(micDevice_);
+    }
+    ApplyMicrophoneSource();
+    SetFlowVisible(settings_.flow);
+    if (controller_ && controller_->IsRecording()) {
+        SetFlowVisible(settings_.flowing);
+    }
+    CSettingsStore(settingsIni_).WriteMoreSettings(settings_);
+    ApplyAutoRun();
+}
+
+bool AppShell::RunSettingsDialog() {
+    std::wstring programPath;
+    settings_.autoRun =
+        GetModulePath(programPath) && CWinStartRun().IsAutoRun(kAutoRunName, programPath);
+
+    SDlgOther dialog(window_.get(), hotkeys_->Table());
+    dialog.flow = settings_.flow;
+    dialog.flowing = settings_.flowing;
+    dialog.autoRun = settings_.autoRun;
+    dialog.split = settings_.split;
+    dialog.splitMinutes = settings_.splitMinutes;
+    dialog.micDevice = micDevice_;
+    dialog.micSource = settings_.micSource;
+    dialog.hotkeysByDesktop = hotkeys_->ByDesktop();
+    dialog.takenHotkeys = hotkeys_->TakenIds();
+    // A close without confirmation puts the hotkey table back as it was (the dialog does).
+    if (dialog.Run() != SDlgOther::IdOk) {
+        return false;
+    }
+    settings_.flow = dialog.flow;
+    settings_.flowing = dialog.flowing;
+    settings_.autoRun = dialog.autoRun;
+    micDevice_ = dialog.micDevice;
+    settings_.micSource = dialog.micSource;
+    settings_.splitMinutes = dialog.splitMinutes;
+    settings_.split = dialog.split;
+    return true;
+}
+
+void AppShell::ApplyAutoRun() {
+    CWinStartRun startRun;
+    if (settings_.autoRun) {
+        std::wstring programPath;
+        if (GetModulePath(programPath)) {
+            startRun.SetAutoRun(kAutoRunName, programPath);
+        }
+    } else {
+        startRun.RemoveAutoRun(kAutoRunName);
+    }
+}
+
+// ---- Tasks -------------------------------------------------------------------------------------
+
+void AppShell::OpenTaskDialog() {
+    SDlgTask dialog(window_.get(), taskStore_);
+    dialog.source = choices_->Source();
+    dialog.sampleRate = choices_->Params().sampleRate;
+    dialog.channels = choices_->Params().channels;
+    dialog.bitrateIndex = choices_->BitratePosition();
+    dialog.format = choices_->Extension();
+    dialog.Run();
+}
+
+void AppShell::OpenTaskList() {
+    SDlgTriList dialog(window_.get(), taskStore_);
+    dialog.Run();
+}

@@ -1,0 +1,114 @@
+#pragma once
+// The program as main() assembles it: the settings with their file, the next recording's
+// choices, the main window, the global hotkeys, the tray icon and desktop notifications, the
+// floating window, the engine link, the task store with its scheduler, the recordings list and
+// the recording controller. Members are declared in the order they are made, so they go in the
+// reverse order: the controller first, then the list, the task store (its scheduler thread ends),
+// the engine link (a recording still running is finished), the floating window and the main
+// window. Every command, whatever it came from, is carried out in Execute. UI thread only; the
+// scheduler's thread and the engine's and player's threads reach it only through queued signals.
+#include "app/AppCommand.h"
+#include "app/CSettingsStore.h"
+#include "app/TaskStoreStarts.h"
+#include "common/CFileIni.h"
+#include "tasks/CTriggerTask.h"
+
+#include <QObject>
+#include <memory>
+
+class CMainDlg;
+class DesktopNotices;
+class EngineRecorder;
+class FloatingWindow;
+class GlobalHotkeys;
+class MainAdapter;
+class Record;
+class RecordingChoices;
+class RecordingController;
+class SDlgFlow;
+class SShellNotifyIcon;
+class TaskStartBridge;
+
+class AppShell : public QObject {
+    Q_OBJECT
+public:
+    AppShell();
+    ~AppShell() override;
+    AppShell(const AppShell&) = delete;
+    AppShell& operator=(const AppShell&) = delete;
+
+    // Reads the settings, binds the hotkeys, shows the tray icon and the floating window,
+    // links the engine, loads the history and the tasks (which starts the scheduler).
+    void Start();
+
+    // Carries out `command`. Recording commands go to the controller, which refuses them while
+    // a prompt is open.
+    void Execute(AppCommand command);
+
+    // Ends the program: FinishSession, then the event loop ends. Once; later calls do nothing.
+    void ExitProgram();
+    // What every end of the program does, also when the session ends it (logout, shutdown):
+    // a running recording finished and listed, playback stopped, history and settings
+    // written. May run more than once.
+    void FinishSession();
+    bool IsExiting() const { return exiting_; }
+
+    // The settings as the program holds them now (the choices' positions, tags and folder
+    // included), and the exit's writes of them.
+    AppSettings CurrentSettings() const;
+    void WriteExitSettings();
+    // Runs the settings dialog ("更多设置") and applies what it confirmed.
+    void ApplyMoreSettings();
+
+    CMainDlg& Window() const { return *window_; }
+    RecordingChoices& Choices() const { return *choices_; }
+    RecordingController& Controller() const { return *controller_; }
+    MainAdapter& List() const { return *list_; }
+    CTriggerTask& TaskStore() { return taskStore_; }
+    GlobalHotkeys& Hotkeys() const { return *hotkeys_; }
+    SDlgFlow* FlowWindow() const;
+    SShellNotifyIcon* TrayIcon() const { return trayIcon_; }
+    EngineRecorder& Recorder() const { return *recorder_; }
+
+private:
+    void LoadSettings();
+    void CreateTrayIcon();
+    void AttachEngine();
+    void AttachRecordingsList();
+    void LoadTaskStore();
+    void ApplyMicrophoneSource();
+    void SetFlowVisible(bool visible);
+    void ToggleFlow();
+    void HideFlow();
+    void OnCloseRequest();
+    void OpenTaskDialog();
+    void OpenTaskList();
+    // Runs the settings dialog; true when it was confirmed and its fields were taken back.
+    bool RunSettingsDialog();
+    // Sets or removes the autostart entry after the settings dialog, as autoRun says.
+    void ApplyAutoRun();
+    DesktopNotices& Notices();
+    static void OpenAddress(const QString& address);
+
+    bool exiting_ = false;
+    CFileIni settingsIni_; // config.ini, section "Settings"
+    // The program's choices (config.ini, section "Settings"), the one copy the program and
+    // its dialogs read and change; the next recording's choices live in choices_.
+    AppSettings settings_;
+    int micDevice_ = -1; // chosen input device; -1 the default, not stored
+    std::unique_ptr<RecordingChoices> choices_;
+    std::unique_ptr<CMainDlg> window_;
+    GlobalHotkeys* hotkeys_ = nullptr;     // child
+    SShellNotifyIcon* trayIcon_ = nullptr; // child of the main window: goes with it
+    DesktopNotices* notices_ = nullptr;    // child of the main window, made on first use
+    std::unique_ptr<FloatingWindow> flow_;
+    Record* engine_ = nullptr; // the process's one engine
+    std::unique_ptr<EngineRecorder> recorder_;
+    // The bridge (a child) outlives the store, whose destruction stops the scheduler thread
+    // that calls it.
+    TaskStartBridge* taskBridge_ = nullptr;
+    CTriggerTask taskStore_;
+    TaskStoreStarts taskStarts_{taskStore_};
+    std::unique_ptr<MainAdapter> list_;
+    std::unique_ptr<RecordingController> controller_;
+};

@@ -1,0 +1,36 @@
+#pragma once
+// The floating window as the program runs it: it follows the recording flow's state and
+// elapsed time itself, shows or hides by the "flow" (idle or paused) and "flowing" (recording)
+// choices, and turns its buttons and menu into AppCommands. The window is a top-level window
+// of its own, kept until the program ends. UI thread only.
+#include "app/AppCommand.h"
+#include "app/IRecordingView.h"
+
+#include <QObject>
+#include <memory>
+
+struct AppSettings;
+class QWidget;
+class SDlgFlow;
+
+class FloatingWindow : public QObject {
+    Q_OBJECT
+public:
+    // `settings` gives "flow" and "flowing" whenever the state changes; `mainDlg` is the
+    // window a double click or "打开主界面" shows. Both must outlive this object.
+    FloatingWindow(const AppSettings& settings, QWidget* mainDlg, QObject* parent = nullptr);
+    ~FloatingWindow() override;
+
+    void ShowState(RecordingState state);
+    void ShowElapsed(double seconds);
+    void SetVisible(bool visible);
+    bool IsVisible() const;
+    SDlgFlow* Window() const { return window_.get(); }
+
+signals:
+    void commandRequested(AppCommand command);
+
+private:
+    const AppSettings& settings_;
+    std::unique_ptr<SDlgFlow> window_;
+};

@@ -1,0 +1,410 @@
+// The recording flow's rules, fast: the real controller, choices and recordings list against a
+// view that answers its prompts, a recorder that reports as the engine does, and the
+// scheduler's task starts. The real windows, engine and sound server are proven end to end by
+// the flow tests.
+#include "app/AppCommand.h"
+#include "app/DesktopCommand.h"
+#include "app/RecordingChoices.h"
+#include "app/RecordingController.h"
+#include "app/RecordingFailureText.h"
+#include "library/MainAdapter.h"
+#include "tests/app/FlowFakes.h"
+#include "tests/support/TempDir.h"
+#include "tests/tasks/TaskTestSupport.h"
+
+#include <QFile>
+#include <QListView>
+#include <QSignalSpy>
+#include <QTest>
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using flowfake::FakeRecorder;
+using flowfake::FakeTasks;
+using flowfake::FakeView;
+
+QString Q(const std::filesystem::path& p) {
+    return QFile::decodeName(QByteArray::fromStdString(p.string()));
+}
+
+class FlowRulesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testsupport::UsePrivateXdgFolders(dir.Path());
+        choices.SetExportFolder(Q(dir / "export"));
+        list.SetHistoryFile(Q(dir / "history.ini"));
+        list.LoadHistory();
+        controller.SetList(&list);
+        recorder.controller = &controller;
+        QObject::connect(&controller, &RecordingController::StateChanged,
+                         [this](RecordingState state) { states.push_back(state); });
+    }
+
+    // A file in the export folder, listed at the top as a finished recording is.
+    QString ListFile(const QString& name) {
+        const QString path = choices.ExportFolder() + QLatin1Char('/') + name;
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("RIFF");
+        list.AddRecording(path, QStringLiteral("00:00:01"), QStringLiteral("0.01M"),
+                          QStringLiteral("2024-5-1  12:00:00"));
+        return path;
+    }
+
+    std::vector<QString> PromptTexts() const {
+        std::vector<QString> texts;
+        for (const flowfake::Prompt& prompt : view.prompts) {
+            texts.push_back(prompt.kind + QLatin1Char(' ') + prompt.mainText);
+        }
+        return texts;
+    }
+
+    std::vector<bool> Flags() const {
+        std::vector<bool> flags;
+        for (int i = 0; i < list.Count(); ++i) {
+            flags.push_back(list.PlayFlag(i));
+        }
+        return flags;
+    }
+
+    testsupport::TempDir dir;
+    FakeView view;
+    FakeRecorder recorder;
+    FakeTasks tasks;
+    RecordingChoices choices;
+    QListView listView;
+    MainAdapter list{&listView};
+    RecordingController controller{recorder, view, choices, tasks};
+    std::vector<RecordingState> states;
+};
+
+} // namespace
+
+TEST_F(FlowRulesTest, StartPauseResumeAndStopOfferTheFinishedFile) {
+    choices.SelectFormat(2); // OGG
+    choices.SelectSource(0);
+    ASSERT_TRUE(controller.Start());
+    ASSERT_EQ(recorder.started.size(), 1u);
+    const RecordParams& params = recorder.started[0];
+    const QString path = QString::fromStdWString(params.outputPath);
+    EXPECT_TRUE(path.startsWith(choices.ExportFolder() + QLatin1Char('/'))) << path.toStdString();
+    EXPECT_TRUE(path.endsWith(QStringLiteral(".ogg")));
+    EXPECT_EQ(params.source, RecordSource::Microphone);
+    EXPECT_EQ(params.sampleRate, choices.Params().sampleRate);
+    EXPECT_EQ(controller.State(), RecordingState::Recording);
+
+    EXPECT_TRUE(controller.TogglePause());
+    EXPECT_EQ(controller.State(), RecordingState::Paused);
+    EXPECT_TRUE(controller.TogglePause());
+
+    const QString finished = choices.ExportFolder() + QStringLiteral("/done.ogg");
+    recorder.filesAtStop = {{finished, 2.0}};
+    view.offerAnswer = true;
+    EXPECT_TRUE(controller.Stop());
+    // The file is listed before the prompt offers it, and the prompt offers that file.
+    ASSERT_EQ(list.Count(), 1);
+    EXPECT_EQ(list.EntryAt(0).path, finished);
+    EXPECT_EQ(list.EntryAt(0).durationText, QStringLiteral("00:00:02"));
+    EXPECT_EQ(PromptTexts(), std::vector<QString>{QStringLiteral("offer 录制成功！")});
+    EXPECT_EQ(view.revealed, std::vector<QString>{finished});
+    EXPECT_EQ(states,
+              (std::vector<RecordingState>{RecordingState::Recording, RecordingState::Paused,
+                                           RecordingState::Recording, RecordingState::Idle}));
+    EXPECT_EQ(recorder.calls,
+              (std::vector<QString>{"start", "capture", "pause", "resume", "stop"}));
+    EXPECT_FALSE(controller.Stop()) << "nothing to stop once idle";
+    EXPECT_FALSE(controller.TogglePause()) << "nothing to pause once idle";
+}
+
+TEST_F(FlowRulesTest, RecordingTriggersAreRefusedWhileAPromptIsOpen) {
+    const std::vector<std::pair<const char*, std::function<void()>>> triggers = {
+        {"start/stop", [this] { EXPECT_FALSE(controller.ToggleStartStop()); }},
+        {"pause", [this] { EXPECT_FALSE(controller.TogglePause()); }},
+        {"stop", [this] { EXPECT_FALSE(controller.Stop()); }},
+        {"start button", [this] { controller.StartButton(); }},
+    };
+    for (const bool recording : {false, true}) {
+        if (recording) {
+            ASSERT_TRUE(controller.ToggleStartStop());
+        }
+        const std::vector<QString> calls = recorder.calls;
+        view.promptOpen = true;
+        for (const auto& [name, trigger] : triggers) {
+            trigger();
+            EXPECT_EQ(recorder.calls, calls) << name;
+            EXPECT_EQ(controller.IsRecording(), recording) << name;
+        }
+        EXPECT_TRUE(view.prompts.empty());
+        view.promptOpen = false;
+    }
+}
+
+TEST_F(FlowRulesTest, TheStartButtonIsRefusedWhileAnEntryPlaysButTheHotkeyStarts) {
+    ListFile(QStringLiteral("a.mp3"));
+    ASSERT_TRUE(controller.OnItemPlay(0));
+    controller.StartButton();
+    EXPECT_EQ(PromptTexts(), std::vector<QString>{QStringLiteral("ask 播放过程中无法录制！")});
+    EXPECT_TRUE(recorder.started.empty());
+
+    EXPECT_TRUE(controller.ToggleStartStop());
+    EXPECT_EQ(recorder.started.size(), 1u);
+}
+
+TEST_F(FlowRulesTest, FailedStartsTellTheirCauseAndStayIdle) {
+    struct Case {
+        StartResult result;
+        bool captureStarts;
+        QString prompt;
+        QString secondLine;
+    };
+    const std::vector<Case> cases = {
+        {StartResult::NoMicrophone, true, "找不到麦克风设备！", "请尝试更换录制声源或联系客服!"},
+        {StartResult::NoSpeaker, true, "找不到扬声器设备！", "请尝试更换录制声源或联系客服!"},
+        // The second line names the export folder and what is wrong with it.
+        {StartResult::OutputFailed, true, "初始化失败，请联系客服！",
+         RecordingFailureText::OutputFolderLine(choices.ExportFolder(), 0)},
+        {StartResult::Ok, false, "启动失败，请联系客服！", {}},
+    };
+    for (const Case& c : cases) {
+        view.prompts.clear();
+        recorder.startResult = c.result;
+        recorder.captureStarts = c.captureStarts;
+        EXPECT_FALSE(controller.Start()) << c.prompt.toStdString();
+        EXPECT_EQ(controller.State(), RecordingState::Idle);
+        ASSERT_EQ(view.prompts.size(), 1u);
+        EXPECT_EQ(view.prompts[0].mainText, c.prompt);
+        EXPECT_EQ(view.prompts[0].secondText, c.secondLine);
+    }
+    EXPECT_TRUE(states.empty());
+}
+
+TEST_F(FlowRulesTest, RecordingsThatEndByThemselvesOfferTheirFileWithTheirCause) {
+    struct Case {
+        const char* name;
+        std::function<void()> report;
+        QString mainText;
+        QString secondText;
+        const char* signal;
+    };
+    const auto writeFailure = [](WriteFailure cause) {
+        return RecordingFailureText::WriteFailedMain(cause);
+    };
+    const std::vector<Case> cases = {
+        {"full disk",
+         [this] { controller.OnDiskFull(); },
+         "磁盘空间不足，录制结束！",
+         {},
+         SIGNAL(StoppedByFullDisk())},
+        {"no permission",
+         [this] { controller.OnWriteFailed(static_cast<int>(WriteFailure::NoPermission)); },
+         writeFailure(WriteFailure::NoPermission),
+         RecordingFailureText::WriteFailedDetail(WriteFailure::NoPermission),
+         SIGNAL(StoppedByWriteError())},
+        {"file too large",
+         [this] { controller.OnWriteFailed(static_cast<int>(WriteFailure::FileTooLarge)); },
+         writeFailure(WriteFailure::FileTooLarge),
+         RecordingFailureText::WriteFailedDetail(WriteFailure::FileTooLarge),
+         SIGNAL(StoppedByWriteError())},
+    };
+    for (const Case& c : cases) {
+        view.prompts.clear();
+        view.revealed.clear();
+        view.offerAnswer = true;
+        QSignalSpy told(&controller, c.signal);
+        ASSERT_TRUE(controller.Start()) << c.name;
+        const QString finished = choices.ExportFolder() + QStringLiteral("/%1.mp3").arg(c.name);
+        controller.OnFileFinished(finished, 1.0);
+        c.report();
+        controller.OnRecordEnded(false);
+        EXPECT_EQ(told.count(), 1) << c.name;
+        ASSERT_EQ(view.prompts.size(), 1u) << c.name;
+        EXPECT_EQ(view.prompts[0].kind, QStringLiteral("offer"));
+        EXPECT_EQ(view.prompts[0].mainText, c.mainText) << c.name;
+        EXPECT_EQ(view.prompts[0].secondText, c.secondText) << c.name;
+        EXPECT_EQ(view.revealed, std::vector<QString>{finished}) << c.name;
+        EXPECT_EQ(controller.State(), RecordingState::Idle);
+    }
+
+    // A full disk found while Stop finishes the file is told once, without "录制成功！".
+    view.prompts.clear();
+    view.revealed.clear();
+    view.offerAnswer = false;
+    ASSERT_TRUE(controller.Start());
+    recorder.filesAtStop = {{choices.ExportFolder() + QStringLiteral("/last.mp3"), 1.0}};
+    recorder.reportAtStop = [](RecordingController& flow) { flow.OnDiskFull(); };
+    EXPECT_TRUE(controller.Stop());
+    EXPECT_EQ(PromptTexts(),
+              std::vector<QString>{QStringLiteral("offer 磁盘空间不足，录制结束！")});
+    EXPECT_TRUE(view.revealed.empty());
+}
+
+TEST_F(FlowRulesTest, ATaskStartTakesItsChoicesArmsItsLengthAndEndsDone) {
+    RecordTask task = tasktest::MakeTask(L"晨会", L"2024-05-01", L"09:00:00", 30);
+    task.format = L"ogg";
+    task.source = RecordSource::Microphone;
+    task.sampleRate = 22050;
+    task.channels = 1;
+    task.bitrateIndex = 3;
+    tasks.requests.push_back(task);
+    QSignalSpy started(&controller, &RecordingController::TaskStarted);
+    QSignalSpy finished(&controller, &RecordingController::TaskFinished);
+
+    controller.StartRequestedTask();
+    ASSERT_EQ(recorder.started.size(), 1u);
+    const RecordParams& params = recorder.started[0];
+    EXPECT_TRUE(QString::fromStdWString(params.outputPath).endsWith(QStringLiteral(".ogg")));
+    EXPECT_EQ(params.source, RecordSource::Microphone);
+    EXPECT_EQ(params.sampleRate, 22050);
+    EXPECT_EQ(params.channels, 1);
+    EXPECT_EQ(choices.BitratePosition(), 3);
+    EXPECT_EQ(recorder.calls.back(), QStringLiteral("arm 30"));
+    EXPECT_EQ(started.count(), 1);
+
+    controller.OnRecordEnded(true);
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_EQ(tasks.states,
+              (std::vector<std::pair<std::wstring, TaskState>>{{L"晨会", TaskState::TaskRunning},
+                                                               {L"晨会", TaskState::TaskDone}}));
+}
+
+TEST_F(FlowRulesTest, ATaskStartWaitsForAnOpenPromptAndConflictsWithARecordingOrPlayback) {
+    tasks.requests.push_back(tasktest::MakeTask(L"waits", L"2024-05-01", L"09:00:00", 30));
+    view.promptOpen = true;
+    controller.StartRequestedTask();
+    QTest::qWait(250);
+    EXPECT_TRUE(recorder.started.empty()) << "nothing starts while the prompt is open";
+    EXPECT_EQ(tasks.requests.size(), 1u);
+    view.promptOpen = false;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return controller.IsRecording(); }, 2000));
+    EXPECT_TRUE(tasks.requests.empty());
+
+    // Busy: a recording (the task's own, still running) or a playing entry.
+    for (const bool playing : {false, true}) {
+        if (playing) {
+            controller.OnRecordEnded(true);
+            ListFile(QStringLiteral("p.mp3"));
+            ASSERT_TRUE(controller.OnItemPlay(0));
+        }
+        tasks.states.clear();
+        const std::size_t starts = recorder.started.size();
+        QSignalSpy conflict(&controller, &RecordingController::TaskConflict);
+        tasks.requests.push_back(tasktest::MakeTask(L"busy", L"2024-05-01", L"10:00:00", 30));
+        controller.StartRequestedTask();
+        EXPECT_EQ(conflict.count(), 1) << playing;
+        EXPECT_EQ(recorder.started.size(), starts) << playing;
+        EXPECT_EQ(tasks.states, (std::vector<std::pair<std::wstring, TaskState>>{
+                                    {L"busy", TaskState::TaskConflict}}))
+            << playing;
+    }
+}
+
+TEST_F(FlowRulesTest, ListActionsFindTheirEntryAgainAfterThePrompt) {
+    // The entry went while the removal was asked: nothing is removed, no file deleted.
+    const QString gone = ListFile(QStringLiteral("gone.mp3"));
+    view.removalAnswer = true; // with its file
+    view.during = [this] { list.RemoveEntry(0); };
+    EXPECT_FALSE(controller.OnItemRemove(0));
+    EXPECT_TRUE(QFile::exists(gone));
+
+    // A recording was listed above it meanwhile: the entry asked about goes, with its file.
+    const QString asked = ListFile(QStringLiteral("asked.mp3"));
+    view.during = [this] { ListFile(QStringLiteral("new.mp3")); };
+    EXPECT_TRUE(controller.OnItemRemove(0));
+    ASSERT_EQ(list.Count(), 1);
+    EXPECT_EQ(list.EntryAt(0).ShownName(), QStringLiteral("new.mp3"));
+    EXPECT_FALSE(QFile::exists(asked));
+
+    // A file found missing: its entry goes, wherever it is after the prompt.
+    const QString missing = ListFile(QStringLiteral("missing.mp3"));
+    QFile::remove(missing);
+    view.during = [this] { ListFile(QStringLiteral("newer.mp3")); };
+    EXPECT_TRUE(controller.OnItemPlay(0));
+    EXPECT_EQ(view.prompts.back().mainText, QStringLiteral("找不到音频文件！"));
+    EXPECT_EQ(list.IndexOfPath(missing), -1);
+    EXPECT_EQ(list.Count(), 2);
+    EXPECT_TRUE(recorder.played.empty());
+}
+
+// The controller alone decides what plays; the list shows its mark.
+TEST_F(FlowRulesTest, PlayMarksFollowTheClicks) {
+    for (const char* name : {"file0.mp3", "file1.mp3", "file2.mp3", "file3.mp3"}) {
+        ListFile(QLatin1String(name));
+    }
+    list.TogglePlay(0);
+    EXPECT_EQ(list.Playing(), 0);
+    EXPECT_EQ(controller.PlayingRow(), 0);
+
+    // Another row while one plays: only the new one shows the stop look.
+    list.TogglePlay(2);
+    EXPECT_EQ(list.Playing(), 2);
+    EXPECT_EQ(Flags(), (std::vector<bool>{false, false, true, false}));
+
+    // The playing row again: stopped.
+    list.TogglePlay(2);
+    EXPECT_EQ(list.Playing(), -1);
+    EXPECT_EQ(Flags(), std::vector<bool>(4, false));
+
+    // A refused start leaves no row marked.
+    recorder.playStarts = false;
+    list.TogglePlay(1);
+    EXPECT_EQ(list.Playing(), -1);
+    EXPECT_EQ(Flags(), std::vector<bool>(4, false));
+    EXPECT_EQ(recorder.played, (std::vector<QString>{list.EntryAt(0).path, list.EntryAt(2).path}));
+
+    // The end of an earlier playback changes nothing; the end of this one clears the mark.
+    recorder.playStarts = true;
+    list.TogglePlay(3);
+    controller.OnPlaybackDone(recorder.playbackGeneration - 1);
+    EXPECT_EQ(list.Playing(), 3);
+    controller.OnPlaybackDone(recorder.playbackGeneration);
+    EXPECT_EQ(list.Playing(), -1);
+    EXPECT_EQ(controller.PlayingRow(), -1);
+
+    // While recording nothing plays.
+    ASSERT_TRUE(controller.Start());
+    EXPECT_FALSE(controller.OnItemPlay(1));
+    EXPECT_EQ(view.prompts.back().mainText, QStringLiteral("录制过程中无法播放！"));
+    EXPECT_EQ(list.Playing(), -1);
+}
+
+// Every source names its commands by its own codes; each code maps to one command.
+TEST(AppCommands, EachSourceCodeMapsToItsCommand) {
+    using C = AppCommand;
+    const std::vector<std::pair<std::optional<AppCommand>, std::optional<AppCommand>>> cases = {
+        // hotkeys 0, 1, 2
+        {AppCommands::ForHotkey(0), C::StartStop},
+        {AppCommands::ForHotkey(1), C::PauseResume},
+        {AppCommands::ForHotkey(2), C::ToggleFlow},
+        {AppCommands::ForHotkey(3), std::nullopt},
+        // main menu 1 to 4 and 8, tray menu 5 to 7
+        {AppCommands::ForMenu(1), C::Tutorial},
+        {AppCommands::ForMenu(2), C::CheckUpdate},
+        {AppCommands::ForMenu(3), C::Feedback},
+        {AppCommands::ForMenu(4), C::About},
+        {AppCommands::ForMenu(5), C::HideFlow},
+        {AppCommands::ForMenu(6), C::ShowMain},
+        {AppCommands::ForMenu(7), C::Exit},
+        {AppCommands::ForMenu(8), C::TaskList},
+        {AppCommands::ForMenu(0), std::nullopt},
+        // floating window 0 stop, 1 start or pause, 2 exit, 3 hide
+        {AppCommands::ForFlow(0), C::Stop},
+        {AppCommands::ForFlow(1), C::FlowStartOrPause},
+        {AppCommands::ForFlow(2), C::Exit},
+        {AppCommands::ForFlow(3), C::HideFlow},
+        // command line
+        {AppCommands::ForDesktop(DesktopCommand::StartStop), C::StartStop},
+        {AppCommands::ForDesktop(DesktopCommand::Start), C::Start},
+        {AppCommands::ForDesktop(DesktopCommand::PauseResume), C::PauseResume},
+        {AppCommands::ForDesktop(DesktopCommand::Stop), C::Stop},
+        {AppCommands::ForDesktop(DesktopCommand::ToggleFlow), C::ToggleFlow},
+        {AppCommands::ForDesktop(DesktopCommand::Show), C::ShowMain},
+        {AppCommands::ForDesktop(DesktopCommand::Status), std::nullopt},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(cases[i].first, cases[i].second) << "case " << i;
+    }
+}
