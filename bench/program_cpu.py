@@ -5,14 +5,20 @@ Starts the built program on the test display with its stored settings, records b
 (system sound and microphone, both playing a tone) and samples the CPU time of every thread
 of the program from /proc for the measuring window. In the same run the ffmpeg command line
 records the same two sources (pulse input twice, amix, same encoder and settings) and is
-sampled over the same window. Prints both, per thread for the program, and their ratio, for
-each format asked for. Then the idle program: main window shown, only the floating window,
-and hidden to the tray.
+sampled over the same window, and so is the encoder alone (ffmpeg encoding a generated tone
+in real time, no capture, no mixing): the floor. Prints all three, per thread for the program,
+the ratio to the ffmpeg command line and the threads the recording added, for each format
+asked for and in both conditions users meet: sinks on a short period (the tones played at a
+20 ms latency, as a call's program plays) and sinks with only large-buffer players (the tones
+played at pacat's default latency, as music and video players play: the sinks render two
+seconds ahead). Then the idle program: main window shown, only the floating window, and
+hidden to the tray.
 
 Run inside the test environment (it provides the sound server, Xvfb, the tray and a HOME):
     cmake --build build --target sonaverk
     scripts/test-env.sh python3 bench/program_cpu.py build/app/sonaverk [seconds] [formats]
 formats is a comma list of mp3,m4a,ogg,flac,wav,mp2,ac3,wma (default mp3,m4a).
+The test environment leaves its sinks idle, as desktops do; each condition plays its own tones.
 """
 import os
 import shutil
@@ -166,19 +172,51 @@ def base_settings(folder, flow):
     }
 
 
-def start_tones():
+# The two conditions users meet: (label, the players' latency argument or None for the default).
+CONDITIONS = (
+    ("sinks on a short period (players at 20 ms)", "--latency-msec=20"),
+    ("sinks with only large-buffer players (pacat's default latency)", None),
+)
+
+
+def start_tones(latency_arg):
     tones = []
     for sink, freq in (("speakers", 440), ("micsink", 1000)):
         sox = subprocess.Popen(
             ["sox", "-q", "-n", "-t", "raw", "-r", "48000", "-c", "2", "-b", "16", "-e", "signed",
              "-", "synth", "3600", "sine", str(freq), "vol", "0.3"],
             stdout=subprocess.PIPE)
-        pacat = subprocess.Popen(
-            ["pacat", "--playback", "-d", sink, "--rate=48000", "--channels=2", "--format=s16le",
-             "--latency-msec=20"], stdin=sox.stdout)
+        args = ["pacat", "--playback", "-d", sink, "--rate=48000", "--channels=2", "--format=s16le"]
+        if latency_arg:
+            args.append(latency_arg)
+        pacat = subprocess.Popen(args, stdin=sox.stdout)
         sox.stdout.close()
         tones += [sox, pacat]
+    time.sleep(3)  # the sinks settle into the condition
     return tones
+
+
+def thread_count(pid):
+    try:
+        return len(os.listdir("/proc/%d/task" % pid))
+    except OSError:
+        return 0
+
+
+def measure_encoder(codec_args, ext, seconds, work):
+    """CPU of ffmpeg encoding a generated stereo tone in real time: the encoder's own cost."""
+    out = os.path.join(work, "floor." + ext)
+    ffmpeg = subprocess.Popen(
+        ["ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-re", "-f", "lavfi", "-i",
+         "sine=frequency=440:sample_rate=48000,aformat=channel_layouts=stereo",
+         "-ar", "48000", "-ac", "2", *codec_args, out])
+    time.sleep(2)
+    before = process_times(ffmpeg.pid)
+    time.sleep(seconds)
+    cpu = process_times(ffmpeg.pid) - before
+    ffmpeg.send_signal(signal.SIGINT)
+    ffmpeg.wait(10)
+    return cpu
 
 
 def print_threads(rows, seconds):
@@ -198,6 +236,7 @@ def measure_recording(binary, fmt, seconds, work):
     settings = base_settings(folder, flow=False)
     settings.update({"Format": position, "bit": bit, "HZ": rate, "channel": 1})
     program = Program(binary, folder, settings)
+    idle_threads = thread_count(program.proc.pid)
     program.toggle_recording()
     if not wait_for(lambda: recorded_files(folder, ext), 10):
         program.stop()
@@ -208,6 +247,7 @@ def measure_recording(binary, fmt, seconds, work):
          "-f", "pulse", "-i", "speakers.monitor", "-f", "pulse", "-i", "micsink.monitor",
          "-filter_complex", "amix=inputs=2", "-ar", "48000", "-ac", "2", *codec_args, ffmpeg_out])
     time.sleep(2)  # both settled into steady recording
+    recording_threads = thread_count(program.proc.pid)
     ffmpeg_before = process_times(ffmpeg.pid)
     rows = sample_threads(program.proc.pid, seconds)
     ffmpeg_cpu = process_times(ffmpeg.pid) - ffmpeg_before
@@ -221,9 +261,13 @@ def measure_recording(binary, fmt, seconds, work):
         ["ffprobe", "-v", "error", "-show_entries", "stream=codec_name,sample_rate,channels,bit_rate",
          "-of", "csv=p=0", recorded], capture_output=True, text=True).stdout.strip()
     ours = sum(r[2] for r in rows)
+    floor = measure_encoder(codec_args, ext, seconds, work)
     print("%s, both sources, main window shown, %d s (program's file: %s):" % (fmt.upper(), seconds, probe))
-    print("  program %.2f %% of a core, ffmpeg command line %.2f %%, ratio %.2f" % (
-        100.0 * ours / seconds, 100.0 * ffmpeg_cpu / seconds, ours / ffmpeg_cpu if ffmpeg_cpu else float("inf")))
+    print("  program %.2f %% of a core, ffmpeg command line %.2f %%, ratio %.2f; encoder alone %.2f %%" % (
+        100.0 * ours / seconds, 100.0 * ffmpeg_cpu / seconds, ours / ffmpeg_cpu if ffmpeg_cpu else float("inf"),
+        100.0 * floor / seconds))
+    print("  threads: %d idle, %d while recording (%+d for the recording)" % (
+        idle_threads, recording_threads, recording_threads - idle_threads))
     print_threads(rows, seconds)
 
 
@@ -246,12 +290,17 @@ def main():
     seconds = int(sys.argv[2]) if len(sys.argv) > 2 else 30
     formats = sys.argv[3].split(",") if len(sys.argv) > 3 else ["mp3", "m4a"]
     work = tempfile.mkdtemp(prefix="program-cpu-")
-    tones = start_tones()
+    tones = []
     try:
-        for fmt in formats:
-            measure_recording(binary, fmt, seconds, work)
-        for tone in tones:
-            tone.kill()
+        for label, latency_arg in CONDITIONS:
+            print("== %s" % label)
+            tones = start_tones(latency_arg)
+            for fmt in formats:
+                measure_recording(binary, fmt, seconds, work)
+            for tone in tones:
+                tone.kill()
+            tones = []
+        print("== idle")
         measure_idle(binary, "main window shown", False, False, seconds, work)
         measure_idle(binary, "only the floating window", True, True, seconds, work)
         measure_idle(binary, "hidden to the tray", False, True, seconds, work)

@@ -284,3 +284,51 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+// A task's recording of the system sound ends when the recording's clock reaches its length,
+// whatever the source delivered: here it stalls after a second. The file holds exactly the
+// length, the part the source did not deliver as silence, and the elapsed time shown followed
+// the clock all along.
+TEST_F(Alignment, AutomaticStopFollowsTheClockWhenASourceStalls) {
+    RecordParams params;
+    params.source = RecordSource::SystemSound;
+    params.outputPath = enginetest::Wide((dir / "task.wav").string());
+    params.bitrateValue = BitrateValueFor(1, L"wav");
+    params.sampleRate = kRate;
+    params.channels = 1;
+    record.SetParams(params);
+    record.ArmAutoStop(3.0);
+    clock.Set(0);
+    ASSERT_EQ(record.Start(), StartResult::Ok);
+    ASSERT_TRUE(record.StartCapture());
+    ClickSource system(0.0, kSystemClick, kClick);
+    std::vector<int16_t> block(kBlockFrames);
+    for (long tick = 1; tick <= 250 && record.IsRecording(); ++tick) {
+        const double now = tick / 100.0;
+        clock.Set(static_cast<int64_t>(now * kNsPerSecond));
+        double time = 0.0;
+        // The source stalls after its first second.
+        while (now <= 1.0 && system.Next(now - 0.005, block, time)) {
+            input.Push(CaptureLane::System, block.data(), kBlockFrames, 1, kRate,
+                       static_cast<int64_t>(time * kNsPerSecond));
+        }
+        if (tick == 200) {
+            EXPECT_NEAR(record.TotalSeconds(), 2.0, 1e-6);
+        }
+    }
+    EXPECT_TRUE(record.IsRecording());
+    clock.Set(3 * kNsPerSecond);
+    ASSERT_TRUE(enginetest::WaitFor([this] { return !record.IsRecording(); }, 30000));
+    ASSERT_EQ(events.Kinds(), (std::vector<testsupport::RecordEvent::Kind>{
+                                  testsupport::RecordEvent::Kind::FileFinished,
+                                  testsupport::RecordEvent::Kind::RecordEnded}));
+    const auto audio = testsupport::DecodeAudioFile((dir / "task.wav").string());
+    ASSERT_TRUE(audio.ok) << audio.error;
+    EXPECT_NEAR(audio.Seconds(), 3.0, 1.0 / kRate + 1e-9);
+    EXPECT_GT(Peak(audio.samples, kSystemClick, 0.05, 1.0f).second, 0.1f);
+    EXPECT_LT(Peak(audio.samples, kSystemClick + 2.0, 0.05, 1.0f).second, 0.01f);
+}
+
+} // namespace

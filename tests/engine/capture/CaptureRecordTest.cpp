@@ -1,9 +1,10 @@
 // Recording for real: tones played into the sinks of a PulseAudio server of the test's own
-// are captured through PortAudio (the microphone) and libpulse (the monitor of the default
+// are captured through libpulse (the microphone's source and the monitor of the default
 // sink), recorded by the engine, and found again in the decoded file.
 #include "tests/engine/capture/LiveRecording.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <ostream>
@@ -183,8 +184,7 @@ TEST(CaptureRateTest, RecordingAt44100FromA48000Source) {
     EXPECT_LT(Level(steady, 44100, kSystemHz * 44100.0 / 48000.0), 0.01);
 }
 
-// The microphone is read in its sound server source's own format (not the 44100 Hz and 32
-// channels PortAudio's ALSA device of the server reports), and converted once, by us.
+// The microphone is read in its sound server source's own format, and converted once, by us.
 TEST(CaptureRateTest, MicrophoneIsReadInItsSourcesFormat) {
     LiveRig rig({.micRate = 32000, .micChannels = 1});
     ASSERT_TRUE(rig.ServerOk());
@@ -276,5 +276,28 @@ INSTANTIATE_TEST_SUITE_P(
         MissingCase{"NoSinkSystemSound", RecordSource::SystemSound, false, StartResult::NoSpeaker},
         MissingCase{"NoSinkBoth", RecordSource::Both, false, StartResult::NoSpeaker}),
     [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// The desktop's volume control shows each capture stream as the program's, by name and icon,
+// with what it records, and the process environment is left as it was.
+TEST(CaptureStreamsTest, ShowAsTheProgramWithTheirRoles) {
+    LiveRig rig;
+    ASSERT_TRUE(rig.ServerOk());
+    const char* sourceBefore = std::getenv("PULSE_SOURCE");
+    ASSERT_EQ(rig.Begin(Params(RecordSource::Both), "streams.wav"), StartResult::Ok);
+    const std::string outputs = rig.Server().PactlOutput("list source-outputs");
+    rig.Engine().Stop();
+    for (const char* expected :
+         {"application.name = \"Sonaverk\"", "application.icon_name = \"sonaverk\"",
+          "media.role = \"production\"", "media.name = \"Microphone\"",
+          "media.name = \"System sound\""}) {
+        EXPECT_NE(outputs.find(expected), std::string::npos) << expected << "\n" << outputs;
+    }
+    EXPECT_EQ(outputs.find("ALSA plug-in"), std::string::npos);
+    EXPECT_EQ(std::getenv("PULSE_SOURCE"), sourceBefore);
+}
 
 } // namespace

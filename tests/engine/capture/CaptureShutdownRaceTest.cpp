@@ -2,9 +2,9 @@
 // opened, started, stopped and closed again and again while the default output switches back
 // and forth (the server's answers about the new default sink and the moves of our stream run
 // on the sound server connection's own thread), and the device list read on one thread while
-// recordings stop by themselves on another (which closes PortAudio on the engine's worker).
-// Under the sanitizer build any touch of a stream or of PortAudio's device tables that is
-// being torn down shows up as an error.
+// recordings stop by themselves on another (which closes their capture on the engine's
+// worker). Under the sanitizer build any touch of a stream, a connection or PortAudio's device
+// tables that is being torn down shows up as an error.
 #include "engine/DeviceDiscovery.h"
 #include "engine/PaLibrary.h"
 #include "engine/PaLock.h"
@@ -151,7 +151,7 @@ TEST(CaptureShutdownRaceTest, RecordingsOfTheSystemSoundStopWhileTheDefaultOutpu
 
 // The device list read over and over (as the settings dialog and the start of a recording
 // do) while short recordings of the microphone end by themselves on the engine's worker,
-// which stops and closes their PortAudio streams and the library.
+// which stops and closes their streams and their connection to the sound server.
 TEST(CaptureShutdownRaceTest, DevicesAreListedWhileRecordingsStopByThemselves) {
     LiveRig rig;
     ASSERT_TRUE(rig.ServerOk());
