@@ -72,6 +72,11 @@ int32_t ConvertBlock(CaptureContext& context, CaptureLaneState& lane, const int1
             fifo.NoteLateness(arrivedAt - (position + outFrames));
         }
     }
+    if (timed && lane.moved.exchange(false)) {
+        fifo.DropFrom(position);
+        fifo.Restart();
+        steering.Reset();
+    }
     bool first = timed;
     const int32_t peak =
         converter.Process(samples, frames, lane.gain.load(), [&](const int16_t* out, int n) {
@@ -122,4 +127,8 @@ void OnCapture(CaptureContext& context, CaptureLane lane, const int16_t* samples
 
 void OnCaptureSkipped(CaptureContext& context, CaptureLane lane, int64_t frames) {
     context.Lane(lane).skippedFrames.store(frames);
+}
+
+void OnCaptureMoved(CaptureContext& context, CaptureLane lane) {
+    context.Lane(lane).moved.store(true);
 }

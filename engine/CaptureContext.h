@@ -44,6 +44,8 @@ struct CaptureLaneState {
     // Frames (at the stream's rate) the stream ran on without handing them over before the
     // next block, when it said so (OnCaptureSkipped); -1 otherwise.
     std::atomic<int64_t> skippedFrames{-1};
+    // The stream was moved to another source since its last block (OnCaptureMoved).
+    std::atomic<bool> moved{false};
 };
 
 class CaptureContext {
@@ -120,3 +122,8 @@ void OnCapture(CaptureContext& context, CaptureLane lane, const int16_t* samples
 // lands exactly where the lane's audio continues, less the paused span, rather than by its
 // capture time alone, so both lanes come back from a pause in step with each other.
 void OnCaptureSkipped(CaptureContext& context, CaptureLane lane, int64_t frames);
+// The stream of `lane` was moved to another source (its device went away, the user switched
+// it): what the old source handed out ahead of its time will not be heard, so the next block
+// replaces whatever the lane holds from its capture time on and lands there, and the lane's
+// steering starts afresh. The next block then allocates (a move is rare).
+void OnCaptureMoved(CaptureContext& context, CaptureLane lane);

@@ -11,6 +11,7 @@ unsigned long PulseCaptureDevices::FramesPerBuffer(int sampleRate) {
 
 PulseCaptureDevices::PulseCaptureDevices() {
     system_.SetSkippedCallback(SystemSkipped);
+    system_.SetMovedNotice(SystemMoved, this);
 }
 
 PulseCaptureDevices::~PulseCaptureDevices() {
@@ -54,6 +55,10 @@ bool PulseCaptureDevices::OpenMicrophone(const PulseSourceInfo& source) {
     format.channels = std::min(format.channels, kMaxMicrophoneChannels);
     microphone_ = std::make_unique<PulseCaptureStream>(connection_.Context());
     microphone_->SetSkippedCallback(MicrophoneSkipped);
+    {
+        PulseLock lock(connection_.Context().Loop());
+        microphone_->SetMovedCallback(MicrophoneMoved, this);
+    }
     if (!microphone_->Open(format, FramesPerBuffer(format.sampleRate), DeliverMicrophone, this,
                            kServerTimeoutMs, "Microphone")) {
         microphone_.reset();
@@ -246,4 +251,18 @@ void PulseCaptureDevices::MicrophoneSkipped(void* user, int64_t frames) {
 void PulseCaptureDevices::SystemSkipped(void* user, int64_t frames) {
     auto* self = static_cast<PulseCaptureDevices*>(user);
     OnCaptureSkipped(*self->context_, CaptureLane::System, frames);
+}
+
+void PulseCaptureDevices::MicrophoneMoved(void* user) {
+    auto* self = static_cast<PulseCaptureDevices*>(user);
+    if (self->context_ != nullptr) {
+        OnCaptureMoved(*self->context_, CaptureLane::Microphone);
+    }
+}
+
+void PulseCaptureDevices::SystemMoved(void* user) {
+    auto* self = static_cast<PulseCaptureDevices*>(user);
+    if (self->context_ != nullptr) {
+        OnCaptureMoved(*self->context_, CaptureLane::System);
+    }
 }

@@ -81,6 +81,8 @@ private:
     static void DeliverSystem(void* user, const int16_t* samples, unsigned long frames,
                               int64_t captureTimeNs);
     static void MicrophoneSkipped(void* user, int64_t frames);
+    static void MicrophoneMoved(void* user);
+    static void SystemMoved(void* user);
     static void SystemSkipped(void* user, int64_t frames);
     bool MicrophoneLost() const;
     bool SystemLost() const;

@@ -198,10 +198,13 @@ void PulseCaptureStream::Drain() {
             timed = true;
         }
         const int64_t timeNs = firstNs + takenFrames * 1000000000LL / sampleRate_;
-        if (delivering_) {
+        if (delivering_ && !muted_) {
             // A hole (no data but a length) stands for lost audio: it becomes silence, so
-            // the time line stays whole. Muted audio is silence too.
-            Consume(muted_ ? nullptr : static_cast<const uint8_t*>(data), bytes, timeNs);
+            // the time line stays whole.
+            Consume(static_cast<const uint8_t*>(data), bytes, timeNs);
+        } else if (delivering_) {
+            // Muted: the stream reads the wrong source for now, and its times may be the old
+            // source's. Nothing is handed on; the recording stands in silence for the span.
         } else if (taken) {
             Hold(static_cast<const uint8_t*>(data), bytes, timeNs);
             framesWhileStopped_ += static_cast<int64_t>(bytes / frameBytes_);

@@ -55,7 +55,7 @@ public:
     std::string SourceName() const;
     // The stream's index on the server (PA_INVALID_INDEX when not connected).
     uint32_t Index() const;
-    // While muted, what arrives is delivered as silence of the same length.
+    // While muted, what arrives is dropped (the engine stands in silence for the span).
     void SetMuted(bool muted) { muted_ = muted; }
     // Ends the stream; it counts as lost.
     void Disconnect();

@@ -77,6 +77,9 @@ void PulseMonitorCapture::OnMoved(void* user) {
     if (!self->Following()) {
         return;
     }
+    if (self->movedNotice_ != nullptr) {
+        self->movedNotice_(self->movedNoticeUser_);
+    }
     self->CheckTarget();
     if (self->stream_->SourceName() != self->target_) {
         // The server moved us (its sink went away): find the monitor we belong on.

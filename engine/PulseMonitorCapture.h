@@ -6,14 +6,14 @@
 //
 // The capture follows the default sink: when the user switches the default output, or the
 // default sink goes away and the server picks another one, the stream is moved to the new
-// default sink's monitor. Until it reads the right monitor again what arrives is delivered
-// as silence, so nothing else (a microphone the server fell back to) is recorded as system
-// sound. With no default sink left, or the server gone, the stream counts as lost.
-// Thread: the controlling thread (or the engine's worker for Stop); the following runs on
-// the loop's thread in callbacks and never waits. Every use of the stream and the connection
-// happens under the loop's lock, and the questions asked of the server on the loop's thread
-// are cancelled before the stream and the connection go, so no answer ever reaches a stream
-// that is being or has been closed.
+// default sink's monitor. Until it reads the right monitor again what arrives is dropped
+// (the recording stands in silence), so nothing else (a microphone the server fell back to)
+// is recorded as system sound, and no times of the wrong source reach the recording. With no
+// default sink left, or the server gone, the stream counts as lost. Thread: the controlling thread
+// (or the engine's worker for Stop); the following runs on the loop's thread in callbacks and never
+// waits. Every use of the stream and the connection happens under the loop's lock, and the
+// questions asked of the server on the loop's thread are cancelled before the stream and the
+// connection go, so no answer ever reaches a stream that is being or has been closed.
 #include "engine/PulseCaptureStream.h"
 #include "engine/PulseOperations.h"
 
@@ -36,6 +36,11 @@ public:
     // refused (everything opened is released).
     bool Open(PulseContext& context, const PulseSourceInfo& source, unsigned long framesPerBuffer,
               PulseCaptureStream::DeliverFn deliver, void* user);
+    // Called on the loop's thread whenever the server moved the stream (before Open).
+    void SetMovedNotice(PulseCaptureStream::EventFn moved, void* user) {
+        movedNotice_ = moved;
+        movedNoticeUser_ = user;
+    }
     // Passed on to the stream (see PulseCaptureStream::SetSkippedCallback); before Open.
     void SetSkippedCallback(PulseCaptureStream::SkippedFn skipped) { skipped_ = skipped; }
     void Start();
@@ -64,6 +69,8 @@ private:
 
     PulseContext* context_ = nullptr;
     PulseCaptureStream::SkippedFn skipped_ = nullptr;
+    PulseCaptureStream::EventFn movedNotice_ = nullptr;
+    void* movedNoticeUser_ = nullptr;
     std::unique_ptr<PulseCaptureStream> stream_;
     std::string target_;      // the monitor to read; loop's thread (or under its lock)
     PulseOperations pending_; // questions on their way to the server; under the loop's lock
