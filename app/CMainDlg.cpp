@@ -23,6 +23,7 @@
 #include <QSizeGrip>
 #include <QTimer>
 #include <QUrl>
+#include <functional>
 
 namespace {
 
@@ -110,19 +111,19 @@ void CMainDlg::ConnectControls() {
     // The lists edit the choices; the choices' rules refill the lists (ShowChoices).
     const struct {
         QComboBox* list;
-        void (RecordingChoices::*select)(int);
+        std::function<void(int)> select;
     } lists[] = {
-        {ui->source_cb, &RecordingChoices::SelectSource},
-        {ui->type_cb, &RecordingChoices::SelectFormat},
-        {ui->quality_cb, &RecordingChoices::SelectBitrate},
-        {ui->channel_cb, &RecordingChoices::SelectChannels},
-        {ui->hz_cb, &RecordingChoices::SelectRate},
+        {ui->source_cb, [this](int index) { choices_.SelectSource(index); }},
+        {ui->type_cb, [this](int index) { choices_.SelectFormat(index); }},
+        {ui->quality_cb, [this](int index) { choices_.SelectBitrate(index); }},
+        {ui->channel_cb, [this](int index) { choices_.SelectChannels(index); }},
+        {ui->hz_cb, [this](int index) { choices_.SelectRate(index); }},
     };
     for (const auto& list : lists) {
         connect(list.list, &QComboBox::currentIndexChanged, this,
-                [this, select = list.select](int index) {
+                [select = list.select](int index) {
                     if (index >= 0) {
-                        (choices_.*select)(index);
+                        select(index);
                     }
                 });
     }

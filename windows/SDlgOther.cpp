@@ -1,6 +1,6 @@
 #include "windows/SDlgOther.h"
 
-#include "windows/SDlgOtherDevices.h"
+#include "engine/InputDeviceList.h"
 #include "windows/SDlgTip.h"
 #include "windows/SHotKeyCtrl.h"
 
@@ -126,14 +126,18 @@ void SDlgOther::ShowHotkeyMode(SHotKeyCtrl* const (&controls)[3]) {
 }
 
 void SDlgOther::FillDevices() {
-    const InputDeviceSnapshot snapshot = SDlgOtherDevices::Take();
+    const InputDeviceChoices snapshot = ListInputDevices();
     if (micDevice == -1) {
         micDevice = snapshot.defaultInput;
     }
     const QSignalBlocker blocker(ui_->dec_cb);
-    for (const InputDevice& device : snapshot.devices) {
-        ui_->dec_cb->addItem(device.name, device.deviceIndex);
-        ui_->dec_cb->setItemData(ui_->dec_cb->count() - 1, device.sourceName, kSourceNameRole);
+    for (const InputDeviceChoice& device : snapshot.devices) {
+        // The server's descriptions are UTF-8; PortAudio's names the system's narrow set.
+        ui_->dec_cb->addItem(snapshot.serverSources ? QString::fromStdString(device.name)
+                                                    : QString::fromLocal8Bit(device.name.c_str()),
+                             device.deviceIndex);
+        ui_->dec_cb->setItemData(ui_->dec_cb->count() - 1,
+                                 QString::fromStdString(device.sourceName), kSourceNameRole);
     }
     int selected = -1;
     if (snapshot.serverSources) {

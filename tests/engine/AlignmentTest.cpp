@@ -116,6 +116,17 @@ protected:
         return false;
     }
 
+    // A mono WAV recording at kRate of `source` into `fileName`.
+    RecordParams Params(RecordSource source, const char* fileName) const {
+        RecordParams params;
+        params.source = source;
+        params.outputPath = enginetest::Wide((dir / fileName).string());
+        params.bitrateValue = BitrateValueFor(1, L"wav");
+        params.sampleRate = kRate;
+        params.channels = 1;
+        return params;
+    }
+
     testsupport::TempDir dir;
     PcmCaptureInput input{1, kRate};
     testsupport::RecordEvents events;
@@ -142,13 +153,7 @@ std::pair<double, float> Peak(const std::vector<float>& mono, double at, double 
 
 TEST_P(Alignment, ClicksLandWhereTheyHappened) {
     const Scenario& s = GetParam();
-    RecordParams params;
-    params.source = RecordSource::Both;
-    params.outputPath = enginetest::Wide((dir / "aligned.wav").string());
-    params.bitrateValue = BitrateValueFor(1, L"wav");
-    params.sampleRate = kRate;
-    params.channels = 1;
-    record.SetParams(params);
+    record.SetParams(Params(RecordSource::Both, "aligned.wav"));
     clock.Set(0);
     ASSERT_EQ(record.Start(), StartResult::Ok);
     ASSERT_TRUE(record.StartCapture());
@@ -292,13 +297,7 @@ namespace {
 // length, the part the source did not deliver as silence, and the elapsed time shown followed
 // the clock all along.
 TEST_F(Alignment, AutomaticStopFollowsTheClockWhenASourceStalls) {
-    RecordParams params;
-    params.source = RecordSource::SystemSound;
-    params.outputPath = enginetest::Wide((dir / "task.wav").string());
-    params.bitrateValue = BitrateValueFor(1, L"wav");
-    params.sampleRate = kRate;
-    params.channels = 1;
-    record.SetParams(params);
+    record.SetParams(Params(RecordSource::SystemSound, "task.wav"));
     record.ArmAutoStop(3.0);
     clock.Set(0);
     ASSERT_EQ(record.Start(), StartResult::Ok);

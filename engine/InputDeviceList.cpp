@@ -1,4 +1,4 @@
-#include "windows/SDlgOtherDevices.h"
+#include "engine/InputDeviceList.h"
 
 #include "engine/DeviceDiscovery.h"
 #include "engine/PaLibrary.h"
@@ -28,27 +28,30 @@ int ServerInputDevice() {
 
 } // namespace
 
-InputDeviceSnapshot SDlgOtherDevices::Take() {
-    InputDeviceSnapshot snapshot;
-    const PaLibrary library;
-    if (!library.Ok()) {
-        return snapshot;
-    }
+InputDeviceChoices ListInputDevices() {
+    InputDeviceChoices snapshot;
     const std::vector<PulseSourceInfo> sources =
         PulseSourceList::Take(DeviceDiscovery::kServerTimeoutMs);
-    // A recording may stop (and close its PortAudio streams) on the engine's worker now.
-    const PaLock lock;
-    const int serverDevice = sources.empty() ? -1 : ServerInputDevice();
-    if (serverDevice >= 0) {
+    const PaLibrary library;
+    if (!sources.empty()) {
+        // The microphone is recorded from its source by name; the device index only keeps the
+        // stored microphone device meaningful.
         snapshot.serverSources = true;
-        snapshot.defaultInput = serverDevice;
+        if (library.Ok()) {
+            // A recording may stop on the engine's worker meanwhile.
+            const PaLock lock;
+            snapshot.defaultInput = ServerInputDevice();
+        }
         for (const PulseSourceInfo& source : sources) {
-            snapshot.devices.push_back(InputDevice{QString::fromStdString(source.description),
-                                                   serverDevice,
-                                                   QString::fromStdString(source.name)});
+            snapshot.devices.push_back(
+                InputDeviceChoice{source.description, snapshot.defaultInput, source.name});
         }
         return snapshot;
     }
+    if (!library.Ok()) {
+        return snapshot;
+    }
+    const PaLock lock;
     const PaHostApiIndex hostApi = Pa_GetDefaultHostApi();
     const PaHostApiInfo* info = hostApi >= 0 ? Pa_GetHostApiInfo(hostApi) : nullptr;
     if (info == nullptr) {
@@ -62,8 +65,7 @@ InputDeviceSnapshot SDlgOtherDevices::Take() {
             continue;
         }
         // Device names come in the system's narrow character set.
-        snapshot.devices.push_back(
-            InputDevice{QString::fromLocal8Bit(deviceInfo->name), device, QString()});
+        snapshot.devices.push_back(InputDeviceChoice{deviceInfo->name, device, std::string()});
     }
     return snapshot;
 }
