@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <signal.h>
 #include <spawn.h>
@@ -93,10 +94,12 @@ TEST_P(CaptureShortTest, HoldsTheToneFromItsFirstBlockToTheEnd) {
     if (system) {
         tones.emplace_back("speakers", kSystemHz);
     }
+    for (const auto& [sink, hz] : tones) {
+        ASSERT_TRUE(WriteTone(rig.PathFor(sink + ".wav"), hz, 12.0));
+    }
     std::vector<std::unique_ptr<Player>> players;
-    const auto play = [&](const std::string& sink, double hz, const char* latency) {
+    const auto play = [&](const std::string& sink, const char* latency) {
         const std::string file = rig.PathFor(sink + ".wav");
-        ASSERT_TRUE(WriteTone(file, hz, 12.0));
         std::vector<std::string> arguments = {"paplay", "--device=" + sink};
         if (latency != nullptr) {
             arguments.push_back(std::string("--latency-msec=") + latency);
@@ -108,7 +111,7 @@ TEST_P(CaptureShortTest, HoldsTheToneFromItsFirstBlockToTheEnd) {
     if (c.state == SinkState::LargeBufferPlayer) {
         // paplay at its default latency: the sink renders two seconds ahead.
         for (const auto& [sink, hz] : tones) {
-            play(sink, hz, nullptr);
+            play(sink, nullptr);
         }
         Sleep(3.0);
     } else if (c.state == SinkState::Suspended) {
@@ -116,6 +119,7 @@ TEST_P(CaptureShortTest, HoldsTheToneFromItsFirstBlockToTheEnd) {
             ASSERT_EQ(rig.Server().Pactl("suspend-sink " + sink + " 1"), 0);
         }
     }
+    const auto began = std::chrono::steady_clock::now();
     ASSERT_EQ(rig.Begin(Params(c.source), "short.wav"), StartResult::Ok);
     if (c.state != SinkState::LargeBufferPlayer) {
         Sleep(1.0);
@@ -125,18 +129,20 @@ TEST_P(CaptureShortTest, HoldsTheToneFromItsFirstBlockToTheEnd) {
             }
         }
         for (const auto& [sink, hz] : tones) {
-            play(sink, hz, "40");
+            play(sink, "40");
         }
         Sleep(2.0);
     } else {
         Sleep(3.0);
     }
+    const std::chrono::duration<double> ran = std::chrono::steady_clock::now() - began;
     rig.Engine().Stop();
 
     const auto audio = testsupport::DecodeAudioFile(rig.PathFor("short.wav"));
     ASSERT_TRUE(audio.ok) << audio.error;
-    // The file runs as long as the recording did, whatever the sinks delivered.
-    EXPECT_NEAR(audio.Seconds(), 3.0, 0.15);
+    // The file runs as long as the recording did (about 3 s, and a little more where starting
+    // the players took a while), whatever the sinks delivered.
+    EXPECT_NEAR(audio.Seconds(), ran.count(), 0.15);
     const std::vector<float> mono = testsupport::ChannelOf(audio.samples, audio.channels, -1);
     for (const auto& [sink, hz] : tones) {
         const std::vector<double> levels = Tenths(mono, audio.sampleRate, hz);
