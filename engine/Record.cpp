@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <vector>
 
 extern "C" {
 #include <libavutil/samplefmt.h>
@@ -144,6 +143,13 @@ StartResult Record::Start() {
     splitActive_ = splitEnabled_.load() && splitSeconds > 0.0;
     splitActiveSeconds_ = splitSeconds;
     context_.source = activeParams_.source;
+    // The lanes of this recording's sources, looked up once for the worker's every pass.
+    recordedLaneCount_ = 0;
+    for (const CaptureLane lane : {CaptureLane::Microphone, CaptureLane::System}) {
+        if (CaptureContext::Records(activeParams_.source, lane)) {
+            recordedLanes_[recordedLaneCount_++] = &context_.Lane(lane);
+        }
+    }
 
     const std::wstring path = NextFileName();
     SetCurrentPath(path);
@@ -360,26 +366,6 @@ void Record::FillInputs(int frames) {
     in1_->pts = graphPts_;
     graphPts_ += frames;
     mixer_.Push(in0_.get(), in1_.get());
-}
-
-std::vector<CaptureLaneState*> Record::RecordedLanes() {
-    std::vector<CaptureLaneState*> lanes;
-    for (const CaptureLane lane : {CaptureLane::Microphone, CaptureLane::System}) {
-        if (CaptureContext::Records(activeParams_.source, lane)) {
-            lanes.push_back(&context_.Lane(lane));
-        }
-    }
-    return lanes;
-}
-
-std::vector<const CaptureLaneState*> Record::RecordedLanes() const {
-    std::vector<const CaptureLaneState*> lanes;
-    for (const CaptureLane lane : {CaptureLane::Microphone, CaptureLane::System}) {
-        if (CaptureContext::Records(activeParams_.source, lane)) {
-            lanes.push_back(&context_.Lane(lane));
-        }
-    }
-    return lanes;
 }
 
 bool Record::KeepsTime() const {

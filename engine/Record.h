@@ -14,11 +14,12 @@
 #include "engine/OutputFile.h"
 #include "engine/RecordTypes.h"
 
+#include <array>
 #include <atomic>
 #include <mutex>
+#include <span>
 #include <string>
 #include <thread>
-#include <vector>
 
 class Record {
 public:
@@ -119,9 +120,10 @@ private:
     bool AutoStopReached() const;
     // The recording's sources keep time (their blocks carry capture times).
     bool KeepsTime() const;
-    // The lanes of the sources the running recording records.
-    std::vector<CaptureLaneState*> RecordedLanes();
-    std::vector<const CaptureLaneState*> RecordedLanes() const;
+    // The lanes of the sources the running recording records (set by Start).
+    std::span<CaptureLaneState* const> RecordedLanes() const {
+        return {recordedLanes_.data(), recordedLaneCount_};
+    }
     // The automatic stop's limit on the time line.
     int64_t AutoStopPosition() const;
     // How far behind the clock the worker waits for `fifo`'s source.
@@ -186,6 +188,8 @@ private:
     int64_t graphPts_ = 0;
     int64_t mixPosition_ = 0;  // worker: where on the time line mixing stands
     int64_t stopPosition_ = 0; // where the clock stood when Stop was asked for
+    std::array<CaptureLaneState*, 2> recordedLanes_{};
+    size_t recordedLaneCount_ = 0;
     std::atomic<const ICaptureClock*> clock_{nullptr};
 
     std::atomic<bool> opened_{false};    // Start returned Ok, recording not yet ended
