@@ -7,6 +7,7 @@
 #include "app/GlobalHotkeys.h"
 #include "app/RecordingChoices.h"
 #include "app/RecordingController.h"
+#include "app/SilenceMonitor.h"
 #include "common/CWinStartRun.h"
 #include "common/PathHelpers.h"
 #include "engine/Record.h"
@@ -155,6 +156,26 @@ void AppShell::AttachEngine() {
         return CMainDlg::Levels{engine->MicPeak(), engine->SystemPeak()};
     });
     ApplyMicrophoneSource();
+    AttachSilenceWatch();
+}
+
+void AppShell::AttachSilenceWatch() {
+    silence_ = std::make_unique<SilenceMonitor>(
+        [this](CaptureLane lane) {
+            return SilenceMonitor::Reading{
+                engine_->TakeLoudest(lane),
+                lane == CaptureLane::Microphone &&
+                    recorder_->Link().Devices().IsMicrophoneMuted()};
+        },
+        [this] { return engine_->ActiveSource(); });
+    silence_->SetEnabled(settings_.silenceWatch);
+    SilenceMonitor* silence = silence_.get();
+    connect(controller_.get(), &RecordingController::StateChanged, silence,
+            &SilenceMonitor::ShowState);
+    connect(silence, &SilenceMonitor::MarksChanged, window_.get(), &CMainDlg::ShowSilence);
+    connect(silence, &SilenceMonitor::MarksChanged, flow_.get(), &FloatingWindow::ShowSilence);
+    connect(silence, &SilenceMonitor::SideSilent, this,
+            [this](CaptureLane lane) { Notices().SideSilent(lane); });
 }
 
 void AppShell::AttachRecordingsList() {
@@ -351,6 +372,9 @@ void AppShell::ApplyMoreSettings() {
         engine_->SetInputDevice(micDevice_);
     }
     ApplyMicrophoneSource();
+    if (silence_) {
+        silence_->SetEnabled(settings_.silenceWatch);
+    }
     SetFlowVisible(settings_.flow);
     if (controller_ && controller_->IsRecording()) {
         SetFlowVisible(settings_.flowing);

@@ -27,6 +27,7 @@ class RecordingChoices;
 class RecordingController;
 class SDlgFlow;
 class SShellNotifyIcon;
+class SilenceMonitor;
 class TaskStartBridge;
 
 class AppShell : public QObject {
@@ -69,11 +70,13 @@ public:
     SDlgFlow* FlowWindow() const;
     SShellNotifyIcon* TrayIcon() const { return trayIcon_; }
     EngineRecorder& Recorder() const { return *recorder_; }
+    SilenceMonitor& Silence() const { return *silence_; }
 
 private:
     void LoadSettings();
     void CreateTrayIcon();
     void AttachEngine();
+    void AttachSilenceWatch();
     void AttachRecordingsList();
     void LoadTaskStore();
     void ApplyMicrophoneSource();
@@ -111,4 +114,6 @@ private:
     TaskStoreStarts taskStarts_{taskStore_};
     std::unique_ptr<MainAdapter> list_;
     std::unique_ptr<RecordingController> controller_;
+    // Reads the engine's levels; goes before the engine link and the controller.
+    std::unique_ptr<SilenceMonitor> silence_;
 };

@@ -20,6 +20,7 @@
 #include "engine/PulseCaptureStream.h"
 #include "engine/PulseConnection.h"
 #include "engine/PulseMonitorCapture.h"
+#include "engine/PulseSourceMuteWatch.h"
 
 #include <atomic>
 #include <cstdint>
@@ -66,6 +67,8 @@ public:
     // stood in for.
     bool IsMicrophoneLost() const { return micOpen_ && MicrophoneLost(); }
     bool IsSystemLost() const { return systemOpen_ && SystemLost(); }
+    // The sound server reports the source the microphone is read from as muted (any thread).
+    bool IsMicrophoneMuted() const { return microphoneMute_.Muted(); }
     // The sound server's source the system sound is read from now (empty when none).
     std::string SystemSourceName() { return system_.SourceName(); }
     // The format the microphone's (the system sound's) stream was opened with; 0 when it is
@@ -88,6 +91,8 @@ private:
     bool SystemLost() const;
     // Opens the microphone's stream on `source` (corked); false on failure.
     bool OpenMicrophone(const PulseSourceInfo& source);
+    // Closes the microphone's stream (its mute watch first).
+    void DropMicrophone();
     void CloseStreams();
     // On the stand-in's thread, with capture running: open and start a lost stream again in
     // the format it had. True when it runs.
@@ -104,6 +109,7 @@ private:
     PulseConnection connection_;
     // Declared after the connection: they go first.
     std::unique_ptr<PulseCaptureStream> microphone_;
+    PulseSourceMuteWatch microphoneMute_; // of microphone_'s source; goes before it
     PulseMonitorCapture system_;
     bool micOpen_ = false;    // the recording reads the microphone
     bool systemOpen_ = false; // the recording reads the system sound
