@@ -162,10 +162,9 @@ void AppShell::AttachEngine() {
 void AppShell::AttachSilenceWatch() {
     silence_ = std::make_unique<SilenceMonitor>(
         [this](CaptureLane lane) {
-            return SilenceMonitor::Reading{
-                engine_->TakeLoudest(lane),
-                lane == CaptureLane::Microphone &&
-                    recorder_->Link().Devices().IsMicrophoneMuted()};
+            return SilenceMonitor::Reading{engine_->TakeLoudest(lane),
+                                           lane == CaptureLane::Microphone &&
+                                               recorder_->Link().Devices().IsMicrophoneMuted()};
         },
         [this] { return engine_->ActiveSource(); });
     silence_->SetEnabled(settings_.silenceWatch);

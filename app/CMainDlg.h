@@ -106,9 +106,9 @@ private:
     RecordingState state_ = RecordingState::Idle;
 
     std::function<Levels()> levelSource_;
-    QTimer* levelTimer = nullptr;     // live input levels while recording
-    LevelMeter* micMeter = nullptr;   // beside "bar_mic"
-    LevelMeter* speakMeter = nullptr; // beside "bar_speak"
+    QTimer* levelTimer = nullptr;       // live input levels while recording
+    LevelMeter* micMeter = nullptr;     // beside "bar_mic"
+    LevelMeter* speakMeter = nullptr;   // beside "bar_speak"
     QWidget* micSilentMark = nullptr;   // beside "txt_time": the microphone carries no sound
     QWidget* speakSilentMark = nullptr; // beside "txt_time": the system sound carries none
 };

@@ -44,9 +44,10 @@ std::vector<CallDetector::Event> CallDetector::Look(const std::vector<Stream>& s
         Program& program = it->second;
         const bool records = recording.count(key) != 0;
         const bool plays = playing.count(key) != 0;
-        program.recordingSince = records ? (program.recordingSince < 0 ? nowMs : program.recordingSince)
-                                         : -1;
-        program.playingSince = plays ? (program.playingSince < 0 ? nowMs : program.playingSince) : -1;
+        program.recordingSince =
+            records ? (program.recordingSince < 0 ? nowMs : program.recordingSince) : -1;
+        program.playingSince =
+            plays ? (program.playingSince < 0 ? nowMs : program.playingSince) : -1;
         if (!program.call) {
             if (program.recordingSince >= 0 && program.playingSince >= 0 &&
                 nowMs - program.recordingSince >= kHoldMs &&

@@ -29,11 +29,11 @@ public:
 
     // One stream of another program, as far as the rule needs it.
     struct Stream {
-        bool record = false;   // a record stream (else a playback stream)
-        std::string binary;    // application.process.binary
-        std::string name;      // application.name
-        bool corked = false;   // paused by its program
-        bool ours = false;     // a stream of this program
+        bool record = false;     // a record stream (else a playback stream)
+        std::string binary;      // application.process.binary
+        std::string name;        // application.name
+        bool corked = false;     // paused by its program
+        bool ours = false;       // a stream of this program
         bool peakDetect = false; // a level meter's (peak-detect or monitor) stream
         // Record: its source is the monitor of a sink, and not the server's default source.
         bool onMonitor = false;

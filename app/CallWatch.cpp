@@ -94,9 +94,9 @@ void CallWatch::OnCallStarted(const CallDetector::Event& event) {
     }
     recordingFor_ = QString::fromStdString(event.program);
     recordingName_ = name;
-    recordingNotice_ = notifier_.Notify(tr("%1 正在通话，已开始录音").arg(name),
-                                        tr("通话结束后录音会自动停止。"),
-                                        {{QString::fromLatin1(kStopKey), tr("停止录音")}});
+    recordingNotice_ =
+        notifier_.Notify(tr("%1 正在通话，已开始录音").arg(name), tr("通话结束后录音会自动停止。"),
+                         {{QString::fromLatin1(kStopKey), tr("停止录音")}});
     emit CallNoticed(name);
 }
 

@@ -61,8 +61,8 @@ private:
     QElapsedTimer clock_;
     QTimer* timer_ = nullptr; // child
     Mode mode_ = Mode::Nothing;
-    QString recordingFor_;     // the call's program of the recording this watch started
-    QString recordingName_;    // its name
-    int recordingNotice_ = 0;  // the notification that offers to stop it
-    bool callEnded_ = false;   // its call ended; the recording is to stop
+    QString recordingFor_;    // the call's program of the recording this watch started
+    QString recordingName_;   // its name
+    int recordingNotice_ = 0; // the notification that offers to stop it
+    bool callEnded_ = false;  // its call ended; the recording is to stop
 };

@@ -38,8 +38,7 @@ int DesktopNotifier::Notify(const QString& summary, const QString& body,
         QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
     const QVariantMap hints{{QStringLiteral("desktop-entry"), QStringLiteral("sonaverk")}};
     call << QCoreApplication::translate("DesktopNotifier", "岚音语音聊天录音软件") << uint(0)
-         << QStringLiteral("sonaverk") << summary << body
-         << actionList << hints << int(-1);
+         << QStringLiteral("sonaverk") << summary << body << actionList << hints << int(-1);
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, number](QDBusPendingCallWatcher* finished) {

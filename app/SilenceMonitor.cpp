@@ -67,7 +67,8 @@ void SilenceMonitor::Begin() {
 
 void SilenceMonitor::End() {
     timer_->stop();
-    const bool marked = watch_.Marked(CaptureLane::Microphone) || watch_.Marked(CaptureLane::System);
+    const bool marked =
+        watch_.Marked(CaptureLane::Microphone) || watch_.Marked(CaptureLane::System);
     watch_.End();
     if (marked) {
         emit MarksChanged(false, false);

@@ -35,8 +35,8 @@ SilenceWatch::Change SilenceWatch::Look(CaptureLane lane, int32_t loudest, bool 
     }
     const bool wasMuted = side.muted;
     side.muted = muted;
-    const bool mark = muted || (!wasMuted && loudest < kSoundPeak &&
-                                nowMs - side.lastSoundMs >= kSilentMs);
+    const bool mark =
+        muted || (!wasMuted && loudest < kSoundPeak && nowMs - side.lastSoundMs >= kSilentMs);
     if (muted || (!wasMuted && loudest < kSoundPeak)) {
         if (mark && !side.marked) {
             side.marked = true;

@@ -5,8 +5,8 @@
 
 #include "ui_SDlgFlow.h"
 
-#include <QCursor>
 #include <QBoxLayout>
+#include <QCursor>
 #include <QIcon>
 #include <QLabel>
 #include <QMouseEvent>

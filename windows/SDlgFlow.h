@@ -62,5 +62,5 @@ private:
     QToolButton* flowStop_ = nullptr;
     QLabel* micSilent_ = nullptr;   // "flow_mic_silent"
     QLabel* speakSilent_ = nullptr; // "flow_speak_silent"
-    TrayIconMenu* menu_ = nullptr; // child
+    TrayIconMenu* menu_ = nullptr;  // child
 };

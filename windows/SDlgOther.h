@@ -72,6 +72,8 @@ private:
     void Initialize();
     void FillDevices();
     void OnOk();
+    // The call page's choices for watching calls (SCallChoices).
+    void AddCallChoices();
     void ShowHotkeyMode(SHotKeyCtrl* const (&controls)[3]);
     void OnHotKeySet(size_t index, uint16_t virtualKey, uint16_t modifiers);
 

@@ -124,7 +124,7 @@ TEST_F(SilenceWatchAppTest, ASideSilentForTwentySecondsIsToldOnceAndMarkedUntilS
 // is watched.
 struct MuteCase {
     const char* name;
-    int silenceWatch;  // stored "silencewatch"; -1: missing
+    int silenceWatch;   // stored "silencewatch"; -1: missing
     int sourcePosition; // 0 microphone, 1 system sound, 2 both
     bool pausedFirst;   // the recording is paused when the source is muted
     bool told;
@@ -165,13 +165,14 @@ TEST_P(MutedMicrophone, IsToldAtOnceOnlyWhenWatched) {
     StopRecording(shell);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, MutedMicrophone,
-    ::testing::Values(MuteCase{"MissingSettingMeansOn", -1, 2, false, true},
-                      MuteCase{"OnWithTheMicrophoneAlone", 1, 0, false, true},
-                      MuteCase{"Off", 0, 2, false, false},
-                      MuteCase{"MicrophoneNotRecorded", 1, 1, false, false},
-                      MuteCase{"PausedThenResumed", 1, 2, true, true}),
-    [](const ::testing::TestParamInfo<MuteCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, MutedMicrophone,
+                         ::testing::Values(MuteCase{"MissingSettingMeansOn", -1, 2, false, true},
+                                           MuteCase{"OnWithTheMicrophoneAlone", 1, 0, false, true},
+                                           MuteCase{"Off", 0, 2, false, false},
+                                           MuteCase{"MicrophoneNotRecorded", 1, 1, false, false},
+                                           MuteCase{"PausedThenResumed", 1, 2, true, true}),
+                         [](const ::testing::TestParamInfo<MuteCase>& info) {
+                             return info.param.name;
+                         });
 
 } // namespace

@@ -19,8 +19,8 @@ struct Step {
     int64_t atMs;
     int32_t loudest;
     bool muted;
-    bool marked;   // the mark after the look
-    bool tell;     // the look asks for the user to be told
+    bool marked;    // the mark after the look
+    bool tell;      // the look asks for the user to be told
     int action = 0; // 1: pause before the look, 2: resume before the look
 };
 
@@ -48,39 +48,39 @@ TEST_P(SilenceWatchRule, MarksAndTellsAsTheSoundGoes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SilenceWatchRule,
-    ::testing::Values(
-        Case{"SilentTwentySecondsIsToldOnceAndSoundClearsIt",
-             {{5000, kLoud, false, false, false},
-              {15000, 0, false, false, false},
-              {24900, 0, false, false, false},
-              {25000, 0, false, true, true},
-              {40000, 0, false, true, false},
-              {41000, kLoud, false, false, false},
-              // a second stretch is told again
-              {61000, 0, false, true, true}}},
-        Case{"NoiseOfAnAnalogMuteCountsAsSilence",
-             {{10000, kNoise, false, false, false}, {20000, kNoise, false, true, true}}},
-        Case{"ASoundAtTheThresholdIsSound",
-             {{19000, SilenceWatch::kSoundPeak, false, false, false},
-              {38000, 0, false, false, false},
-              {39000, 0, false, true, true}}},
-        Case{"AMutedSourceIsToldAtOnceAndUnmutingClearsIt",
-             {{1000, kLoud, false, false, false},
-              {1250, 0, true, true, true},
-              {1500, 0, true, true, false},
-              // unmuted but silent: cleared, and counted afresh
-              {2000, 0, false, false, false},
-              {21900, 0, false, false, false},
-              {22000, 0, false, true, true}}},
-        Case{"MutedWhileAlreadyMarkedIsTheSameStretch",
-             {{20000, 0, false, true, true}, {21000, 0, true, true, false}}},
-        Case{"NothingIsWatchedWhilePausedAndAResumeCountsAfresh",
-             {{10000, 0, false, false, false},
-              {30000, 0, false, false, false, 1},
-              {60000, 0, true, false, false},
-              {61000, 0, false, false, false, 2},
-              {80000, 0, false, false, false},
-              {81000, 0, false, true, true}}}),
+    ::testing::Values(Case{"SilentTwentySecondsIsToldOnceAndSoundClearsIt",
+                           {{5000, kLoud, false, false, false},
+                            {15000, 0, false, false, false},
+                            {24900, 0, false, false, false},
+                            {25000, 0, false, true, true},
+                            {40000, 0, false, true, false},
+                            {41000, kLoud, false, false, false},
+                            // a second stretch is told again
+                            {61000, 0, false, true, true}}},
+                      Case{"NoiseOfAnAnalogMuteCountsAsSilence",
+                           {{10000, kNoise, false, false, false},
+                            {20000, kNoise, false, true, true}}},
+                      Case{"ASoundAtTheThresholdIsSound",
+                           {{19000, SilenceWatch::kSoundPeak, false, false, false},
+                            {38000, 0, false, false, false},
+                            {39000, 0, false, true, true}}},
+                      Case{"AMutedSourceIsToldAtOnceAndUnmutingClearsIt",
+                           {{1000, kLoud, false, false, false},
+                            {1250, 0, true, true, true},
+                            {1500, 0, true, true, false},
+                            // unmuted but silent: cleared, and counted afresh
+                            {2000, 0, false, false, false},
+                            {21900, 0, false, false, false},
+                            {22000, 0, false, true, true}}},
+                      Case{"MutedWhileAlreadyMarkedIsTheSameStretch",
+                           {{20000, 0, false, true, true}, {21000, 0, true, true, false}}},
+                      Case{"NothingIsWatchedWhilePausedAndAResumeCountsAfresh",
+                           {{10000, 0, false, false, false},
+                            {30000, 0, false, false, false, 1},
+                            {60000, 0, true, false, false},
+                            {61000, 0, false, false, false, 2},
+                            {80000, 0, false, false, false},
+                            {81000, 0, false, true, true}}}),
     [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
 
 TEST(SilenceWatchSides, OnlyTheRecordedSideIsWatched) {
