@@ -41,9 +41,17 @@ void PulseSourceMuteWatch::Refresh() {
         pa_context_get_source_info_by_name(context_->Get(), source.c_str(), OnSourceInfo, this));
 }
 
-void PulseSourceMuteWatch::WatchSources() {}
+void PulseSourceMuteWatch::WatchSources() {
+    context_->AddEventWatch(PA_SUBSCRIPTION_MASK_SOURCE, OnSourceEvent, this);
+}
 
-void PulseSourceMuteWatch::UnwatchSources() {}
+void PulseSourceMuteWatch::UnwatchSources() {
+    context_->RemoveEventWatch(this);
+}
+
+void PulseSourceMuteWatch::OnSourceEvent(void* user, pa_subscription_event_type_t, uint32_t) {
+    static_cast<PulseSourceMuteWatch*>(user)->Refresh();
+}
 
 void PulseSourceMuteWatch::OnSourceInfo(pa_context*, const pa_source_info* info, int eol,
                                         void* user) {

@@ -35,6 +35,7 @@ private:
     // With the loop's lock held: asks for / ends the server's reports of source changes.
     void WatchSources();
     void UnwatchSources();
+    static void OnSourceEvent(void* user, pa_subscription_event_type_t type, uint32_t index);
     static void OnSourceInfo(pa_context* context, const pa_source_info* info, int eol, void* user);
 
     PulseContext* context_ = nullptr;
