@@ -1,12 +1,15 @@
 #include "app/AppShell.h"
 
 #include "app/CMainDlg.h"
+#include "app/CallWatch.h"
+#include "app/DesktopNotifier.h"
 #include "app/DesktopNotices.h"
 #include "app/EngineRecorder.h"
 #include "app/FloatingWindow.h"
 #include "app/GlobalHotkeys.h"
 #include "app/RecordingChoices.h"
 #include "app/RecordingController.h"
+#include "app/ServerCallStreams.h"
 #include "app/SilenceMonitor.h"
 #include "common/CWinStartRun.h"
 #include "common/PathHelpers.h"
@@ -59,6 +62,7 @@ void AppShell::Start() {
 
     AttachRecordingsList();
     LoadTaskStore();
+    AttachCallWatch();
     window_->RefreshListHeader();
 }
 
@@ -175,6 +179,19 @@ void AppShell::AttachSilenceWatch() {
     connect(silence, &SilenceMonitor::MarksChanged, flow_.get(), &FloatingWindow::ShowSilence);
     connect(silence, &SilenceMonitor::SideSilent, this,
             [this](CaptureLane lane) { Notices().SideSilent(lane); });
+}
+
+void AppShell::AttachCallWatch() {
+    callStreams_ = std::make_unique<ServerCallStreams>();
+    callWatch_ = std::make_unique<CallWatch>(*callStreams_, *controller_, *Notices().Notifier());
+    ApplyCallChoices();
+}
+
+void AppShell::ApplyCallChoices() {
+    if (callWatch_) {
+        callWatch_->SetIgnored(settings_.callIgnore);
+        callWatch_->SetMode(settings_.callStart);
+    }
 }
 
 void AppShell::AttachRecordingsList() {
@@ -374,6 +391,7 @@ void AppShell::ApplyMoreSettings() {
     if (silence_) {
         silence_->SetEnabled(settings_.silenceWatch);
     }
+    ApplyCallChoices();
     SetFlowVisible(settings_.flow);
     if (controller_ && controller_->IsRecording()) {
         SetFlowVisible(settings_.flowing);

@@ -30,6 +30,9 @@ class SShellNotifyIcon;
 class SilenceMonitor;
 class TaskStartBridge;
 
+class CallWatch;
+class ServerCallStreams;
+
 class AppShell : public QObject {
     Q_OBJECT
 public:
@@ -71,12 +74,16 @@ public:
     SShellNotifyIcon* TrayIcon() const { return trayIcon_; }
     EngineRecorder& Recorder() const { return *recorder_; }
     SilenceMonitor& Silence() const { return *silence_; }
+    CallWatch& Calls() const { return *callWatch_; }
 
 private:
     void LoadSettings();
     void CreateTrayIcon();
     void AttachEngine();
     void AttachSilenceWatch();
+    void AttachCallWatch();
+    // "callstart" and "callignore" to the call watch.
+    void ApplyCallChoices();
     void AttachRecordingsList();
     void LoadTaskStore();
     void ApplyMicrophoneSource();
@@ -116,4 +123,7 @@ private:
     std::unique_ptr<RecordingController> controller_;
     // Reads the engine's levels; goes before the engine link and the controller.
     std::unique_ptr<SilenceMonitor> silence_;
+    // The server's streams for the call watch, which goes first.
+    std::unique_ptr<ServerCallStreams> callStreams_;
+    std::unique_ptr<CallWatch> callWatch_;
 };

@@ -13,6 +13,7 @@ sonaverk_warnings(level_meter_child)
 # recordings, and a stand-in notification daemon on a private session bus.
 add_executable(call_tests
   ${CMAKE_CURRENT_LIST_DIR}/SilenceWatchAppTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CallDetectionAppTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CallTestMain.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NotificationStandIn.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NotificationStandIn.h)

@@ -1,0 +1,23 @@
+#pragma once
+// The call detection's view of the sound server: the streams of every program
+// as a ServerStreamWatch keeps them (on a connection of its own that survives
+// the server's restarts), in the terms of CallDetector. A record stream counts
+// as on an input source unless its source is the monitor of a sink that is not
+// the server's default source. UI thread.
+#include "app/ICallStreams.h"
+#include "engine/ServerStreamWatch.h"
+
+class ServerCallStreams : public ICallStreams {
+public:
+  void Start() override;
+  void Stop() override;
+  std::vector<CallDetector::Stream> Streams() const override;
+
+  // The same, from a list of the server's streams and its default source.
+  static std::vector<CallDetector::Stream>
+  FromServer(const std::vector<ServerStream> &streams,
+             const std::string &defaultSource);
+
+private:
+  ServerStreamWatch watch_;
+};
