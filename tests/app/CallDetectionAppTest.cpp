@@ -8,6 +8,7 @@
 #include "app/CallWatch.h"
 #include "app/RecordingController.h"
 #include "common/CFileIni.h"
+#include "engine/ServerStreamWatch.h"
 #include "library/MainAdapter.h"
 #include "tests/app/NotificationStandIn.h"
 #include "tests/support/AppPlayer.h"
@@ -30,7 +31,8 @@ const QString kCaller = QStringLiteral("callapp");
 struct CallProgram {
     explicit CallProgram(const std::string& binary) : microphone(binary), speaker(binary) {}
     bool Start(bool record = true, bool play = true) {
-        return (!record || microphone.Record()) && (!play || speaker.Play("speakers", 440.0, 120.0));
+        return (!record || microphone.Record()) &&
+               (!play || speaker.Play("speakers", 440.0, 120.0));
     }
     void Stop() {
         microphone.Stop();
@@ -81,8 +83,8 @@ TEST_F(CallDetectionTest, RemindMeOffersToRecordAndItsActionStartsARecording) {
     shell.Start();
     CallProgram call(kCaller.toStdString());
     ASSERT_TRUE(call.Start());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !Told(QStringLiteral("正在通话，是否录音？")).empty(); },
-                                10000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !Told(QStringLiteral("正在通话，是否录音？")).empty(); }, 10000));
     const NotificationStandIn::Received told = Told(QStringLiteral("正在通话，是否录音？")).front();
     EXPECT_EQ(told.summary, kCaller + QStringLiteral(" 正在通话，是否录音？"));
     EXPECT_TRUE(told.actions.contains(QString::fromLatin1(CallWatch::kStartKey)));
@@ -133,7 +135,8 @@ TEST_F(CallDetectionTest, TheStopActionStopsTheRecordingItAnnounced) {
     shell.Start();
     CallProgram call(kCaller.toStdString());
     ASSERT_TRUE(call.Start());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !Told(QStringLiteral("已开始录音")).empty(); }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !Told(QStringLiteral("已开始录音")).empty(); }, 10000));
     SDlgTip::QueueAnswer(SDlgTip::IdCancel); // "录制成功！", as after the stop button
     daemon_.Invoke(Told(QStringLiteral("已开始录音")).front().id,
                    QString::fromLatin1(CallWatch::kStopKey));
@@ -182,6 +185,19 @@ TEST_P(NotACall, IsNeverTold) {
         ASSERT_TRUE(call.Start(test.record, test.play));
     }
     QTest::qWait(7000);
+    // The program's streams are there for the server to report (the case is not empty).
+    ServerStreamWatch server;
+    ASSERT_TRUE(server.Start());
+    const std::string binary = test.meter ? "level_meter_child" : kCaller.toStdString();
+    bool records = false;
+    bool plays = false;
+    for (const ServerStream& stream : server.Snapshot()) {
+        if (stream.processBinary == binary) {
+            (stream.kind == ServerStream::Kind::Record ? records : plays) = true;
+        }
+    }
+    EXPECT_EQ(records, test.record || test.meter);
+    EXPECT_EQ(plays, test.play || test.meter);
     EXPECT_TRUE(Told(QStringLiteral("正在通话")).empty());
     EXPECT_FALSE(shell.Controller().IsRecording());
     if (test.meter) {
@@ -192,14 +208,12 @@ TEST_P(NotACall, IsNeverTold) {
     call.Stop();
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, NotACall,
-                         ::testing::Values(NoCall{"OnTheIgnoreList", L"obs;callapp", true, true,
-                                                  false},
-                                           NoCall{"OnlyRecording", L"", true, false, false},
-                                           NoCall{"OnlyPlaying", L"", false, true, false},
-                                           NoCall{"ALevelMeter", L"", false, false, true}),
-                         [](const ::testing::TestParamInfo<NoCall>& info) {
-                             return info.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NotACall,
+    ::testing::Values(NoCall{"OnTheIgnoreList", L"obs;callapp", true, true, false},
+                      NoCall{"OnlyRecording", L"", true, false, false},
+                      NoCall{"OnlyPlaying", L"", false, true, false},
+                      NoCall{"ALevelMeter", L"", false, false, true}),
+    [](const ::testing::TestParamInfo<NoCall>& info) { return info.param.name; });
 
 } // namespace
