@@ -7,13 +7,20 @@
 #include "app/CSettingsStore.h"
 #include "app/CallWatch.h"
 #include "app/RecordingController.h"
+#include "app/SilenceMonitor.h"
 #include "common/CFileIni.h"
 #include "engine/ServerStreamWatch.h"
 #include "library/MainAdapter.h"
 #include "tests/app/NotificationStandIn.h"
 #include "tests/support/AppPlayer.h"
 #include "tests/support/TempDir.h"
+#include "windows/SDlgOther.h"
 #include "windows/SDlgTip.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -49,7 +56,10 @@ protected:
         SDlgTip::ClearAnswers();
         ASSERT_TRUE(daemon_.Registered());
     }
-    void TearDown() override { SDlgTip::ClearAnswers(); }
+    void TearDown() override {
+        SDlgOther::SetTestDriver({});
+        SDlgTip::ClearAnswers();
+    }
 
     static void Store(const wchar_t* key, const std::wstring& value) {
         ASSERT_TRUE(CSettingsStore::EnsureDataFolder());
@@ -157,6 +167,57 @@ TEST_F(CallDetectionTest, AUserRecordingIsNeitherInterruptedNorStoppedByACall) {
     QTest::qWait(12000);
     EXPECT_TRUE(shell.Controller().IsRecording());
     StopRecording(shell);
+}
+
+TEST_F(CallDetectionTest, TheCallPageStoresItsChoicesAndTheProgramFollowsThem) {
+    AppShell shell;
+    shell.Start();
+    EXPECT_EQ(shell.Calls().CurrentMode(), CallWatch::Mode::Nothing) << "the default";
+    EXPECT_TRUE(shell.Silence().Enabled()) << "missing: on";
+
+    SDlgOther::SetTestDriver([](SDlgOther& dialog) {
+        auto* silence = dialog.findChild<QCheckBox*>(QStringLiteral("chk_silence"));
+        auto* callStart = dialog.findChild<QComboBox*>(QStringLiteral("call_cb"));
+        auto* ignore = dialog.findChild<QLineEdit*>(QStringLiteral("edit_callignore"));
+        ASSERT_TRUE(silence && callStart && ignore);
+        EXPECT_TRUE(silence->isChecked());
+        EXPECT_EQ(callStart->currentText(), QStringLiteral("不做任何事"));
+        EXPECT_EQ(callStart->itemText(1), QStringLiteral("提醒我录音"));
+        EXPECT_EQ(callStart->itemText(2), QStringLiteral("自动录音"));
+        silence->click();
+        callStart->setCurrentIndex(2);
+        ignore->setText(QStringLiteral(" obs; zoom ;; obs"));
+        QTest::mouseClick(dialog.findChild<QAbstractButton*>(QStringLiteral("btn_ok")),
+                          Qt::LeftButton);
+    });
+    shell.ApplyMoreSettings();
+    EXPECT_FALSE(shell.Silence().Enabled());
+    EXPECT_EQ(shell.Calls().CurrentMode(), CallWatch::Mode::Record);
+
+    CFileIni ini;
+    ini.SetFile(CSettingsStore::SettingsFile().toStdWString());
+    ini.SetSection(L"Settings");
+    const std::pair<const wchar_t*, std::wstring> stored[] = {
+        {L"silencewatch", L"0"}, {L"callstart", L"2"}, {L"callignore", L"obs;zoom"}};
+    for (const auto& [key, value] : stored) {
+        std::wstring read;
+        EXPECT_TRUE(ini.GetString(key, read));
+        EXPECT_EQ(read, value) << QString::fromWCharArray(key).toStdString();
+    }
+
+    // The dialog shows them again; a close without confirmation changes nothing.
+    SDlgOther::SetTestDriver([](SDlgOther& dialog) {
+        EXPECT_FALSE(dialog.findChild<QCheckBox*>(QStringLiteral("chk_silence"))->isChecked());
+        EXPECT_EQ(dialog.findChild<QComboBox*>(QStringLiteral("call_cb"))->currentIndex(), 2);
+        EXPECT_EQ(dialog.findChild<QLineEdit*>(QStringLiteral("edit_callignore"))->text(),
+                  QStringLiteral("obs; zoom"));
+        dialog.findChild<QComboBox*>(QStringLiteral("call_cb"))->setCurrentIndex(0);
+        QTest::mouseClick(dialog.findChild<QAbstractButton*>(QStringLiteral("btn_close")),
+                          Qt::LeftButton);
+    });
+    shell.ApplyMoreSettings();
+    SDlgOther::SetTestDriver({});
+    EXPECT_EQ(shell.Calls().CurrentMode(), CallWatch::Mode::Record);
 }
 
 // Programs that are no call, whatever the choice.
