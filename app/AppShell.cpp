@@ -45,7 +45,7 @@ AppShell::~AppShell() = default;
 void AppShell::Start() {
     CreateTrayIcon();
     LoadSettings();
-    flow_ = std::make_unique<FloatingWindow>(settings_, window_.get());
+    flow_ = std::make_unique<FloatingWindow>(settings_);
     connect(flow_.get(), &FloatingWindow::commandRequested, this, &AppShell::Execute);
 
     engine_ = &Record::Instance();
@@ -92,6 +92,8 @@ void AppShell::CreateTrayIcon() {
             Execute(*command);
         }
     });
+    connect(trayIcon_, &SShellNotifyIcon::clicked, this,
+            [this] { Execute(AppCommand::TrayClick); });
     trayIcon_->Show();
 }
 
@@ -219,6 +221,17 @@ void AppShell::Execute(AppCommand command) {
         break;
     case AppCommand::ShowMain:
         window_->BringToFront();
+        break;
+    case AppCommand::ToggleMain:
+        window_->ToggleShown();
+        break;
+    case AppCommand::TrayClick:
+        // The icon that was clicked brings the window back, so it is hidden, not minimised.
+        if (window_->isVisible()) {
+            window_->hide();
+        } else {
+            window_->BringToFront();
+        }
         break;
     case AppCommand::Exit:
         ExitProgram();
@@ -374,6 +387,12 @@ bool AppShell::RunSettingsDialog() {
     dialog.micSource = settings_.micSource;
     dialog.hotkeysByDesktop = hotkeys_->ByDesktop();
     dialog.takenHotkeys = hotkeys_->TakenIds();
+    dialog.captureApps = settings_.captureApps;
+    dialog.tracks = settings_.tracks;
+    dialog.stereoSplit = settings_.stereoSplit;
+    dialog.silenceWatch = settings_.silenceWatch;
+    dialog.callStart = settings_.callStart;
+    dialog.callIgnore = settings_.callIgnore;
     // A close without confirmation puts the hotkey table back as it was (the dialog does).
     if (dialog.Run() != SDlgOther::IdOk) {
         return false;
@@ -385,6 +404,12 @@ bool AppShell::RunSettingsDialog() {
     settings_.micSource = dialog.micSource;
     settings_.splitMinutes = dialog.splitMinutes;
     settings_.split = dialog.split;
+    settings_.captureApps = dialog.captureApps;
+    settings_.tracks = dialog.tracks;
+    settings_.stereoSplit = dialog.stereoSplit;
+    settings_.silenceWatch = dialog.silenceWatch;
+    settings_.callStart = dialog.callStart;
+    settings_.callIgnore = dialog.callIgnore;
     return true;
 }
 

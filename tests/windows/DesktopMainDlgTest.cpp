@@ -17,6 +17,7 @@
 #include "windows/SDlgOther.h"
 #include "windows/SDlgTip.h"
 #include "windows/SShellNotifyIcon.h"
+#include "windows/TrayHost.h"
 #include "windows/TrayIconMenu.h"
 
 #include <QAbstractButton>
@@ -26,11 +27,13 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
 #include <QRadioButton>
 #include <QSystemTrayIcon>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -97,6 +100,28 @@ TEST_F(DesktopMainDlgTest, TrayIconClickShowsOrHidesTheMainWindow) {
     EXPECT_FALSE(dlg_->Window().isVisible());
     click();
     EXPECT_TRUE(dlg_->Window().isVisible());
+}
+
+// The floating window's double click and its "打开主界面" reach the main window through the
+// program's commands.
+TEST_F(DesktopMainDlgTest, FloatingWindowShowsOrPutsAwayTheMainWindow) {
+    SDlgFlow* flow = dlg_->FlowWindow();
+    ASSERT_NE(flow, nullptr);
+    auto* time = flow->findChild<QLabel*>(QStringLiteral("flow_time"));
+    ASSERT_NE(time, nullptr);
+    dlg_->Window().hide();
+    QTest::mouseDClick(time, Qt::LeftButton);
+    EXPECT_TRUE(dlg_->Window().isVisible());
+    QTest::mouseDClick(time, Qt::LeftButton);
+    // Put away: hidden when a tray icon can bring it back, else minimised to the taskbar.
+    if (TrayHost::Available()) {
+        EXPECT_FALSE(dlg_->Window().isVisible());
+    } else {
+        EXPECT_TRUE(dlg_->Window().isMinimized());
+    }
+    flow->Menu()->ActionFor(TrayIconMenu::kOpenMain)->trigger();
+    EXPECT_TRUE(dlg_->Window().isVisible());
+    EXPECT_FALSE(dlg_->Window().isMinimized());
 }
 
 // The icon docks into a tray host that starts after it, and docks again when the tray host is
@@ -244,6 +269,52 @@ TEST_F(DesktopMainDlgTest, ConfirmedSettingsReachTheRecorderAndTheSettingsFile) 
     const QStringList parts =
         QDir(dlg_->Choices().ExportFolder()).entryList({QStringLiteral("*_1.mp3")});
     EXPECT_EQ(parts.size(), 1);
+}
+
+// The call page's choices: written with their defaults by the first confirmed dialog, lists
+// joined by ';', and handed back to the next main window's dialog as they were stored.
+TEST_F(DesktopMainDlgTest, CallPageChoicesAreStoredAndOfferedAgain) {
+    SDlgOther::SetTestDriver([](SDlgOther& dialog) {
+        EXPECT_EQ(Control<QTabWidget>(dialog, "tabs")->tabText(1), QStringLiteral("通话"));
+        Click(dialog, "btn_ok");
+    });
+    dlg_->ApplyMoreSettings();
+    EXPECT_EQ(Stored(L"captureapps"), L"");
+    EXPECT_EQ(Stored(L"tracks"), L"0");
+    EXPECT_EQ(Stored(L"stereosplit"), L"0");
+    EXPECT_EQ(Stored(L"silencewatch"), L"1");
+    EXPECT_EQ(Stored(L"callstart"), L"0");
+    EXPECT_EQ(Stored(L"callignore"), L"");
+
+    SDlgOther::SetTestDriver([](SDlgOther& dialog) {
+        dialog.captureApps = {QStringLiteral("firefox-esr"), QStringLiteral("telegram-desktop")};
+        dialog.tracks = true;
+        dialog.silenceWatch = false;
+        dialog.callStart = 2;
+        dialog.callIgnore = {QStringLiteral("obs")};
+        Click(dialog, "btn_ok");
+    });
+    dlg_->ApplyMoreSettings();
+    EXPECT_EQ(Stored(L"captureapps"), L"firefox-esr;telegram-desktop");
+    EXPECT_EQ(Stored(L"tracks"), L"1");
+    EXPECT_EQ(Stored(L"silencewatch"), L"0");
+    EXPECT_EQ(Stored(L"callstart"), L"2");
+    EXPECT_EQ(Stored(L"callignore"), L"obs");
+
+    dlg_.reset();
+    dlg_ = std::make_unique<AppShell>();
+    dlg_->Start();
+    SDlgOther::SetTestDriver([](SDlgOther& dialog) {
+        EXPECT_EQ(dialog.captureApps,
+                  QStringList({QStringLiteral("firefox-esr"), QStringLiteral("telegram-desktop")}));
+        EXPECT_TRUE(dialog.tracks);
+        EXPECT_FALSE(dialog.stereoSplit);
+        EXPECT_FALSE(dialog.silenceWatch);
+        EXPECT_EQ(dialog.callStart, 2);
+        EXPECT_EQ(dialog.callIgnore, QStringList{QStringLiteral("obs")});
+        Click(dialog, "btn_close");
+    });
+    dlg_->ApplyMoreSettings();
 }
 
 TEST_F(DesktopMainDlgTest, ClosingTheDialogChangesNothing) {
