@@ -33,6 +33,11 @@ void PulseCaptureDevices::SetCaptureApps(const std::vector<std::string>& binarie
     }
 }
 
+std::vector<std::string> PulseCaptureDevices::CaptureApps() const {
+    const std::lock_guard<std::mutex> lock(sourceLock_);
+    return captureApps_;
+}
+
 bool PulseCaptureDevices::OpenSystem(const PulseSourceInfo& monitor) {
     if (!activeApps_.empty()) {
         return apps_.Open(connection_.Context(), activeApps_, systemRate_, systemChannels_,

@@ -62,6 +62,7 @@ public:
     // The applications (their `application.process.binary`) whose sound alone is the system
     // sound of the next recording; empty for everything the default sink plays.
     void SetCaptureApps(const std::vector<std::string>& binaries);
+    std::vector<std::string> CaptureApps() const;
     bool Open(RecordSource source, CaptureContext& context) override;
     void Start() override;
     void Stop() override;
@@ -114,7 +115,7 @@ private:
     // the dead connection are closed first.
     bool EnsureConnection();
 
-    std::mutex sourceLock_;
+    mutable std::mutex sourceLock_;
     std::string microphoneSource_;         // under sourceLock_
     std::vector<std::string> captureApps_; // under sourceLock_
     std::vector<std::string> activeApps_;  // of the open recording
