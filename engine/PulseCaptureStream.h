@@ -78,6 +78,8 @@ private:
     void Consume(const uint8_t* data, size_t bytes, int64_t timeNs);
     // The capture time of the frame at the stream's read index (loop's thread).
     int64_t ReadIndexTime(size_t readableBytes) const;
+    // Asks the server for fresh timing when the last ask is kTimingRefreshNs old.
+    void RefreshTiming();
     // `timeNs` kept within what is physically possible for a frame that waits in the queue
     // before `readableBytes` bytes of it, at `nowNs` (see ReadIndexTime).
     int64_t Bounded(int64_t timeNs, int64_t nowNs, size_t readableBytes) const;
@@ -117,6 +119,7 @@ private:
     bool corked_ = true;                    // guarded by the loop's lock
     bool monitor_ = false;                  // the source is a sink's monitor
     uint32_t monitorOf_ = PA_INVALID_INDEX; // the sink input recorded alone, if any
+    int64_t timingAskedNs_ = 0;             // when fresh timing was last asked of the server
     EventFn moved_ = nullptr;
     SkippedFn skipped_ = nullptr;
     int64_t framesWhileStopped_ = 0; // taken from the queue since the last Stop
