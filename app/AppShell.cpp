@@ -2,8 +2,8 @@
 
 #include "app/CMainDlg.h"
 #include "app/CallWatch.h"
-#include "app/DesktopNotifier.h"
 #include "app/DesktopNotices.h"
+#include "app/DesktopNotifier.h"
 #include "app/EngineRecorder.h"
 #include "app/FloatingWindow.h"
 #include "app/GlobalHotkeys.h"
@@ -13,7 +13,10 @@
 #include "app/SilenceMonitor.h"
 #include "common/CWinStartRun.h"
 #include "common/PathHelpers.h"
+#include "engine/AppLevelMeters.h"
+#include "engine/PlayedApplications.h"
 #include "engine/Record.h"
+#include "engine/ServerStreamWatch.h"
 #include "library/MainAdapter.h"
 #include "tasks/SDlgTask.h"
 #include "tasks/SDlgTriList.h"
@@ -62,8 +65,16 @@ void AppShell::Start() {
 
     AttachRecordingsList();
     LoadTaskStore();
-    AttachCallWatch();
     window_->RefreshListHeader();
+    WatchServerStreams();
+    AttachCallWatch();
+}
+
+void AppShell::WatchServerStreams() {
+    playedApps_ = std::make_unique<PlayedApplications>();
+    streamWatch_ = std::make_unique<ServerStreamWatch>(playedApps_.get());
+    // Without a sound server now the watch connects once one comes.
+    streamWatch_->Start();
 }
 
 void AppShell::LoadSettings() {
@@ -184,8 +195,16 @@ void AppShell::AttachSilenceWatch() {
 }
 
 void AppShell::AttachCallWatch() {
-    callStreams_ = std::make_unique<ServerCallStreams>();
+    callStreams_ = std::make_unique<ServerCallStreams>(*streamWatch_);
     callWatch_ = std::make_unique<CallWatch>(*callStreams_, *controller_, *Notices().Notifier());
+    // A call's recording takes the call's program alone when applications are chosen.
+    callWatch_->SetRecordingScope([this](const QString* program) {
+        if (program != nullptr && !settings_.captureApps.isEmpty() && recorder_) {
+            recorder_->Link().CaptureDevices().SetCaptureApps({program->toStdString()});
+        } else {
+            ApplyMicrophoneSource();
+        }
+    });
     ApplyCallChoices();
 }
 
@@ -216,6 +235,11 @@ void AppShell::LoadTaskStore() {
 void AppShell::ApplyMicrophoneSource() {
     if (recorder_) {
         recorder_->Link().CaptureDevices().SetMicrophoneSource(settings_.micSource.toStdString());
+        std::vector<std::string> apps;
+        for (const QString& binary : settings_.captureApps) {
+            apps.push_back(binary.toStdString());
+        }
+        recorder_->Link().CaptureDevices().SetCaptureApps(apps);
     }
 }
 
@@ -414,6 +438,9 @@ void AppShell::ApplyMoreSettings() {
 }
 
 bool AppShell::RunSettingsDialog() {
+    // The live levels beside the applications, only while the dialog is open.
+    AppLevelMeters levels;
+    levels.Start();
     std::wstring programPath;
     settings_.autoRun =
         GetModulePath(programPath) && CWinStartRun().IsAutoRun(kAutoRunName, programPath);
@@ -434,6 +461,10 @@ bool AppShell::RunSettingsDialog() {
     dialog.silenceWatch = settings_.silenceWatch;
     dialog.callStart = settings_.callStart;
     dialog.callIgnore = settings_.callIgnore;
+    if (playedApps_) {
+        dialog.listApplications = [apps = playedApps_.get()] { return apps->Snapshot(); };
+    }
+    dialog.applicationLevel = [&levels](const std::string& binary) { return levels.Level(binary); };
     // A close without confirmation puts the hotkey table back as it was (the dialog does).
     if (dialog.Run() != SDlgOther::IdOk) {
         return false;

@@ -22,12 +22,14 @@ class EngineRecorder;
 class FloatingWindow;
 class GlobalHotkeys;
 class MainAdapter;
+class PlayedApplications;
 class Record;
 class RecordingChoices;
 class RecordingController;
 class SDlgFlow;
 class SShellNotifyIcon;
 class SilenceMonitor;
+class ServerStreamWatch;
 class TaskStartBridge;
 
 class CallWatch;
@@ -87,6 +89,9 @@ private:
     void AttachRecordingsList();
     void LoadTaskStore();
     void ApplyMicrophoneSource();
+    // Starts following the sound server's streams, so that the settings dialog can list the
+    // applications that have played since start-up.
+    void WatchServerStreams();
     void SetFlowVisible(bool visible);
     void ToggleFlow();
     void HideFlow();
@@ -121,6 +126,9 @@ private:
     TaskStoreStarts taskStarts_{taskStore_};
     std::unique_ptr<MainAdapter> list_;
     std::unique_ptr<RecordingController> controller_;
+    // The applications that play or have played, fed by the watch (which goes first).
+    std::unique_ptr<PlayedApplications> playedApps_;
+    std::unique_ptr<ServerStreamWatch> streamWatch_;
     // Reads the engine's levels; goes before the engine link and the controller.
     std::unique_ptr<SilenceMonitor> silence_;
     // The server's streams for the call watch, which goes first.

@@ -89,10 +89,21 @@ void CallWatch::OnCallStarted(const CallDetector::Event& event) {
         emit CallNoticed(name);
         return;
     }
-    if (mode_ != Mode::Record || !controller_.Start()) {
+    if (mode_ != Mode::Record) {
         return;
     }
-    recordingFor_ = QString::fromStdString(event.program);
+    const QString program = QString::fromStdString(event.program);
+    if (scope_) {
+        scope_(&program);
+    }
+    const bool started = controller_.Start();
+    if (scope_) {
+        scope_(nullptr);
+    }
+    if (!started) {
+        return;
+    }
+    recordingFor_ = program;
     recordingName_ = name;
     recordingNotice_ =
         notifier_.Notify(tr("%1 正在通话，已开始录音").arg(name), tr("通话结束后录音会自动停止。"),

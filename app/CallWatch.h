@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class DesktopNotifier;
 class ICallStreams;
@@ -39,6 +40,12 @@ public:
     Mode CurrentMode() const { return mode_; }
     // "callignore": process binaries never treated as calls.
     void SetIgnored(const QStringList& binaries);
+    // Called with the call's program (its binary) right before a recording for it starts, and
+    // with null right after: what the recording of a call takes from the choices (the
+    // program's own sound when applications are chosen).
+    void SetRecordingScope(std::function<void(const QString* program)> scope) {
+        scope_ = std::move(scope);
+    }
     // The program whose call the running recording was started for; empty when none.
     QString RecordingFor() const { return recordingFor_; }
 
@@ -60,6 +67,7 @@ private:
     CallDetector detector_;
     QElapsedTimer clock_;
     QTimer* timer_ = nullptr; // child
+    std::function<void(const QString*)> scope_;
     Mode mode_ = Mode::Nothing;
     QString recordingFor_;    // the call's program of the recording this watch started
     QString recordingName_;   // its name
