@@ -37,7 +37,7 @@ SCallChoices::SCallChoices(QWidget* parent) : QWidget(parent) {
     callIgnore_ = new QLineEdit(this);
     callIgnore_->setObjectName(QStringLiteral("edit_callignore"));
     callIgnore_->setPlaceholderText(tr("程序名，用 ; 分隔"));
-    callIgnore_->setToolTip(tr("一直占用麦克风的程序（进程名，如 obs）不会被当作通话"));
+    callIgnore_->setToolTip(tr("一直占用麦克风的程序（填进程名）不会被当作通话"));
     ignoreLabel->setBuddy(callIgnore_);
     layout->addWidget(ignoreLabel);
     layout->addWidget(callIgnore_);

@@ -943,8 +943,8 @@
         <translation>Program names, separated by ;</translation>
     </message>
     <message>
-        <source>一直占用麦克风的程序（进程名，如 obs）不会被当作通话</source>
-        <translation>Programs that keep the microphone open (process names, e.g. obs) are never taken for a call</translation>
+        <source>一直占用麦克风的程序（填进程名）不会被当作通话</source>
+        <translation>Programs that keep the microphone open (by process name) are never taken for a call</translation>
     </message>
 </context>
 <context>
