@@ -96,7 +96,8 @@ void CallWatch::OnCallStarted(const CallDetector::Event& event) {
     if (scope_) {
         scope_(&program);
     }
-    const bool started = controller_.Start();
+    // As a hotkey's start: refused while a prompt is open.
+    const bool started = controller_.ToggleStartStop();
     if (scope_) {
         scope_(nullptr);
     }

@@ -13,7 +13,9 @@
 #include "library/MainAdapter.h"
 #include "tests/app/NotificationStandIn.h"
 #include "tests/support/AppPlayer.h"
+#include "tests/support/AudioDecode.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/ToneAnalysis.h"
 #include "windows/SDlgOther.h"
 #include "windows/SDlgTip.h"
 
@@ -137,6 +139,32 @@ TEST_F(CallDetectionTest, AutoRecordStartsAtOnceAndStopsTenSecondsAfterTheMicrop
     // The file is listed like any other, and no prompt waits for an answer.
     EXPECT_EQ(shell.List().Count(), listed + 1);
     EXPECT_FALSE(shell.Window().PromptOpen());
+}
+
+TEST_F(CallDetectionTest, WithApplicationsChosenACallsRecordingTakesTheCallsProgramAlone) {
+    Store(L"callstart", L"2");
+    Store(L"captureapps", L"otherapp");
+    testsupport::AppPlayer other("otherapp");
+    ASSERT_TRUE(other.Play("speakers", 1000.0, 120.0));
+    AppShell shell;
+    shell.Start();
+    CallProgram call(kCaller.toStdString());
+    ASSERT_TRUE(call.Start());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.Controller().IsRecording(); }, 10000));
+    QTest::qWait(3000);
+    call.microphone.Stop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shell.Controller().IsRecording(); }, 20000));
+    call.Stop();
+    other.Stop();
+    ASSERT_GE(shell.List().Count(), 1);
+    const testsupport::DecodedAudio file =
+        testsupport::DecodeAudioFile(shell.List().EntryAt(0).path.toStdString());
+    ASSERT_TRUE(file.ok) << file.error;
+    const std::vector<float> mono = testsupport::ChannelOf(file.samples, file.channels, -1);
+    EXPECT_GT(testsupport::SteadyToneAmplitude(mono, file.sampleRate, 440.0), 0.05)
+        << "the call's program";
+    EXPECT_LT(testsupport::SteadyToneAmplitude(mono, file.sampleRate, 1000.0), 0.01)
+        << "not the chosen application that is not in the call";
 }
 
 TEST_F(CallDetectionTest, TheStopActionStopsTheRecordingItAnnounced) {
