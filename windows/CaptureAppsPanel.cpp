@@ -23,6 +23,9 @@ constexpr int kLevelColumn = 1;
 
 CaptureAppsPanel::CaptureAppsPanel(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("panel_captureapps"));
+    // The page is as wide as the dialog; the list's columns and the texts of a longer language
+    // never widen it (the other page's rows would be squeezed).
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
