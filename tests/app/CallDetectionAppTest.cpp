@@ -256,6 +256,10 @@ struct NoCall {
     bool play;             // the program plays into "speakers"
     bool meter;            // a level meter (peak-detect record stream) plays and shows levels
 };
+// Names the case in test listings (the fields hold addresses otherwise).
+void PrintTo(const NoCall& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class NotACall : public CallDetectionTest, public ::testing::WithParamInterface<NoCall> {};
 

@@ -129,6 +129,10 @@ struct MuteCase {
     bool pausedFirst;   // the recording is paused when the source is muted
     bool told;
 };
+// Names the case in test listings (the fields hold addresses otherwise).
+void PrintTo(const MuteCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class MutedMicrophone : public SilenceWatchAppTest,
                         public ::testing::WithParamInterface<MuteCase> {};
