@@ -349,7 +349,8 @@ bool RecordingController::OnItemRemove(int index) {
     }
     // The entry is known by its file: while the prompt is open, rows may be added above it.
     const QString path = list_->EntryAt(index).path;
-    const std::optional<bool> deleteFile = view_.ConfirmRemoval();
+    const std::optional<bool> deleteFile =
+        view_.ConfirmRemoval(!RecordingFiles::TracksOf(path).isEmpty());
     if (!deleteFile) {
         return false;
     }
@@ -362,7 +363,7 @@ bool RecordingController::OnItemRemove(int index) {
         StopPlayback();
     }
     if (*deleteFile) {
-        RecordingFiles::Delete(path);
+        RecordingFiles::DeleteWithTracks(path);
     }
     view_.ListChanged();
     return true;
@@ -379,7 +380,7 @@ bool RecordingController::OnItemRename(int index, const QString& newName) {
         return false;
     }
     const QString newPath = QFileInfo(path).dir().filePath(newName);
-    if (!RecordingFiles::MoveNoReplace(path, newPath)) {
+    if (!RecordingFiles::MoveWithTracks(path, newPath)) {
         return false;
     }
     if (path == playingPath_) {
