@@ -229,6 +229,10 @@
         <translation>Also delete the file on disk</translation>
     </message>
     <message>
+        <source>分轨文件（.mic、.system）将一并删除</source>
+        <translation>Its track files (.mic, .system) go with it</translation>
+    </message>
+    <message>
         <source>确定</source>
         <translation>OK</translation>
     </message>
