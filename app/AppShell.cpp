@@ -374,6 +374,12 @@ bool AppShell::RunSettingsDialog() {
     dialog.micSource = settings_.micSource;
     dialog.hotkeysByDesktop = hotkeys_->ByDesktop();
     dialog.takenHotkeys = hotkeys_->TakenIds();
+    dialog.captureApps = settings_.captureApps;
+    dialog.tracks = settings_.tracks;
+    dialog.stereoSplit = settings_.stereoSplit;
+    dialog.silenceWatch = settings_.silenceWatch;
+    dialog.callStart = settings_.callStart;
+    dialog.callIgnore = settings_.callIgnore;
     // A close without confirmation puts the hotkey table back as it was (the dialog does).
     if (dialog.Run() != SDlgOther::IdOk) {
         return false;
@@ -385,6 +391,12 @@ bool AppShell::RunSettingsDialog() {
     settings_.micSource = dialog.micSource;
     settings_.splitMinutes = dialog.splitMinutes;
     settings_.split = dialog.split;
+    settings_.captureApps = dialog.captureApps;
+    settings_.tracks = dialog.tracks;
+    settings_.stereoSplit = dialog.stereoSplit;
+    settings_.silenceWatch = dialog.silenceWatch;
+    settings_.callStart = dialog.callStart;
+    settings_.callIgnore = dialog.callIgnore;
     return true;
 }
 

@@ -14,7 +14,8 @@ namespace {
 
 // Each key of section "Settings" with the field it fills, spelled once. The reads and writes
 // below list the keys they take in the order they take them (a new file gets them in that order).
-using Field = std::variant<bool AppSettings::*, int AppSettings::*, QString AppSettings::*>;
+using Field = std::variant<bool AppSettings::*, int AppSettings::*, QString AppSettings::*,
+                           QStringList AppSettings::*>;
 struct SettingKey {
     const wchar_t* name;
     Field field;
@@ -42,6 +43,17 @@ const SettingKey kFormat{L"Format", &AppSettings::formatPos};
 const SettingKey kBitrate{L"bit", &AppSettings::bitratePos};
 const SettingKey kChannel{L"channel", &AppSettings::channelPos};
 const SettingKey kRate{L"HZ", &AppSettings::ratePos};
+const SettingKey kCaptureApps{L"captureapps", &AppSettings::captureApps};
+const SettingKey kTracks{L"tracks", &AppSettings::tracks};
+const SettingKey kStereoSplit{L"stereosplit", &AppSettings::stereoSplit};
+const SettingKey kSilenceWatch{L"silencewatch", &AppSettings::silenceWatch};
+const SettingKey kCallStart{L"callstart", &AppSettings::callStart};
+const SettingKey kCallIgnore{L"callignore", &AppSettings::callIgnore};
+const SettingKey* const kCallPage[] = {&kCaptureApps,  &kTracks,    &kStereoSplit,
+                                       &kSilenceWatch, &kCallStart, &kCallIgnore};
+
+// Lists of names are kept joined by ';', empty names left out.
+const QChar kListSeparator = QLatin1Char(';');
 
 // A missing or empty key leaves a flag or a number as it was; a text becomes empty.
 void Read(const CFileIni& ini, const SettingKey& key, AppSettings& settings) {
@@ -52,6 +64,11 @@ void Read(const CFileIni& ini, const SettingKey& key, AppSettings& settings) {
                 ini.GetBool(key.name, settings.*member);
             } else if constexpr (std::is_same_v<Value, int>) {
                 ini.GetInt(key.name, settings.*member);
+            } else if constexpr (std::is_same_v<Value, QStringList>) {
+                std::wstring value;
+                ini.GetString(key.name, value);
+                settings.*member =
+                    QString::fromStdWString(value).split(kListSeparator, Qt::SkipEmptyParts);
             } else {
                 std::wstring value;
                 ini.GetString(key.name, value);
@@ -69,6 +86,8 @@ void Write(CFileIni& ini, const SettingKey& key, const AppSettings& settings) {
                 ini.SetBool(key.name, settings.*member);
             } else if constexpr (std::is_same_v<Value, int>) {
                 ini.SetInt(key.name, settings.*member);
+            } else if constexpr (std::is_same_v<Value, QStringList>) {
+                ini.SetString(key.name, (settings.*member).join(kListSeparator).toStdWString());
             } else {
                 ini.SetString(key.name, (settings.*member).toStdWString());
             }
@@ -111,6 +130,9 @@ void CSettingsStore::ReadWindowChoices(AppSettings& settings) const {
     }
     ini_.GetTimeThr(settings.splitMinutes);
     Read(ini_, kMicSource, settings);
+    for (const SettingKey* key : kCallPage) {
+        Read(ini_, *key, settings);
+    }
 }
 
 void CSettingsStore::ReadRecordingChoices(AppSettings& settings) const {
@@ -150,5 +172,8 @@ void CSettingsStore::WriteMoreSettings(const AppSettings& settings) {
     ini_.SetTimeThr(settings.splitMinutes);
     if (!settings.micSource.isEmpty()) {
         Write(ini_, kMicSource, settings);
+    }
+    for (const SettingKey* key : kCallPage) {
+        Write(ini_, *key, settings);
     }
 }

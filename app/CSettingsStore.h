@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class CFileIni;
 
@@ -29,6 +30,15 @@ struct AppSettings {
     QString serviceUrl;  // "serviceurl": "在线客服"
     QString tutorialUrl; // "tutorialurl": "软件教程"
     QString feedbackUrl; // "feedbackurl": "问题反馈"
+    // The choices of the settings dialog's call page.
+    // "captureapps": the process binaries whose sound alone is the system side, stored joined
+    // by ';'; empty for all the computer plays.
+    QStringList captureApps;
+    bool tracks = false;      // "tracks": each side also in a file of its own
+    bool stereoSplit = false; // "stereosplit": microphone left, system sound right
+    bool silenceWatch = true; // "silencewatch": tell when a recorded side stays silent
+    int callStart = 0;        // "callstart": on a detected call 0 nothing, 1 remind, 2 record
+    QStringList callIgnore;   // "callignore": process binaries never taken for a call
 };
 
 // Where the program keeps its files, and the reads and writes of the settings file. The
@@ -47,7 +57,7 @@ public:
 
     // Binds the settings file (created empty when missing) and the section "Settings".
     void Bind(const QString& file);
-    // "flow", "flowing", "auto", "split", "TimeThr" and "micsource".
+    // "flow", "flowing", "auto", "split", "TimeThr", "micsource" and the call page's keys.
     void ReadWindowChoices(AppSettings& settings) const;
     // "closedlg", "closetype", the tags, "path", the addresses and the five list positions.
     void ReadRecordingChoices(AppSettings& settings) const;
@@ -56,7 +66,7 @@ public:
     // "channel", "HZ", "source".
     void WriteOnExit(const AppSettings& settings);
     // What a confirmed settings dialog writes besides the hotkeys: "flow", "flowing", "split",
-    // "TimeThr", and "micsource" once a source was chosen.
+    // "TimeThr", "micsource" once a source was chosen, and the call page's keys.
     void WriteMoreSettings(const AppSettings& settings);
 
 private:

@@ -42,7 +42,7 @@ SDlgOther::SDlgOther(QWidget* parent, HotkeyTable& hotkeys)
       hotkeysBefore_(hotkeys) {
     ui_->setupUi(this);
     InitFrame(ui_->caption, ui_->btn_close);
-    setFixedSize(355, 522);
+    setFixedSize(355, 560);
 }
 
 SDlgOther::~SDlgOther() = default;

@@ -1,6 +1,7 @@
 #pragma once
-// The settings dialog ("更多设置"): microphone device, when the floating window shows, splitting
-// every N minutes, the three global hotkeys and start with login. The caller fills the fields,
+// The settings dialog ("更多设置"): on its general page the microphone device, when the floating
+// window shows, splitting every N minutes, the three global hotkeys and start with login; on its
+// call page ("通话") the choices for recording calls. The caller fills the fields,
 // runs the dialog and reads the fields back only when Run() returned IdOk. The dialog stores
 // and registers nothing itself.
 //
@@ -14,6 +15,7 @@
 #include "windows/SDlgTipFrame.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -46,6 +48,13 @@ public:
     // The desktop binds the hotkeys (its global-shortcut portal): the hotkey controls are
     // read-only and a note says the desktop's settings assign the keys. Set before Run().
     bool hotkeysByDesktop = false;
+    // The call page ("通话"): the choices added for recording calls.
+    QStringList captureApps;  // process binaries whose sound alone is the system side
+    bool tracks = false;      // each side also in a file of its own
+    bool stereoSplit = false; // microphone left, system sound right
+    bool silenceWatch = true; // tell when a recorded side stays silent
+    int callStart = 0;        // on a detected call: 0 nothing, 1 remind, 2 record
+    QStringList callIgnore;   // process binaries never taken for a call
 
     // Fills the controls from the fields (once), then runs the dialog modally.
     int Run();

@@ -248,6 +248,14 @@
         <translation>Settings</translation>
     </message>
     <message>
+        <source>常规</source>
+        <translation>General</translation>
+    </message>
+    <message>
+        <source>通话</source>
+        <translation>Calls</translation>
+    </message>
+    <message>
         <source>麦克风设备：</source>
         <translation>Microphone:</translation>
     </message>

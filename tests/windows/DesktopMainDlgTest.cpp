@@ -31,6 +31,7 @@
 #include <QProcess>
 #include <QRadioButton>
 #include <QSystemTrayIcon>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -244,6 +245,52 @@ TEST_F(DesktopMainDlgTest, ConfirmedSettingsReachTheRecorderAndTheSettingsFile) 
     const QStringList parts =
         QDir(dlg_->Choices().ExportFolder()).entryList({QStringLiteral("*_1.mp3")});
     EXPECT_EQ(parts.size(), 1);
+}
+
+// The call page's choices: written with their defaults by the first confirmed dialog, lists
+// joined by ';', and handed back to the next main window's dialog as they were stored.
+TEST_F(DesktopMainDlgTest, CallPageChoicesAreStoredAndOfferedAgain) {
+    SDlgOther::SetTestDriver([](SDlgOther& dialog) {
+        EXPECT_EQ(Control<QTabWidget>(dialog, "tabs")->tabText(1), QStringLiteral("通话"));
+        Click(dialog, "btn_ok");
+    });
+    dlg_->ApplyMoreSettings();
+    EXPECT_EQ(Stored(L"captureapps"), L"");
+    EXPECT_EQ(Stored(L"tracks"), L"0");
+    EXPECT_EQ(Stored(L"stereosplit"), L"0");
+    EXPECT_EQ(Stored(L"silencewatch"), L"1");
+    EXPECT_EQ(Stored(L"callstart"), L"0");
+    EXPECT_EQ(Stored(L"callignore"), L"");
+
+    SDlgOther::SetTestDriver([](SDlgOther& dialog) {
+        dialog.captureApps = {QStringLiteral("firefox-esr"), QStringLiteral("telegram-desktop")};
+        dialog.tracks = true;
+        dialog.silenceWatch = false;
+        dialog.callStart = 2;
+        dialog.callIgnore = {QStringLiteral("obs")};
+        Click(dialog, "btn_ok");
+    });
+    dlg_->ApplyMoreSettings();
+    EXPECT_EQ(Stored(L"captureapps"), L"firefox-esr;telegram-desktop");
+    EXPECT_EQ(Stored(L"tracks"), L"1");
+    EXPECT_EQ(Stored(L"silencewatch"), L"0");
+    EXPECT_EQ(Stored(L"callstart"), L"2");
+    EXPECT_EQ(Stored(L"callignore"), L"obs");
+
+    dlg_.reset();
+    dlg_ = std::make_unique<AppShell>();
+    dlg_->Start();
+    SDlgOther::SetTestDriver([](SDlgOther& dialog) {
+        EXPECT_EQ(dialog.captureApps,
+                  QStringList({QStringLiteral("firefox-esr"), QStringLiteral("telegram-desktop")}));
+        EXPECT_TRUE(dialog.tracks);
+        EXPECT_FALSE(dialog.stereoSplit);
+        EXPECT_FALSE(dialog.silenceWatch);
+        EXPECT_EQ(dialog.callStart, 2);
+        EXPECT_EQ(dialog.callIgnore, QStringList{QStringLiteral("obs")});
+        Click(dialog, "btn_close");
+    });
+    dlg_->ApplyMoreSettings();
 }
 
 TEST_F(DesktopMainDlgTest, ClosingTheDialogChangesNothing) {

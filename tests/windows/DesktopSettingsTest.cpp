@@ -73,7 +73,7 @@ TEST_F(DesktopSettingsTest, ControlsStartFromTheFieldsAndWriteThemBack) {
     dialog.splitMinutes = 2.5;
     const int result = RunWith(dialog, [](SDlgOther& d) {
         EXPECT_EQ(d.windowTitle(), QStringLiteral("设置"));
-        EXPECT_EQ(d.size(), QSize(355, 522));
+        EXPECT_EQ(d.size(), QSize(355, 560));
         EXPECT_TRUE(Control<QRadioButton>(d, "radio_flow1")->isChecked());
         EXPECT_TRUE(Control<QRadioButton>(d, "radio_flowing2")->isChecked());
         EXPECT_TRUE(Control<QCheckBox>(d, "chk_auto")->isChecked());
