@@ -833,6 +833,14 @@
 <context>
     <name>SDlgOther</name>
     <message>
+        <source>分轨保存（麦克风、系统声音各存一个文件）</source>
+        <translation>Separate tracks (microphone and system sound each in a file of its own)</translation>
+    </message>
+    <message>
+        <source>双声道分离（左：麦克风，右：系统声音）</source>
+        <translation>Split stereo (left: microphone, right: system sound)</translation>
+    </message>
+    <message>
         <source>此热键已被其他程序占用，请更换</source>
         <translation>Another program holds this hotkey; choose another</translation>
     </message>
