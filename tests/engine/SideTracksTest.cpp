@@ -263,7 +263,9 @@ TEST_P(SideTracksCompressed, TrackFilesDecodeWithTheMixsLengthAndCarryItsTags) {
         EXPECT_EQ(track.encoderCodecName, mix.encoderCodecName);
         EXPECT_EQ(track.sampleRate, mix.sampleRate);
         EXPECT_EQ(track.channels, mix.channels);
-        EXPECT_EQ(track.bitRate, mix.bitRate);
+        // The same encoder setting; MP4 stores the bit rate each file reached on average.
+        EXPECT_NEAR(static_cast<double>(track.bitRate), static_cast<double>(mix.bitRate),
+                    0.02 * static_cast<double>(mix.bitRate));
         EXPECT_NEAR(track.Seconds(), mix.Seconds(), static_cast<double>(frameSize) / kRate) << path;
         const auto mono = testsupport::ChannelOf(track.samples, track.channels, -1);
         EXPECT_GT(testsupport::SteadyToneAmplitude(mono, track.sampleRate, hz), 0.25) << path;
