@@ -22,6 +22,9 @@ bool AudioFilterGraph::Build(const char* description, int inputCount, int sample
     if (abuffer == nullptr || abuffersink == nullptr || !graph) {
         return false;
     }
+    // These audio filters do not work in slices: no pool of threads per graph (by default
+    // each graph starts one thread per core, which a recording keeps idle for its whole life).
+    graph->nb_threads = 1;
     char layoutName[128] = {};
     if (av_channel_layout_describe(&layout, layoutName, sizeof layoutName) < 0) {
         return false;
