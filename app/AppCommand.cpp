@@ -54,6 +54,10 @@ std::optional<AppCommand> ForFlow(int flowCode) {
         return AppCommand::Exit;
     case SDlgFlow::kHide:
         return AppCommand::HideFlow;
+    case SDlgFlow::kShowMain:
+        return AppCommand::ShowMain;
+    case SDlgFlow::kToggleMain:
+        return AppCommand::ToggleMain;
     default:
         return std::nullopt;
     }

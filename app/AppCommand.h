@@ -16,7 +16,9 @@ enum class AppCommand {
     Stop,             // "btn_stop", the floating window's stop, "--stop"
     ToggleFlow,       // floating-window hotkey, "--toggle-flow": shows or hides it
     HideFlow,         // "隐藏悬浮球" (tray menu, floating window)
-    ShowMain,         // "打开主界面", "--show", a second start
+    ShowMain,         // "打开主界面" (tray menu, floating window), "--show", a second start
+    ToggleMain,       // floating window double click: shows the main window or puts it away
+    TrayClick,        // tray icon left click: shows the main window or hides it behind the icon
     Exit,             // "退出主程序" (tray menu, floating window)
     Tutorial,         // main menu "软件教程"
     CheckUpdate,      // main menu "检查更新"

@@ -45,7 +45,7 @@ AppShell::~AppShell() = default;
 void AppShell::Start() {
     CreateTrayIcon();
     LoadSettings();
-    flow_ = std::make_unique<FloatingWindow>(settings_, window_.get());
+    flow_ = std::make_unique<FloatingWindow>(settings_);
     connect(flow_.get(), &FloatingWindow::commandRequested, this, &AppShell::Execute);
 
     engine_ = &Record::Instance();
@@ -93,6 +93,8 @@ void AppShell::CreateTrayIcon() {
             Execute(*command);
         }
     });
+    connect(trayIcon_, &SShellNotifyIcon::clicked, this,
+            [this] { Execute(AppCommand::TrayClick); });
     trayIcon_->Show();
 }
 
@@ -220,6 +222,17 @@ void AppShell::Execute(AppCommand command) {
         break;
     case AppCommand::ShowMain:
         window_->BringToFront();
+        break;
+    case AppCommand::ToggleMain:
+        window_->ToggleShown();
+        break;
+    case AppCommand::TrayClick:
+        // The icon that was clicked brings the window back, so it is hidden, not minimised.
+        if (window_->isVisible()) {
+            window_->hide();
+        } else {
+            window_->BringToFront();
+        }
         break;
     case AppCommand::Exit:
         ExitProgram();

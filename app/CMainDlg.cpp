@@ -9,6 +9,7 @@
 #include "windows/AppVersion.h"
 #include "windows/SDlgItemdel.h"
 #include "windows/SDlgTip.h"
+#include "windows/TrayHost.h"
 
 #include "ui_XML_MAINWND.h"
 
@@ -335,6 +336,14 @@ void CMainDlg::BringToFront() {
     showNormal();
     raise();
     activateWindow();
+}
+
+void CMainDlg::ToggleShown() {
+    if (isVisible() && !isMinimized()) {
+        TrayHost::PutAway(this);
+    } else {
+        BringToFront();
+    }
 }
 
 void CMainDlg::closeEvent(QCloseEvent* event) {

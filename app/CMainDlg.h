@@ -62,6 +62,9 @@ public:
     void RefreshListHeader();
     // Shows the main window normally and in front (second start, tray, notifications).
     void BringToFront();
+    // Puts a shown window away (hidden while a tray icon can bring it back, minimised
+    // otherwise); brings a hidden or minimised one to the front.
+    void ToggleShown();
     // From now on a close request closes the window (the program ends).
     void AcceptClose() { closeAccepted_ = true; }
 

@@ -4,10 +4,9 @@
 #include "library/RecordingTexts.h"
 #include "windows/SDlgFlow.h"
 
-FloatingWindow::FloatingWindow(const AppSettings& settings, QWidget* mainDlg, QObject* parent)
+FloatingWindow::FloatingWindow(const AppSettings& settings, QObject* parent)
     : QObject(parent), settings_(settings), window_(std::make_unique<SDlgFlow>()) {
     window_->Initialize();
-    window_->SetMainDlg(mainDlg);
     connect(window_.get(), &SDlgFlow::flowCommand, this, [this](int code) {
         if (const auto command = AppCommands::ForFlow(code)) {
             emit commandRequested(*command);

@@ -10,15 +10,14 @@
 #include <memory>
 
 struct AppSettings;
-class QWidget;
 class SDlgFlow;
 
 class FloatingWindow : public QObject {
     Q_OBJECT
 public:
-    // `settings` gives "flow" and "flowing" whenever the state changes; `mainDlg` is the
-    // window a double click or "打开主界面" shows. Both must outlive this object.
-    FloatingWindow(const AppSettings& settings, QWidget* mainDlg, QObject* parent = nullptr);
+    // `settings` gives "flow" and "flowing" whenever the state changes; it must outlive this
+    // object.
+    explicit FloatingWindow(const AppSettings& settings, QObject* parent = nullptr);
     ~FloatingWindow() override;
 
     void ShowState(RecordingState state);

@@ -180,6 +180,7 @@ void PulseCaptureStream::Drain() {
     if (stream == nullptr) {
         return;
     }
+    RefreshTiming();
     int64_t firstNs = 0; // capture time of the first frame taken in this call
     int64_t takenFrames = 0;
     bool timed = false;
@@ -211,6 +212,23 @@ void PulseCaptureStream::Drain() {
         }
         takenFrames += static_cast<int64_t>(bytes / frameBytes_);
         pa_stream_drop(stream);
+    }
+}
+
+void PulseCaptureStream::RefreshTiming() {
+    // Once a stream runs, libpulse asks the server for its timing only every 1.5 s and
+    // interpolates the latency in between. PipeWire's reports do not carry across such a
+    // span: the capture times drifted by up to 60 ms between two reports and then stepped
+    // back, and the drift steering passed part of that on. Asking ten times a second keeps
+    // the interpolation short; each ask is one small message to the server.
+    constexpr int64_t kTimingRefreshNs = 100000000;
+    const int64_t nowNs = MonotonicClock::Now();
+    if (nowNs - timingAskedNs_ < kTimingRefreshNs) {
+        return;
+    }
+    timingAskedNs_ = nowNs;
+    if (pa_operation* ask = pa_stream_update_timing_info(stream_.get(), nullptr, nullptr)) {
+        pa_operation_unref(ask);
     }
 }
 

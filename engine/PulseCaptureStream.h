@@ -73,6 +73,8 @@ private:
     void Consume(const uint8_t* data, size_t bytes, int64_t timeNs);
     // The capture time of the frame at the stream's read index (loop's thread).
     int64_t ReadIndexTime(size_t readableBytes) const;
+    // Asks the server for fresh timing when the last ask is kTimingRefreshNs old.
+    void RefreshTiming();
     // `timeNs` kept within what is physically possible for a frame that waits in the queue
     // before `readableBytes` bytes of it, at `nowNs` (see ReadIndexTime).
     int64_t Bounded(int64_t timeNs, int64_t nowNs, size_t readableBytes) const;
@@ -106,11 +108,12 @@ private:
     size_t heldEnd_ = 0;
     int64_t heldEndNs_ = 0; // capture time of the frame after the last held one
     size_t bufferedBytes_ = 0;
-    int64_t bufferTimeNs_ = 0; // capture time of the first frame gathered in buffer_
-    bool delivering_ = false;  // guarded by the loop's lock
-    bool muted_ = false;       // guarded by the loop's lock
-    bool corked_ = true;       // guarded by the loop's lock
-    bool monitor_ = false;     // the source is a sink's monitor
+    int64_t bufferTimeNs_ = 0;  // capture time of the first frame gathered in buffer_
+    bool delivering_ = false;   // guarded by the loop's lock
+    bool muted_ = false;        // guarded by the loop's lock
+    bool corked_ = true;        // guarded by the loop's lock
+    bool monitor_ = false;      // the source is a sink's monitor
+    int64_t timingAskedNs_ = 0; // when fresh timing was last asked of the server
     EventFn moved_ = nullptr;
     SkippedFn skipped_ = nullptr;
     int64_t framesWhileStopped_ = 0; // taken from the queue since the last Stop

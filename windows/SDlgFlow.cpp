@@ -1,6 +1,5 @@
 #include "windows/SDlgFlow.h"
 
-#include "windows/TrayHost.h"
 #include "windows/TrayIconMenu.h"
 
 #include "ui_SDlgFlow.h"
@@ -64,10 +63,6 @@ void SDlgFlow::Initialize() {
     SDlgFlowBase::Initialize();
 }
 
-void SDlgFlow::SetMainDlg(QWidget* mainDlg) {
-    mainDlg_ = mainDlg;
-}
-
 void SDlgFlow::SetFlowTime(const QString& text) {
     if (flowTime_ != nullptr) {
         flowTime_->setText(text);
@@ -96,11 +91,7 @@ void SDlgFlow::OnMenuCommand(int id) {
         emit flowCommand(kHide);
         break;
     case TrayIconMenu::kOpenMain:
-        if (mainDlg_ != nullptr) {
-            mainDlg_->showNormal();
-            mainDlg_->raise();
-            mainDlg_->activateWindow();
-        }
+        emit flowCommand(kShowMain);
         break;
     case TrayIconMenu::kExit:
         emit flowCommand(kExit);
@@ -111,13 +102,8 @@ void SDlgFlow::OnMenuCommand(int id) {
 }
 
 void SDlgFlow::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && mainDlg_ != nullptr) {
-        // Without a tray host the window goes to the taskbar, so it can always be reached.
-        if (mainDlg_->isVisible() && !mainDlg_->isMinimized()) {
-            TrayHost::PutAway(mainDlg_);
-        } else {
-            mainDlg_->showNormal();
-        }
+    if (event->button() == Qt::LeftButton) {
+        emit flowCommand(kToggleMain);
     }
     SDlgFlowBase::mouseDoubleClickEvent(event);
 }

@@ -4,7 +4,6 @@
 // through flowCommand, delivered synchronously. UI thread only.
 #include "windows/SDlgFlowBase.h"
 
-#include <QPointer>
 #include <memory>
 
 namespace Ui {
@@ -22,15 +21,14 @@ public:
     static constexpr int kStartOrPause = 1;
     static constexpr int kExit = 2;
     static constexpr int kHide = 3;
+    static constexpr int kShowMain = 4;   // "打开主界面" of the right-click menu
+    static constexpr int kToggleMain = 5; // a double click: show or put away the main window
 
     explicit SDlgFlow(QWidget* parent = nullptr);
     ~SDlgFlow() override;
 
     // Looks up "flow_time", "flow_start" and "flow_stop", then places the window (base).
     void Initialize() override;
-
-    // The window that double-clicks and menu command 6 show or hide; not owned.
-    void SetMainDlg(QWidget* mainDlg);
 
     void SetFlowTime(const QString& text);
     // True: the start button offers start or resume (skin "_skin.flow_start"); false: it offers
@@ -51,7 +49,6 @@ protected:
 
 private:
     std::unique_ptr<Ui::DlgFlow> ui_;
-    QPointer<QWidget> mainDlg_;
     QLabel* flowTime_ = nullptr;
     QToolButton* flowStart_ = nullptr;
     QToolButton* flowStop_ = nullptr;

@@ -6,7 +6,7 @@
 #include <QSystemTrayIcon>
 #include <QWidget>
 
-SShellNotifyIcon::SShellNotifyIcon(QWidget* mainDlg) : QObject(mainDlg), mainDlg_(mainDlg) {
+SShellNotifyIcon::SShellNotifyIcon(QWidget* mainDlg) : QObject(mainDlg) {
     setObjectName(QStringLiteral("shellnotifyicon"));
     menu_ = new TrayIconMenu(mainDlg);
     icon_ = new QSystemTrayIcon(QIcon(QStringLiteral(":/icons/logo.svg")), this);
@@ -16,24 +16,11 @@ SShellNotifyIcon::SShellNotifyIcon(QWidget* mainDlg) : QObject(mainDlg), mainDlg
     connect(icon_, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
                 if (reason == QSystemTrayIcon::Trigger) {
-                    ToggleMainDlg();
+                    emit clicked();
                 }
             });
 }
 
 void SShellNotifyIcon::Show() {
     icon_->show();
-}
-
-void SShellNotifyIcon::ToggleMainDlg() {
-    if (mainDlg_ == nullptr) {
-        return;
-    }
-    if (mainDlg_->isVisible()) {
-        mainDlg_->hide();
-        return;
-    }
-    mainDlg_->showNormal();
-    mainDlg_->raise();
-    mainDlg_->activateWindow();
 }

@@ -390,11 +390,13 @@ TEST(AppCommands, EachSourceCodeMapsToItsCommand) {
         {AppCommands::ForMenu(7), C::Exit},
         {AppCommands::ForMenu(8), C::TaskList},
         {AppCommands::ForMenu(0), std::nullopt},
-        // floating window 0 stop, 1 start or pause, 2 exit, 3 hide
+        // floating window 0 stop, 1 start or pause, 2 exit, 3 hide, 4 open, 5 double click
         {AppCommands::ForFlow(0), C::Stop},
         {AppCommands::ForFlow(1), C::FlowStartOrPause},
         {AppCommands::ForFlow(2), C::Exit},
         {AppCommands::ForFlow(3), C::HideFlow},
+        {AppCommands::ForFlow(4), C::ShowMain},
+        {AppCommands::ForFlow(5), C::ToggleMain},
         // command line
         {AppCommands::ForDesktop(DesktopCommand::StartStop), C::StartStop},
         {AppCommands::ForDesktop(DesktopCommand::Start), C::Start},

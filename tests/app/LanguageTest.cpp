@@ -32,6 +32,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -249,8 +250,19 @@ TEST_P(LanguageTest, EveryWindowSpeaksTheLanguageOfTheLocale) {
     ExpectOneLanguage(about, "about box");
     HotkeyTable hotkeys = HotKeyStore::Defaults();
     SDlgOther settings(&main, hotkeys);
-    ExpectFits(settings, "settings dialog");
-    ExpectOneLanguage(settings, "settings dialog");
+    // Run with a driver, so that the dialog fills its pages as it does for the user; every page
+    // is looked at in turn.
+    SDlgOther::SetTestDriver([this](SDlgOther& dialog) {
+        auto* tabs = dialog.findChild<QTabWidget*>(QStringLiteral("tabs"));
+        ASSERT_NE(tabs, nullptr);
+        for (int page = 0; page < tabs->count(); ++page) {
+            tabs->setCurrentIndex(page);
+            ExpectFits(dialog, "settings dialog");
+        }
+        ExpectOneLanguage(dialog, "settings dialog");
+    });
+    settings.Run();
+    SDlgOther::SetTestDriver({});
     SDlgFlow flow;
     flow.Initialize();
     ExpectOneLanguage(flow, "floating window");

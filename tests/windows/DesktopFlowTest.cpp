@@ -1,7 +1,6 @@
 // The floating window: desktop edges from the monitors, placement, edge hiding driven by the
 // real pointer (xdotool), its buttons, menu and double-click.
 #include "windows/SDlgFlow.h"
-#include "windows/TrayHost.h"
 #include "windows/TrayIconMenu.h"
 
 #include <QAction>
@@ -90,12 +89,10 @@ class DesktopFlowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         flow.Initialize();
-        flow.SetMainDlg(&mainDlg);
         flow.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&flow));
     }
 
-    QWidget mainDlg;
     SDlgFlow flow;
 };
 
@@ -165,18 +162,17 @@ TEST_F(DesktopFlowTest, ButtonsAndMenuSendCommandsToTheMainWindow) {
     QTest::mouseClick(stop, Qt::LeftButton);
     flow.Menu()->ActionFor(TrayIconMenu::kHideFlow)->trigger();
     flow.Menu()->ActionFor(TrayIconMenu::kExit)->trigger();
+    flow.Menu()->ActionFor(TrayIconMenu::kOpenMain)->trigger();
+    auto* time = flow.findChild<QLabel*>(QStringLiteral("flow_time"));
+    ASSERT_NE(time, nullptr);
+    QTest::mouseDClick(time, Qt::LeftButton);
 
     QList<int> codes;
     for (const QList<QVariant>& command : commands) {
         codes.append(command.at(0).toInt());
     }
     EXPECT_EQ(codes, (QList<int>{SDlgFlow::kStartOrPause, SDlgFlow::kStop, SDlgFlow::kHide,
-                                 SDlgFlow::kExit}));
-
-    ASSERT_FALSE(mainDlg.isVisible());
-    flow.Menu()->ActionFor(TrayIconMenu::kOpenMain)->trigger();
-    EXPECT_TRUE(mainDlg.isVisible());
-    EXPECT_EQ(commands.size(), 4); // opening the main window is the floating window's own work
+                                 SDlgFlow::kExit, SDlgFlow::kShowMain, SDlgFlow::kToggleMain}));
 }
 
 TEST_F(DesktopFlowTest, MenuTextsAndIcons) {
@@ -188,23 +184,6 @@ TEST_F(DesktopFlowTest, MenuTextsAndIcons) {
         EXPECT_EQ(actions[i]->text(), texts[i]);
         EXPECT_EQ(actions[i]->data().toInt(), 5 + i);
         EXPECT_FALSE(actions[i]->icon().isNull());
-    }
-}
-
-TEST_F(DesktopFlowTest, DoubleClickShowsOrHidesTheMainWindow) {
-    auto* time = flow.findChild<QLabel*>(QStringLiteral("flow_time"));
-    ASSERT_NE(time, nullptr);
-    QTest::mouseDClick(time, Qt::LeftButton);
-    EXPECT_TRUE(mainDlg.isVisible());
-    QTest::mouseDClick(time, Qt::LeftButton);
-    // Put away: hidden when a tray icon can bring it back, else minimised to the taskbar.
-    if (TrayHost::Available()) {
-        EXPECT_FALSE(mainDlg.isVisible());
-    } else {
-        EXPECT_TRUE(mainDlg.isVisible());
-        EXPECT_TRUE(mainDlg.isMinimized());
-        QTest::mouseDClick(time, Qt::LeftButton);
-        EXPECT_FALSE(mainDlg.isMinimized());
     }
 }
 

@@ -17,6 +17,7 @@
 #include "windows/SDlgOther.h"
 #include "windows/SDlgTip.h"
 #include "windows/SShellNotifyIcon.h"
+#include "windows/TrayHost.h"
 #include "windows/TrayIconMenu.h"
 
 #include <QAbstractButton>
@@ -28,6 +29,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
@@ -100,6 +102,28 @@ TEST_F(DesktopMainDlgTest, TrayIconClickShowsOrHidesTheMainWindow) {
     EXPECT_FALSE(dlg_->Window().isVisible());
     click();
     EXPECT_TRUE(dlg_->Window().isVisible());
+}
+
+// The floating window's double click and its "打开主界面" reach the main window through the
+// program's commands.
+TEST_F(DesktopMainDlgTest, FloatingWindowShowsOrPutsAwayTheMainWindow) {
+    SDlgFlow* flow = dlg_->FlowWindow();
+    ASSERT_NE(flow, nullptr);
+    auto* time = flow->findChild<QLabel*>(QStringLiteral("flow_time"));
+    ASSERT_NE(time, nullptr);
+    dlg_->Window().hide();
+    QTest::mouseDClick(time, Qt::LeftButton);
+    EXPECT_TRUE(dlg_->Window().isVisible());
+    QTest::mouseDClick(time, Qt::LeftButton);
+    // Put away: hidden when a tray icon can bring it back, else minimised to the taskbar.
+    if (TrayHost::Available()) {
+        EXPECT_FALSE(dlg_->Window().isVisible());
+    } else {
+        EXPECT_TRUE(dlg_->Window().isMinimized());
+    }
+    flow->Menu()->ActionFor(TrayIconMenu::kOpenMain)->trigger();
+    EXPECT_TRUE(dlg_->Window().isVisible());
+    EXPECT_FALSE(dlg_->Window().isMinimized());
 }
 
 // The icon docks into a tray host that starts after it, and docks again when the tray host is
