@@ -229,8 +229,8 @@
         <translation>Also delete the file on disk</translation>
     </message>
     <message>
-        <source>分轨文件（.mic、.system）将一并删除</source>
-        <translation>Its track files (.mic, .system) go with it</translation>
+        <source>分轨文件（麦克风、系统声音）将一并删除</source>
+        <translation>Its track files (mic, system) go too</translation>
     </message>
     <message>
         <source>确定</source>
@@ -834,11 +834,11 @@
     <name>SDlgOther</name>
     <message>
         <source>分轨保存（麦克风、系统声音各存一个文件）</source>
-        <translation>Separate tracks (microphone and system sound each in a file of its own)</translation>
+        <translation>Separate tracks (mic and system, a file each)</translation>
     </message>
     <message>
         <source>双声道分离（左：麦克风，右：系统声音）</source>
-        <translation>Split stereo (left: microphone, right: system sound)</translation>
+        <translation>Stereo split (left: mic, right: system sound)</translation>
     </message>
     <message>
         <source>此热键已被其他程序占用，请更换</source>

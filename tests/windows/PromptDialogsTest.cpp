@@ -103,7 +103,7 @@ TEST(SDlgItemdel, SaysThatTrackFilesGoTooOnlyWhenThereAreAny) {
         auto* note = Child<QLabel>(dialog, "txt_tracks");
         ASSERT_NE(note, nullptr);
         EXPECT_EQ(note->isVisible(), tracks);
-        EXPECT_EQ(note->text(), QStringLiteral("分轨文件（.mic、.system）将一并删除"));
+        EXPECT_EQ(note->text(), QStringLiteral("分轨文件（麦克风、系统声音）将一并删除"));
         // The note fits beside the question, the check box and the buttons.
         if (tracks) {
             const QRect box = Child<QCheckBox>(dialog, "chk_auto")->geometry();
