@@ -72,10 +72,10 @@ QStringList TracksOf(const QString& path) {
     return tracks;
 }
 
-bool MoveWithTracks(const QString& from, const QString& to) {
+bool MoveWithTracks(const QString& from, const QString& to, const QStringList& tracks) {
     // Checked first, so that a name taken by another file leaves the set together.
     for (const TrackSide side : kSides) {
-        if (Exists(TrackOf(from, side)) && Exists(TrackOf(to, side))) {
+        if (tracks.contains(TrackOf(from, side)) && Exists(TrackOf(to, side))) {
             return false;
         }
     }
@@ -84,17 +84,17 @@ bool MoveWithTracks(const QString& from, const QString& to) {
     }
     for (const TrackSide side : kSides) {
         const QString track = TrackOf(from, side);
-        if (Exists(track)) {
+        if (tracks.contains(track)) {
             MoveNoReplace(track, TrackOf(to, side));
         }
     }
     return true;
 }
 
-bool DeleteWithTracks(const QString& path) {
+bool DeleteWithTracks(const QString& path, const QStringList& tracks) {
     const bool deleted = Delete(path);
-    for (const TrackSide side : kSides) {
-        Delete(TrackOf(path, side));
+    for (const QString& track : tracks) {
+        Delete(track);
     }
     return deleted;
 }

@@ -19,12 +19,12 @@ bool Delete(const QString& path);
 
 // The track files of the recording at `path` that exist now.
 QStringList TracksOf(const QString& path);
-// Moves the recording at `from` to `to` and its existing track files to the names that go
-// with `to`. Fails, changing nothing, when a file already exists at any of the new names or
-// the recording itself cannot be moved.
-bool MoveWithTracks(const QString& from, const QString& to);
-// Deletes the recording and its track files; false when the recording itself could not be
-// deleted.
-bool DeleteWithTracks(const QString& path);
+// Moves the recording at `from` to `to`, and its track files `tracks` (some of TracksOf(from))
+// to the names that go with `to`. Fails, changing nothing, when a file already exists at any
+// of the new names or the recording itself cannot be moved.
+bool MoveWithTracks(const QString& from, const QString& to, const QStringList& tracks);
+// Deletes the recording and its track files `tracks`; false when the recording itself could
+// not be deleted.
+bool DeleteWithTracks(const QString& path, const QStringList& tracks);
 
 } // namespace RecordingFiles

@@ -265,6 +265,21 @@ TEST_F(FlowListTest, RenameAndRemoveTakeTheTrackFilesAlong) {
     EXPECT_FALSE(exists("tone900.wav"));
     EXPECT_EQ(List().Count(), 0);
     EXPECT_TRUE(exists("占用.system.wav")); // not the recording's: left alone
+
+    // A recording renamed to look like another's track file is an entry of its own: removing
+    // that other recording neither mentions nor deletes it.
+    copyTrack("占用.system.wav", "solo.wav");
+    copyTrack("占用.system.wav", "solo.mic.wav");
+    for (const char* name : {"solo.mic.wav", "solo.wav"}) {
+        List().AddRecording(Q(folder / name), QStringLiteral("00:00:00"), QStringLiteral("0.03M"),
+                            QStringLiteral("2024-5-1  12:00:00"));
+    }
+    SDlgItemdel::QueueAnswer(SDlgItemdel::IdOk, true);
+    ClickRow(0, "btn_remove");
+    EXPECT_EQ(SDlgItemdel::LastHadTracks(), false);
+    EXPECT_FALSE(exists("solo.wav"));
+    EXPECT_TRUE(exists("solo.mic.wav"));
+    EXPECT_EQ(List().EntryAt(0).path, Q(folder / "solo.mic.wav"));
 }
 
 TEST_F(FlowListTest, RemovingThePlayingRowStopsTheSound) {
