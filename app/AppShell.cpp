@@ -9,7 +9,10 @@
 #include "app/RecordingController.h"
 #include "common/CWinStartRun.h"
 #include "common/PathHelpers.h"
+#include "engine/AppLevelMeters.h"
+#include "engine/PlayedApplications.h"
 #include "engine/Record.h"
+#include "engine/ServerStreamWatch.h"
 #include "library/MainAdapter.h"
 #include "tasks/SDlgTask.h"
 #include "tasks/SDlgTriList.h"
@@ -59,6 +62,14 @@ void AppShell::Start() {
     AttachRecordingsList();
     LoadTaskStore();
     window_->RefreshListHeader();
+    WatchServerStreams();
+}
+
+void AppShell::WatchServerStreams() {
+    playedApps_ = std::make_unique<PlayedApplications>();
+    streamWatch_ = std::make_unique<ServerStreamWatch>(playedApps_.get());
+    // Without a sound server now the watch connects once one comes.
+    streamWatch_->Start();
 }
 
 void AppShell::LoadSettings() {
@@ -180,6 +191,11 @@ void AppShell::LoadTaskStore() {
 void AppShell::ApplyMicrophoneSource() {
     if (recorder_) {
         recorder_->Link().CaptureDevices().SetMicrophoneSource(settings_.micSource.toStdString());
+        std::vector<std::string> apps;
+        for (const QString& binary : settings_.captureApps) {
+            apps.push_back(binary.toStdString());
+        }
+        recorder_->Link().CaptureDevices().SetCaptureApps(apps);
     }
 }
 
@@ -375,6 +391,9 @@ void AppShell::ApplyMoreSettings() {
 }
 
 bool AppShell::RunSettingsDialog() {
+    // The live levels beside the applications, only while the dialog is open.
+    AppLevelMeters levels;
+    levels.Start();
     std::wstring programPath;
     settings_.autoRun =
         GetModulePath(programPath) && CWinStartRun().IsAutoRun(kAutoRunName, programPath);
@@ -395,6 +414,10 @@ bool AppShell::RunSettingsDialog() {
     dialog.silenceWatch = settings_.silenceWatch;
     dialog.callStart = settings_.callStart;
     dialog.callIgnore = settings_.callIgnore;
+    if (playedApps_) {
+        dialog.listApplications = [apps = playedApps_.get()] { return apps->Snapshot(); };
+    }
+    dialog.applicationLevel = [&levels](const std::string& binary) { return levels.Level(binary); };
     // A close without confirmation puts the hotkey table back as it was (the dialog does).
     if (dialog.Run() != SDlgOther::IdOk) {
         return false;

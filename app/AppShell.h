@@ -22,11 +22,13 @@ class EngineRecorder;
 class FloatingWindow;
 class GlobalHotkeys;
 class MainAdapter;
+class PlayedApplications;
 class Record;
 class RecordingChoices;
 class RecordingController;
 class SDlgFlow;
 class SShellNotifyIcon;
+class ServerStreamWatch;
 class TaskStartBridge;
 
 class AppShell : public QObject {
@@ -77,6 +79,9 @@ private:
     void AttachRecordingsList();
     void LoadTaskStore();
     void ApplyMicrophoneSource();
+    // Starts following the sound server's streams, so that the settings dialog can list the
+    // applications that have played since start-up.
+    void WatchServerStreams();
     void SetFlowVisible(bool visible);
     void ToggleFlow();
     void HideFlow();
@@ -111,4 +116,7 @@ private:
     TaskStoreStarts taskStarts_{taskStore_};
     std::unique_ptr<MainAdapter> list_;
     std::unique_ptr<RecordingController> controller_;
+    // The applications that play or have played, fed by the watch (which goes first).
+    std::unique_ptr<PlayedApplications> playedApps_;
+    std::unique_ptr<ServerStreamWatch> streamWatch_;
 };

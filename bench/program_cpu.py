@@ -11,8 +11,11 @@ the ratio to the ffmpeg command line and the threads the recording added, for ea
 asked for and in both conditions users meet: sinks on a short period (the tones played at a
 20 ms latency, as a call's program plays) and sinks with only large-buffer players (the tones
 played at pacat's default latency, as music and video players play: the sinks render two
-seconds ahead). Then the idle program: main window shown, only the floating window, and
-hidden to the tray.
+seconds ahead). Then the same with one chosen application ("captureapps"): the system sound's
+tone is played by a program of its own name (a copy of pacat, "callbox") and the program records
+that application's sound alone beside the microphone; the ffmpeg command line still records the
+whole monitor (it cannot pick one application), as the cost to match. Then the idle program:
+main window shown, only the floating window, and hidden to the tray.
 
 With --tracks the program keeps a track file per side beside the mix (config.ini "tracks=1"),
 and the ffmpeg command line writes the same three files (amix into one output, each source
@@ -176,21 +179,29 @@ def base_settings(folder, flow):
     }
 
 
-# The two conditions users meet: (label, the players' latency argument or None for the default).
+# The conditions users meet: (label, the players' latency argument or None for the default,
+# the chosen application or None for the whole monitor).
 CONDITIONS = (
-    ("sinks on a short period (players at 20 ms)", "--latency-msec=20"),
-    ("sinks with only large-buffer players (pacat's default latency)", None),
+    ("sinks on a short period (players at 20 ms)", "--latency-msec=20", None),
+    ("sinks with only large-buffer players (pacat's default latency)", None, None),
+    ("one chosen application, sinks on a short period (players at 20 ms)", "--latency-msec=20",
+     "callbox"),
 )
 
 
-def start_tones(latency_arg):
+def start_tones(latency_arg, app, work):
     tones = []
     for sink, freq in (("speakers", 440), ("micsink", 1000)):
+        player = "pacat"
+        if app and sink == "speakers":
+            # A program of its own name: the sound server reports it as the stream's binary.
+            player = os.path.join(work, app)
+            shutil.copy("/usr/bin/pacat", player)
         sox = subprocess.Popen(
             ["sox", "-q", "-n", "-t", "raw", "-r", "48000", "-c", "2", "-b", "16", "-e", "signed",
              "-", "synth", "3600", "sine", str(freq), "vol", "0.3"],
             stdout=subprocess.PIPE)
-        args = ["pacat", "--playback", "-d", sink, "--rate=48000", "--channels=2", "--format=s16le"]
+        args = [player, "--playback", "-d", sink, "--rate=48000", "--channels=2", "--format=s16le"]
         if latency_arg:
             args.append(latency_arg)
         pacat = subprocess.Popen(args, stdin=sox.stdout)
@@ -248,11 +259,13 @@ def ffmpeg_outputs(codec_args, ext, work, tracks):
             "-map", "[s1]", *settings, os.path.join(work, "ffmpeg.system." + ext)]
 
 
-def measure_recording(binary, fmt, seconds, work, tracks=False):
+def measure_recording(binary, fmt, seconds, work, app=None, tracks=False):
     position, bit, rate, codec_args, ext = FORMATS[fmt]
     folder = tempfile.mkdtemp(prefix="out-", dir=work)
     settings = base_settings(folder, flow=False)
     settings.update({"Format": position, "bit": bit, "HZ": rate, "channel": 1})
+    if app:
+        settings["captureapps"] = app
     if tracks:
         settings["tracks"] = 1
     program = Program(binary, folder, settings)
@@ -284,8 +297,10 @@ def measure_recording(binary, fmt, seconds, work, tracks=False):
          "-of", "csv=p=0", recorded], capture_output=True, text=True).stdout.strip()
     ours = sum(r[2] for r in rows)
     floor = measure_encoder(codec_args, ext, seconds, work)
-    print("%s, both sources%s, main window shown, %d s (program's file: %s):" % (
-        fmt.upper(), ", tracks on (three files each)" if tracks else "", seconds, probe))
+    what = "the microphone and %s alone" % app if app else "both sources"
+    if tracks:
+        what += ", tracks on (three files each)"
+    print("%s, %s, main window shown, %d s (program's file: %s):" % (fmt.upper(), what, seconds, probe))
     print("  program %.2f %% of a core, ffmpeg command line %.2f %%, ratio %.2f; encoder alone %.2f %%" % (
         100.0 * ours / seconds, 100.0 * ffmpeg_cpu / seconds, ours / ffmpeg_cpu if ffmpeg_cpu else float("inf"),
         100.0 * floor / seconds))
@@ -317,11 +332,11 @@ def main():
     work = tempfile.mkdtemp(prefix="program-cpu-")
     tones = []
     try:
-        for label, latency_arg in CONDITIONS:
+        for label, latency_arg, app in CONDITIONS:
             print("== %s" % label)
-            tones = start_tones(latency_arg)
+            tones = start_tones(latency_arg, app, work)
             for fmt in formats:
-                measure_recording(binary, fmt, seconds, work, tracks)
+                measure_recording(binary, fmt, seconds, work, app, tracks)
             for tone in tones:
                 tone.kill()
             tones = []

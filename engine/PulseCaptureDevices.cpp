@@ -23,6 +23,30 @@ void PulseCaptureDevices::SetMicrophoneSource(const std::string& sourceName) {
     microphoneSource_ = sourceName;
 }
 
+void PulseCaptureDevices::SetCaptureApps(const std::vector<std::string>& binaries) {
+    const std::lock_guard<std::mutex> lock(sourceLock_);
+    captureApps_.clear();
+    for (const std::string& binary : binaries) {
+        if (!binary.empty()) {
+            captureApps_.push_back(binary);
+        }
+    }
+}
+
+std::vector<std::string> PulseCaptureDevices::CaptureApps() const {
+    const std::lock_guard<std::mutex> lock(sourceLock_);
+    return captureApps_;
+}
+
+bool PulseCaptureDevices::OpenSystem(const PulseSourceInfo& monitor) {
+    if (!activeApps_.empty()) {
+        return apps_.Open(connection_.Context(), activeApps_, systemRate_, systemChannels_,
+                          FramesPerBuffer(systemRate_), DeliverSystem, SystemSkipped, this);
+    }
+    return system_.Open(connection_.Context(), monitor, FramesPerBuffer(systemRate_), DeliverSystem,
+                        this);
+}
+
 FoundDevices PulseCaptureDevices::Discover(int /*inputDevice*/) {
     CloseStreams();
     devices_ = DiscoveredDevices{};
@@ -87,8 +111,11 @@ bool PulseCaptureDevices::Open(RecordSource source, CaptureContext& context) {
         }
         systemChannels_ = devices_.monitor->channels;
         systemRate_ = devices_.monitor->sampleRate;
-        if (!system_.Open(connection_.Context(), *devices_.monitor, FramesPerBuffer(systemRate_),
-                          DeliverSystem, this) ||
+        {
+            const std::lock_guard<std::mutex> lock(sourceLock_);
+            activeApps_ = captureApps_;
+        }
+        if (!OpenSystem(*devices_.monitor) ||
             !context.PrepareInput(CaptureLane::System, systemChannels_, systemRate_, true)) {
             CloseStreams();
             return false;
@@ -123,6 +150,9 @@ void PulseCaptureDevices::Start() {
     if (systemOpen_ && system_.IsOpen()) {
         system_.Start();
     }
+    if (systemOpen_ && apps_.IsOpen()) {
+        apps_.Start();
+    }
     if (microphone_) {
         microphone_->Start(kServerTimeoutMs);
     }
@@ -132,6 +162,7 @@ void PulseCaptureDevices::Start() {
 void PulseCaptureDevices::Stop() {
     standIn_.Stop();
     system_.Stop();
+    apps_.Stop();
     if (microphone_) {
         microphone_->Stop(kServerTimeoutMs);
     }
@@ -146,6 +177,7 @@ void PulseCaptureDevices::CloseStreams() {
     standIn_.Shutdown();
     microphone_.reset();
     system_.Close();
+    apps_.Close();
     micOpen_ = systemOpen_ = false;
     micChannels_ = micRate_ = systemChannels_ = systemRate_ = 0;
     context_ = nullptr;
@@ -156,6 +188,9 @@ bool PulseCaptureDevices::MicrophoneLost() const {
 }
 
 bool PulseCaptureDevices::SystemLost() const {
+    if (!activeApps_.empty()) {
+        return systemGone_.load() || !apps_.IsOpen() || apps_.IsLost();
+    }
     return systemGone_.load() || !system_.IsOpen() || system_.IsLost();
 }
 
@@ -169,6 +204,7 @@ bool PulseCaptureDevices::EnsureConnection() {
     systemGone_ = systemOpen_;
     microphone_.reset();
     system_.Close();
+    apps_.Close();
     return connection_.Ensure(kServerTimeoutMs);
 }
 
@@ -213,16 +249,25 @@ bool PulseCaptureDevices::ReconnectSystem() {
         return false;
     }
     system_.Close();
+    apps_.Close();
     std::optional<PulseSourceInfo> monitor =
         connection_.Context().DefaultSinkMonitor(kServerTimeoutMs);
-    if (!monitor) {
+    if (!monitor && activeApps_.empty()) {
         return false;
+    }
+    if (!monitor) {
+        // The applications' streams are read in the lane's format whatever their sinks'.
+        monitor = PulseSourceInfo{};
     }
     monitor->channels = systemChannels_;
     monitor->sampleRate = systemRate_;
-    if (!system_.Open(connection_.Context(), *monitor, FramesPerBuffer(systemRate_), DeliverSystem,
-                      this)) {
+    if (!OpenSystem(*monitor)) {
         return false;
+    }
+    if (!activeApps_.empty()) {
+        apps_.Start();
+        systemGone_ = false;
+        return !apps_.IsLost();
     }
     system_.Start();
     systemGone_ = false;

@@ -3,7 +3,8 @@
 // server, all through libpulse on one connection: the microphone is a record stream on the
 // chosen source, found by its name (the server's default source when none is chosen or the
 // chosen one is gone); the system sound is a record stream on the monitor of the default
-// sink, which follows the default sink. The process environment is never touched. Every
+// sink, which follows the default sink, or, when applications are chosen, the sound of those
+// applications alone (PulseAppCapture). The process environment is never touched. Every
 // captured buffer goes to OnCapture of the recording's CaptureContext, in its lane.
 //
 // A stream whose device or server goes away in the middle of a recording is replaced by
@@ -17,16 +18,19 @@
 #include "engine/DeviceDiscovery.h"
 #include "engine/ICaptureDevices.h"
 #include "engine/PaStandIn.h"
+#include "engine/PulseAppCapture.h"
 #include "engine/PulseCaptureStream.h"
 #include "engine/PulseConnection.h"
 #include "engine/PulseMonitorCapture.h"
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 class PulseCaptureDevices : public ICaptureDevices {
 public:
@@ -55,6 +59,10 @@ public:
     // re-plugging, where the server's index changes); empty for the server's default source.
     // A name the server does not have at the start of a recording gives the default source.
     void SetMicrophoneSource(const std::string& sourceName);
+    // The applications (their `application.process.binary`) whose sound alone is the system
+    // sound of the next recording; empty for everything the default sink plays.
+    void SetCaptureApps(const std::vector<std::string>& binaries);
+    std::vector<std::string> CaptureApps() const;
     bool Open(RecordSource source, CaptureContext& context) override;
     void Start() override;
     void Stop() override;
@@ -66,8 +74,15 @@ public:
     // stood in for.
     bool IsMicrophoneLost() const { return micOpen_ && MicrophoneLost(); }
     bool IsSystemLost() const { return systemOpen_ && SystemLost(); }
-    // The sound server's source the system sound is read from now (empty when none).
+    // The sound server's source the system sound is read from now (empty when none, or when
+    // applications are recorded).
     std::string SystemSourceName() { return system_.SourceName(); }
+    // Test seam (see PulseAppCapture::SetBeforeAttach); before Open.
+    void SetBeforeAttach(std::function<void(uint32_t)> hook) {
+        apps_.SetBeforeAttach(std::move(hook));
+    }
+    // While applications are recorded: the sink inputs whose sound is recorded now.
+    std::vector<uint32_t> RecordedApplicationStreams() const { return apps_.RecordedInputs(); }
     // The format the microphone's (the system sound's) stream was opened with; 0 when it is
     // not recorded.
     int MicrophoneChannels() const { return micOpen_ ? micChannels_ : 0; }
@@ -84,6 +99,9 @@ private:
     static void MicrophoneMoved(void* user);
     static void SystemMoved(void* user);
     static void SystemSkipped(void* user, int64_t frames);
+    // Opens the system sound's stream(s) in the lane's format: the monitor of `monitor`, or
+    // the chosen applications' streams.
+    bool OpenSystem(const PulseSourceInfo& monitor);
     bool MicrophoneLost() const;
     bool SystemLost() const;
     // Opens the microphone's stream on `source` (corked); false on failure.
@@ -97,14 +115,17 @@ private:
     // the dead connection are closed first.
     bool EnsureConnection();
 
-    std::mutex sourceLock_;
-    std::string microphoneSource_; // under sourceLock_
+    mutable std::mutex sourceLock_;
+    std::string microphoneSource_;         // under sourceLock_
+    std::vector<std::string> captureApps_; // under sourceLock_
+    std::vector<std::string> activeApps_;  // of the open recording
     DiscoveredDevices devices_;
     CaptureContext* context_ = nullptr;
     PulseConnection connection_;
     // Declared after the connection: they go first.
     std::unique_ptr<PulseCaptureStream> microphone_;
     PulseMonitorCapture system_;
+    PulseAppCapture apps_;
     bool micOpen_ = false;    // the recording reads the microphone
     bool systemOpen_ = false; // the recording reads the system sound
     int micChannels_ = 0;

@@ -91,9 +91,16 @@ bool PulseCaptureStream::Open(const PulseSourceInfo& source, unsigned long frame
     attr.fragsize = static_cast<uint32_t>(framesPerBuffer_ * frameBytes_);
     attr.tlength = attr.prebuf = attr.minreq = static_cast<uint32_t>(-1);
     // Timing updates let each block be stamped with the time it was captured.
-    const auto flags =
+    auto flags =
         static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY |
                                        PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
+    if (monitorOf_ != PA_INVALID_INDEX) {
+        if (pa_stream_set_monitor_stream(stream_.get(), monitorOf_) < 0) {
+            stream_.reset();
+            return false;
+        }
+        flags = static_cast<pa_stream_flags_t>(flags | PA_STREAM_DONT_MOVE);
+    }
     if (pa_stream_connect_record(stream_.get(), source.name.c_str(), &attr, flags) < 0) {
         stream_.reset();
         return false;

@@ -26,6 +26,11 @@ public:
     PulseCaptureStream(const PulseCaptureStream&) = delete;
     PulseCaptureStream& operator=(const PulseCaptureStream&) = delete;
 
+    // Before Open: the stream records only what the sink input `sinkInput` plays, from its
+    // sink's monitor (`source` at Open), and the server may not move it elsewhere
+    // (PA_STREAM_DONT_MOVE): when the sink input goes or moves, the stream ends (lost).
+    void SetMonitorStream(uint32_t sinkInput) { monitorOf_ = sinkInput; }
+
     // Connects a corked record stream to `source` at the source's rate and channel count,
     // named `mediaName` in the desktop's volume control. False when the server refused or did
     // not answer within the timeout.
@@ -108,12 +113,13 @@ private:
     size_t heldEnd_ = 0;
     int64_t heldEndNs_ = 0; // capture time of the frame after the last held one
     size_t bufferedBytes_ = 0;
-    int64_t bufferTimeNs_ = 0;  // capture time of the first frame gathered in buffer_
-    bool delivering_ = false;   // guarded by the loop's lock
-    bool muted_ = false;        // guarded by the loop's lock
-    bool corked_ = true;        // guarded by the loop's lock
-    bool monitor_ = false;      // the source is a sink's monitor
-    int64_t timingAskedNs_ = 0; // when fresh timing was last asked of the server
+    int64_t bufferTimeNs_ = 0;              // capture time of the first frame gathered in buffer_
+    bool delivering_ = false;               // guarded by the loop's lock
+    bool muted_ = false;                    // guarded by the loop's lock
+    bool corked_ = true;                    // guarded by the loop's lock
+    bool monitor_ = false;                  // the source is a sink's monitor
+    uint32_t monitorOf_ = PA_INVALID_INDEX; // the sink input recorded alone, if any
+    int64_t timingAskedNs_ = 0;             // when fresh timing was last asked of the server
     EventFn moved_ = nullptr;
     SkippedFn skipped_ = nullptr;
     int64_t framesWhileStopped_ = 0; // taken from the queue since the last Stop

@@ -253,13 +253,42 @@ std::vector<PulseSourceInfo> PulseContext::Sources(int timeoutMs) {
     return std::move(query.sources);
 }
 
-void PulseContext::OnEvent(pa_context*, pa_subscription_event_type_t type, uint32_t,
+void PulseContext::OnEvent(pa_context*, pa_subscription_event_type_t type, uint32_t index,
                            void* userdata) {
     auto* self = static_cast<PulseContext*>(userdata);
-    if ((type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) == PA_SUBSCRIPTION_EVENT_SERVER &&
-        self->serverChanged_) {
+    const unsigned facility = type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
+    if (facility == PA_SUBSCRIPTION_EVENT_SERVER && self->serverChanged_) {
         self->serverChanged_(self->serverChangedUser_);
     }
+    const unsigned bit = 1U << facility;
+    // A watcher may add another one from its callback (the vector may grow): walk by index.
+    for (size_t i = 0; i < self->watches_.size(); ++i) {
+        const EventWatch watch = self->watches_[i];
+        if ((watch.mask & bit) != 0) {
+            watch.event(watch.user, type, index);
+        }
+    }
+}
+
+bool PulseContext::Resubscribe() {
+    unsigned mask = serverChanged_ ? PA_SUBSCRIPTION_MASK_SERVER : PA_SUBSCRIPTION_MASK_NULL;
+    for (const EventWatch& watch : watches_) {
+        mask |= watch.mask;
+    }
+    // The server is never asked for less: a facility nobody watches is filtered here.
+    mask |= subscribed_;
+    if (mask == subscribed_) {
+        return true;
+    }
+    pa_context_set_subscribe_callback(context_.get(), OnEvent, this);
+    pa_operation* operation = pa_context_subscribe(
+        context_.get(), static_cast<pa_subscription_mask_t>(mask), nullptr, nullptr);
+    if (!operation) {
+        return false;
+    }
+    pa_operation_unref(operation);
+    subscribed_ = mask;
+    return true;
 }
 
 bool PulseContext::WatchServerChanges(EventFn changed, void* user) {
@@ -272,18 +301,26 @@ bool PulseContext::WatchServerChanges(EventFn changed, void* user) {
     }
     serverChanged_ = changed;
     serverChangedUser_ = user;
-    pa_context_set_subscribe_callback(context_.get(), OnEvent, this);
-    pa_operation* operation =
-        pa_context_subscribe(context_.get(), PA_SUBSCRIPTION_MASK_SERVER, nullptr, nullptr);
-    if (!operation) {
-        return false;
-    }
-    pa_operation_unref(operation);
-    return true;
+    return Resubscribe();
 }
 
 void PulseContext::UnwatchServerChanges() {
     PulseLock lock(loop_);
     serverChanged_ = nullptr;
     serverChangedUser_ = nullptr;
+}
+
+bool PulseContext::AddEventWatch(pa_subscription_mask_t mask, SubscriptionFn event, void* user) {
+    if (!context_ || event == nullptr || pa_context_get_state(context_.get()) != PA_CONTEXT_READY) {
+        return false;
+    }
+    RemoveEventWatch(user);
+    watches_.push_back(EventWatch{mask, event, user});
+    return Resubscribe();
+}
+
+void PulseContext::RemoveEventWatch(void* user) {
+    for (auto it = watches_.begin(); it != watches_.end();) {
+        it = it->user == user ? watches_.erase(it) : it + 1;
+    }
 }

@@ -7,6 +7,8 @@
 #include <pulse/context.h>
 #include <pulse/subscribe.h>
 
+#include <cstdint>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -56,6 +58,16 @@ public:
     // No more reports to the function WatchServerChanges was given.
     void UnwatchServerChanges();
 
+    // Asks the server to report the events of the facilities in `mask` (e.g.
+    // PA_SUBSCRIPTION_MASK_SINK_INPUT) to `event(user, type, index)`, on the loop's thread.
+    // Several watchers may be added (each with its own `user`); the server is asked for all of
+    // their facilities. Call with the loop's lock held (never from a callback of this context:
+    // take the lock only off the loop's thread). False when the server refused.
+    using SubscriptionFn = void (*)(void* user, pa_subscription_event_type_t type, uint32_t index);
+    bool AddEventWatch(pa_subscription_mask_t mask, SubscriptionFn event, void* user);
+    // No more reports to the watcher added with `user`. With the loop's lock held.
+    void RemoveEventWatch(void* user);
+
     pa_context* Get() const { return context_.get(); }
     PulseMainloop& Loop() const { return loop_; }
 
@@ -67,8 +79,18 @@ private:
     static void OnEvent(pa_context* context, pa_subscription_event_type_t type, uint32_t index,
                         void* userdata);
 
+    struct EventWatch {
+        pa_subscription_mask_t mask;
+        SubscriptionFn event;
+        void* user;
+    };
+    // Asks the server for the union of every watcher's facilities (loop's lock held).
+    bool Resubscribe();
+
     PulseMainloop& loop_;
     std::unique_ptr<pa_context, ContextDeleter> context_;
     EventFn serverChanged_ = nullptr;
     void* serverChangedUser_ = nullptr;
+    std::vector<EventWatch> watches_;                 // under the loop's lock
+    unsigned subscribed_ = PA_SUBSCRIPTION_MASK_NULL; // facilities the server was asked for
 };

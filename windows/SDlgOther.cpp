@@ -88,6 +88,7 @@ void SDlgOther::Initialize() {
     }
     initialised_ = true;
     FillDevices();
+    AddCaptureAppsPanel();
 
     ui_->edit_save->setEnabled(split);
     ui_->edit_save->setText(FormatInterval(splitMinutes));
@@ -182,6 +183,13 @@ void SDlgOther::FillDevices() {
 // The minutes edit takes any text while it is typed ("0.5" passes through "0"); the value is
 // read when the dialog is confirmed. A text without a number above zero keeps the dialog open
 // with a prompt and puts the current interval back.
+void SDlgOther::AddCaptureAppsPanel() {
+    captureAppsPanel_ = new CaptureAppsPanel(ui_->page_call);
+    captureAppsPanel_->SetSources(listApplications, applicationLevel);
+    captureAppsPanel_->SetChosen(captureApps);
+    ui_->call_layout->insertWidget(ui_->call_layout->count() - 1, captureAppsPanel_);
+}
+
 void SDlgOther::OnOk() {
     if (!ParseInterval(ui_->edit_save->text(), splitMinutes)) {
         ui_->edit_save->setText(FormatInterval(splitMinutes));
@@ -194,6 +202,9 @@ void SDlgOther::OnOk() {
             ui_->edit_save->selectAll();
             return;
         }
+    }
+    if (captureAppsPanel_) {
+        captureApps = captureAppsPanel_->Chosen();
     }
     done(IdOk);
 }

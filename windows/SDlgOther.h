@@ -11,6 +11,7 @@
 // Test seam: SetTestDriver() makes Run() show the dialog without a modal loop and hand it to
 // the driver, which works its controls; Run() then returns the dialog's result (IdClose when
 // the driver left it open).
+#include "windows/CaptureAppsPanel.h"
 #include "windows/HotkeyEntry.h"
 #include "windows/SDlgTipFrame.h"
 
@@ -55,6 +56,10 @@ public:
     bool silenceWatch = true; // tell when a recorded side stays silent
     int callStart = 0;        // on a detected call: 0 nothing, 1 remind, 2 record
     QStringList callIgnore;   // process binaries never taken for a call
+    // Where the call page's list of applications and their live levels come from (set before
+    // Run(); either may be empty).
+    CaptureAppsPanel::AppsFn listApplications;
+    CaptureAppsPanel::LevelFn applicationLevel;
 
     // Fills the controls from the fields (once), then runs the dialog modally.
     int Run();
@@ -72,6 +77,8 @@ private:
     void Initialize();
     void FillDevices();
     void OnOk();
+    // The call page's choice of the system sound's source (captureApps).
+    void AddCaptureAppsPanel();
     void ShowHotkeyMode(SHotKeyCtrl* const (&controls)[3]);
     void OnHotKeySet(size_t index, uint16_t virtualKey, uint16_t modifiers);
 
@@ -79,4 +86,5 @@ private:
     HotkeyTable& hotkeys_;
     const HotkeyTable hotkeysBefore_;
     bool initialised_ = false;
+    CaptureAppsPanel* captureAppsPanel_ = nullptr; // on the call page
 };

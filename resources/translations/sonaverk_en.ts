@@ -76,6 +76,41 @@
     </message>
 </context>
 <context>
+    <name>CaptureAppsPanel</name>
+    <message>
+        <source>系统声音来源：</source>
+        <translation>System sound source:</translation>
+    </message>
+    <message>
+        <source>全部系统声音</source>
+        <translation>All system sound</translation>
+    </message>
+    <message>
+        <source>仅录制选中的应用程序：</source>
+        <translation>Only the chosen applications:</translation>
+    </message>
+    <message>
+        <source>正在播放或播放过声音的应用程序</source>
+        <translation>Applications that play or have played sound</translation>
+    </message>
+    <message>
+        <source>进程：%1</source>
+        <translation>Process: %1</translation>
+    </message>
+    <message>
+        <source>（多个程序共用，无法分开录制）</source>
+        <translation> (shared by several programs, recorded together)</translation>
+    </message>
+    <message>
+        <source>使用 %1 的程序都会一起录制</source>
+        <translation>All programs that use %1 are recorded together</translation>
+    </message>
+    <message>
+        <source>未在播放</source>
+        <translation>Not playing</translation>
+    </message>
+</context>
+<context>
     <name>DesktopNotices</name>
     <message>
         <source>热键设置失败</source>

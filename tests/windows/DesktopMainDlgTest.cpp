@@ -4,6 +4,7 @@
 #include "app/AppShell.h"
 #include "app/CMainDlg.h"
 #include "app/CSettingsStore.h"
+#include "app/EngineRecorder.h"
 #include "app/GlobalHotkeys.h"
 #include "app/MainMenu.h"
 #include "app/RecordingChoices.h"
@@ -11,8 +12,10 @@
 #include "common/CFileIni.h"
 #include "common/PathHelpers.h"
 #include "library/MainAdapter.h"
+#include "tests/support/AppPlayer.h"
 #include "tests/support/PrivatePulseServer.h"
 #include "tests/support/TempDir.h"
+#include "windows/CaptureAppsPanel.h"
 #include "windows/SDlgFlow.h"
 #include "windows/SDlgOther.h"
 #include "windows/SDlgTip.h"
@@ -33,11 +36,13 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
+#include <QProgressBar>
 #include <QRadioButton>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 namespace {
@@ -236,6 +241,55 @@ TEST_F(DesktopMainDlgTest, ChosenMicrophoneSourceIsStoredByNameAndOfferedAgain) 
     EXPECT_EQ(selected, QStringLiteral("USB headset"));
 }
 
+// A program that played since start-up is listed on the call page with its live level; ticked
+// and confirmed, it is stored in "captureapps" and is what the next recording's system sound
+// records. Back to "全部系统声音", the key is emptied and the recorder records everything.
+TEST_F(DesktopMainDlgTest, ChosenApplicationIsStoredAndReachesTheRecorder) {
+    testsupport::PrivatePulseServer server;
+    ASSERT_TRUE(server.Ok());
+    dlg_.reset();
+    dlg_ = std::make_unique<AppShell>();
+    dlg_->Start();
+    testsupport::AppPlayer call("callbox");
+    ASSERT_TRUE(call.Play("speakers", 700, 30, 0.5));
+    int level = 0;
+    SDlgOther::SetTestDriver([&](SDlgOther& dialog) {
+        Control<QTabWidget>(dialog, "tabs")->setCurrentIndex(1);
+        auto* list = Control<QTreeWidget>(dialog, "tree_apps");
+        QTreeWidgetItem* row = nullptr;
+        for (int wait = 0; wait < 100 && row == nullptr; ++wait) {
+            QTest::qWait(50);
+            for (int i = 0; i < list->topLevelItemCount(); ++i) {
+                if (list->topLevelItem(i)->text(0).contains(QStringLiteral("callbox"))) {
+                    row = list->topLevelItem(i);
+                }
+            }
+        }
+        ASSERT_NE(row, nullptr);
+        for (int wait = 0; wait < 60 && level == 0; ++wait) {
+            QTest::qWait(50);
+            if (auto* bar = qobject_cast<QProgressBar*>(list->itemWidget(row, 1))) {
+                level = bar->value();
+            }
+        }
+        row->setCheckState(0, Qt::Checked);
+        Click(dialog, "btn_ok");
+    });
+    dlg_->ApplyMoreSettings();
+    EXPECT_GT(level, 50); // a tone at half of full scale, about -6 dBFS
+    EXPECT_EQ(Stored(L"captureapps"), L"callbox");
+    EXPECT_EQ(dlg_->Recorder().Link().CaptureDevices().CaptureApps(),
+              std::vector<std::string>{"callbox"});
+
+    SDlgOther::SetTestDriver([](SDlgOther& dialog) {
+        Click(dialog, "radio_allsound");
+        Click(dialog, "btn_ok");
+    });
+    dlg_->ApplyMoreSettings();
+    EXPECT_EQ(Stored(L"captureapps"), L"");
+    EXPECT_TRUE(dlg_->Recorder().Link().CaptureDevices().CaptureApps().empty());
+}
+
 TEST_F(DesktopMainDlgTest, ConfirmedSettingsReachTheRecorderAndTheSettingsFile) {
     SDlgOther::SetTestDriver([](SDlgOther& dialog) {
         Click(dialog, "radio_flow2");
@@ -289,7 +343,9 @@ TEST_F(DesktopMainDlgTest, CallPageChoicesAreStoredAndOfferedAgain) {
     EXPECT_EQ(Stored(L"callignore"), L"");
 
     SDlgOther::SetTestDriver([](SDlgOther& dialog) {
-        dialog.captureApps = {QStringLiteral("firefox-esr"), QStringLiteral("telegram-desktop")};
+        // The applications are chosen on the page's list (the dialog reads it on OK).
+        dialog.findChild<CaptureAppsPanel*>(QStringLiteral("panel_captureapps"))
+            ->SetChosen({QStringLiteral("firefox-esr"), QStringLiteral("telegram-desktop")});
         dialog.tracks = true;
         dialog.silenceWatch = false;
         dialog.callStart = 2;

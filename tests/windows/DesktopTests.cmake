@@ -2,7 +2,8 @@
 add_executable(desktop_tests
   ${CMAKE_CURRENT_LIST_DIR}/../PrivateXTestMain.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DesktopFlowTest.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/DesktopSettingsTest.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/DesktopSettingsTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CaptureAppsPanelTest.cpp)
 target_link_libraries(desktop_tests PRIVATE sv_windows sv_resources sv_testsupport Qt6::Test GTest::gtest)
 sonaverk_warnings(desktop_tests)
 gtest_discover_tests(desktop_tests DISCOVERY_MODE PRE_TEST)

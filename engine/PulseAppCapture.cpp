@@ -1,0 +1,417 @@
+#include "engine/PulseAppCapture.h"
+
+#include "engine/MonotonicClock.h"
+
+#include <pulse/introspect.h>
+#include <pulse/operation.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <thread>
+
+PulseAppCapture::~PulseAppCapture() {
+    Close();
+}
+
+bool PulseAppCapture::Open(PulseContext& context, const std::vector<std::string>& binaries,
+                           int sampleRate, int channels, unsigned long framesPerBuffer,
+                           PulseCaptureStream::DeliverFn deliver, CaptureSum::SkippedFn skipped,
+                           void* user) {
+    Close();
+    if (!context.Get() || binaries.empty()) {
+        return false;
+    }
+    binaries_ = std::set<std::string>(binaries.begin(), binaries.end());
+    sampleRate_ = sampleRate;
+    channels_ = channels;
+    framesPerBuffer_ = framesPerBuffer;
+    deliver_ = deliver;
+    user_ = user;
+    {
+        PulseLock lock(context.Loop());
+        if (!sum_.Prepare(sampleRate, channels, framesPerBuffer, deliver, skipped, user)) {
+            return false;
+        }
+    }
+    context_ = &context;
+    pipeWire_ = IsPipeWire();
+    server_.Attach(context, kServerTimeoutMs);
+    if (!server_.Attached()) {
+        context_ = nullptr;
+        return false;
+    }
+    {
+        const std::lock_guard<std::mutex> lock(appLock_);
+        running_ = false;
+        Reconcile();
+    }
+    {
+        const std::lock_guard<std::mutex> lock(wakeLock_);
+        quit_ = false;
+        poked_ = false;
+    }
+    attacher_ = std::thread([this] { Run(); });
+    return true;
+}
+
+void PulseAppCapture::Start() {
+    const std::lock_guard<std::mutex> lock(appLock_);
+    running_ = true;
+    for (const auto& app : apps_) {
+        app->stream->Start(kServerTimeoutMs);
+    }
+}
+
+void PulseAppCapture::Stop() {
+    const std::lock_guard<std::mutex> lock(appLock_);
+    if (!context_) {
+        return;
+    }
+    running_ = false;
+    for (const auto& app : apps_) {
+        app->stream->Stop(kServerTimeoutMs);
+    }
+    PulseLock loop(context_->Loop());
+    sum_.Pause();
+}
+
+void PulseAppCapture::Close() {
+    {
+        const std::lock_guard<std::mutex> lock(wakeLock_);
+        quit_ = true;
+    }
+    wake_.notify_all();
+    if (attacher_.joinable()) {
+        attacher_.join();
+    }
+    const std::lock_guard<std::mutex> lock(appLock_);
+    for (const auto& app : apps_) {
+        Drop(*app);
+    }
+    apps_.clear();
+    failed_.clear();
+    server_.Detach();
+    context_ = nullptr;
+    running_ = false;
+}
+
+bool PulseAppCapture::IsLost() const {
+    return context_ != nullptr && !context_->IsConnected();
+}
+
+std::vector<uint32_t> PulseAppCapture::RecordedInputs() const {
+    const std::lock_guard<std::mutex> lock(appLock_);
+    std::vector<uint32_t> inputs;
+    for (const auto& app : apps_) {
+        inputs.push_back(app->sinkInput);
+    }
+    return inputs;
+}
+
+void PulseAppCapture::StreamAdded(const ServerStream& stream) {
+    if (stream.kind == ServerStream::Kind::Playback) {
+        Poke();
+    } else if (stream.ours) {
+        CheckReported(stream);
+    }
+}
+
+void PulseAppCapture::StreamChanged(const ServerStream& stream) {
+    StreamAdded(stream);
+}
+
+void PulseAppCapture::CheckReported(const ServerStream& stream) {
+    for (AppStream* app : started_) {
+        if (app->output == stream.index && stream.device != app->expectedSource &&
+            !app->misplaced.load()) {
+            app->misplaced.store(true);
+            app->stream->SetMuted(true);
+            Poke();
+        }
+    }
+}
+
+void PulseAppCapture::StreamRemoved(const ServerStream& stream) {
+    if (stream.kind == ServerStream::Kind::Playback) {
+        Poke();
+    }
+}
+
+void PulseAppCapture::Poke() {
+    {
+        const std::lock_guard<std::mutex> lock(wakeLock_);
+        poked_ = true;
+    }
+    wake_.notify_all();
+}
+
+void PulseAppCapture::Run() {
+    std::unique_lock<std::mutex> wake(wakeLock_);
+    while (!quit_) {
+        wake_.wait_for(wake, std::chrono::milliseconds(kCheckMs),
+                       [this] { return quit_ || poked_; });
+        if (quit_) {
+            break;
+        }
+        poked_ = false;
+        wake.unlock();
+        {
+            const std::lock_guard<std::mutex> lock(appLock_);
+            if (!IsLost()) {
+                Reconcile();
+                PulseLock loop(context_->Loop());
+                sum_.Flush(MonotonicClock::Now());
+            }
+        }
+        wake.lock();
+    }
+}
+
+bool PulseAppCapture::Wanted(const ServerStream& stream) const {
+    return stream.kind == ServerStream::Kind::Playback && !stream.ours &&
+           !stream.monitorSource.empty() && binaries_.count(stream.processBinary) > 0;
+}
+
+void PulseAppCapture::Reconcile() {
+    std::vector<ServerStream> wanted;
+    for (ServerStream& stream : server_.Snapshot()) {
+        if (Wanted(stream)) {
+            wanted.push_back(std::move(stream));
+        }
+    }
+    // Drop what ended, moved, was lost or read the wrong source.
+    for (auto it = apps_.begin(); it != apps_.end();) {
+        AppStream& app = **it;
+        const auto still = std::find_if(wanted.begin(), wanted.end(), [&](const ServerStream& s) {
+            return s.index == app.sinkInput && s.monitorSource == app.target;
+        });
+        if (still == wanted.end() || app.misplaced.load() || app.stream->IsLost()) {
+            Drop(app);
+            it = apps_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    const int64_t now = MonotonicClock::Now();
+    std::erase_if(failed_, [&](const auto& entry) {
+        return entry.second <= now ||
+               std::none_of(wanted.begin(), wanted.end(),
+                            [&](const ServerStream& s) { return s.index == entry.first; });
+    });
+    for (const ServerStream& input : wanted) {
+        const bool attached = std::any_of(apps_.begin(), apps_.end(), [&](const auto& app) {
+            return app->sinkInput == input.index;
+        });
+        const bool waiting = std::any_of(failed_.begin(), failed_.end(), [&](const auto& entry) {
+            return entry.first == input.index;
+        });
+        if (!attached && !waiting && !Attach(input)) {
+            failed_.emplace_back(input.index, now + static_cast<int64_t>(kRetryMs) * 1000000);
+        }
+    }
+}
+
+bool PulseAppCapture::Attach(const ServerStream& input) {
+    if (beforeAttach_) {
+        beforeAttach_(input.index);
+    }
+    auto app = std::make_unique<AppStream>();
+    app->owner = this;
+    app->sinkInput = input.index;
+    app->target = input.monitorSource;
+    app->stream = std::make_unique<PulseCaptureStream>(*context_);
+    app->stream->SetMonitorStream(input.index);
+    app->stream->SetSkippedCallback(Skipped);
+    {
+        PulseLock lock(context_->Loop());
+        app->stream->SetMovedCallback(Moved, app.get());
+    }
+    PulseSourceInfo source;
+    source.name = input.monitorSource;
+    source.sampleRate = sampleRate_;
+    source.channels = channels_;
+    source.isMonitor = true;
+    if (!app->stream->Open(source, framesPerBuffer_, Deliver, app.get(), kServerTimeoutMs,
+                           "System sound")) {
+        return false;
+    }
+    // Still corked: nothing is taken from it before the server has said where it reads.
+    if (!Landed(*app)) {
+        app->stream.reset();
+        return false;
+    }
+    {
+        PulseLock lock(context_->Loop());
+        app->slot = sum_.AddStream(MonotonicClock::Now());
+        if (app->slot < 0) {
+            app->stream.reset();
+            return false;
+        }
+        started_.push_back(app.get());
+    }
+    if (running_) {
+        app->stream->Start(kServerTimeoutMs);
+    }
+    apps_.push_back(std::move(app));
+    return true;
+}
+
+namespace {
+
+struct ServerQuery {
+    PulseMainloop* loop = nullptr;
+    bool done = false;
+    std::string name;
+};
+
+void OnServerInfo(pa_context*, const pa_server_info* info, void* user) {
+    auto* query = static_cast<ServerQuery*>(user);
+    query->name = info && info->server_name ? info->server_name : "";
+    query->done = true;
+    query->loop->Signal();
+}
+
+struct SourceQuery {
+    PulseMainloop* loop = nullptr;
+    bool done = false;
+    uint32_t index = PA_INVALID_INDEX;
+};
+
+void OnSourceInfo(pa_context*, const pa_source_info* info, int eol, void* user) {
+    auto* query = static_cast<SourceQuery*>(user);
+    if (eol != 0 || !info) {
+        query->done = true;
+        query->loop->Signal();
+        return;
+    }
+    query->index = info->index;
+}
+
+struct OutputQuery {
+    PulseMainloop* loop = nullptr;
+    bool done = false;
+    bool found = false;
+    uint32_t source = PA_INVALID_INDEX;
+    std::string targetObject; // PipeWire's link target of a monitor stream
+};
+
+void OnOutputInfo(pa_context*, const pa_source_output_info* info, int eol, void* user) {
+    auto* query = static_cast<OutputQuery*>(user);
+    if (eol != 0 || !info) {
+        query->done = true;
+        query->loop->Signal();
+        return;
+    }
+    query->found = true;
+    query->source = info->source;
+    const char* target = pa_proplist_gets(info->proplist, "target.object");
+    query->targetObject = target ? target : "";
+}
+
+// Runs one question to its end (or the timeout) with the loop locked.
+template <class Done> void Await(PulseMainloop& loop, pa_operation* operation, Done done) {
+    if (!operation) {
+        return;
+    }
+    loop.WaitUntil([&] { return done(); }, PulseAppCapture::kServerTimeoutMs);
+    if (pa_operation_get_state(operation) == PA_OPERATION_RUNNING) {
+        pa_operation_cancel(operation);
+    }
+    pa_operation_unref(operation);
+}
+
+} // namespace
+
+bool PulseAppCapture::IsPipeWire() {
+    PulseMainloop& loop = context_->Loop();
+    PulseLock lock(loop);
+    ServerQuery query;
+    query.loop = &loop;
+    Await(loop, pa_context_get_server_info(context_->Get(), OnServerInfo, &query),
+          [&] { return query.done; });
+    return query.name.find("PipeWire") != std::string::npos;
+}
+
+bool PulseAppCapture::Landed(AppStream& app) {
+    PulseMainloop& loop = context_->Loop();
+    // PipeWire links the stream a moment after it is made: it is asked a few times, and it
+    // must be on no source each time.
+    const int asks = pipeWire_ ? kLinkChecks : 1;
+    for (int ask = 0; ask < asks; ++ask) {
+        if (ask > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(kLinkCheckMs));
+        }
+        PulseLock lock(loop);
+        const uint32_t index = app.stream->Index();
+        if (index == PA_INVALID_INDEX || app.stream->IsLost() ||
+            app.stream->SourceName() != app.target) {
+            return false;
+        }
+        app.output = index;
+        OutputQuery output;
+        output.loop = &loop;
+        Await(loop,
+              pa_context_get_source_output_info(context_->Get(), index, OnOutputInfo, &output),
+              [&] { return output.done; });
+        if (!output.found) {
+            return false;
+        }
+        if (pipeWire_) {
+            // Linked to the sink input itself: on no source, with the sink input as target.
+            app.expectedSource = PA_INVALID_INDEX;
+            if (output.source != PA_INVALID_INDEX ||
+                output.targetObject != std::to_string(app.sinkInput)) {
+                return false;
+            }
+            continue;
+        }
+        SourceQuery target;
+        target.loop = &loop;
+        Await(loop,
+              pa_context_get_source_info_by_name(context_->Get(), app.target.c_str(), OnSourceInfo,
+                                                 &target),
+              [&] { return target.done; });
+        app.expectedSource = target.index;
+        if (target.index == PA_INVALID_INDEX || output.source != target.index) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void PulseAppCapture::Drop(AppStream& app) {
+    if (!context_) {
+        return;
+    }
+    PulseLock lock(context_->Loop());
+    // With the loop's lock held no delivery runs; once the stream is gone none will.
+    std::erase(started_, &app);
+    app.stream.reset();
+    if (app.slot >= 0) {
+        sum_.RemoveStream(app.slot, MonotonicClock::Now());
+        app.slot = -1;
+    }
+}
+
+void PulseAppCapture::Deliver(void* user, const int16_t* samples, unsigned long frames,
+                              int64_t captureTimeNs) {
+    auto* app = static_cast<AppStream*>(user);
+    if (app->slot >= 0 && !app->misplaced.load()) {
+        app->owner->sum_.Write(app->slot, samples, frames, captureTimeNs, MonotonicClock::Now());
+    }
+}
+
+void PulseAppCapture::Skipped(void* user, int64_t frames) {
+    auto* app = static_cast<AppStream*>(user);
+    app->owner->sum_.Skipped(app->slot, frames);
+}
+
+void PulseAppCapture::Moved(void* user) {
+    // With PA_STREAM_DONT_MOVE the server should end the stream instead; should it move it
+    // all the same, nothing more of it is taken.
+    auto* app = static_cast<AppStream*>(user);
+    app->misplaced.store(true);
+    app->stream->SetMuted(true);
+    app->owner->Poke();
+}
