@@ -1,12 +1,16 @@
 #include "app/AppShell.h"
 
 #include "app/CMainDlg.h"
+#include "app/CallWatch.h"
 #include "app/DesktopNotices.h"
+#include "app/DesktopNotifier.h"
 #include "app/EngineRecorder.h"
 #include "app/FloatingWindow.h"
 #include "app/GlobalHotkeys.h"
 #include "app/RecordingChoices.h"
 #include "app/RecordingController.h"
+#include "app/ServerCallStreams.h"
+#include "app/SilenceMonitor.h"
 #include "common/CWinStartRun.h"
 #include "common/PathHelpers.h"
 #include "engine/AppLevelMeters.h"
@@ -63,6 +67,7 @@ void AppShell::Start() {
     LoadTaskStore();
     window_->RefreshListHeader();
     WatchServerStreams();
+    AttachCallWatch();
 }
 
 void AppShell::WatchServerStreams() {
@@ -169,6 +174,46 @@ void AppShell::AttachEngine() {
         return CMainDlg::Levels{engine->MicPeak(), engine->SystemPeak()};
     });
     ApplyMicrophoneSource();
+    AttachSilenceWatch();
+}
+
+void AppShell::AttachSilenceWatch() {
+    silence_ = std::make_unique<SilenceMonitor>(
+        [this](CaptureLane lane) {
+            return SilenceMonitor::Reading{engine_->TakeLoudest(lane),
+                                           lane == CaptureLane::Microphone &&
+                                               recorder_->Link().Devices().IsMicrophoneMuted()};
+        },
+        [this] { return engine_->ActiveSource(); });
+    silence_->SetEnabled(settings_.silenceWatch);
+    SilenceMonitor* silence = silence_.get();
+    connect(controller_.get(), &RecordingController::StateChanged, silence,
+            &SilenceMonitor::ShowState);
+    connect(silence, &SilenceMonitor::MarksChanged, window_.get(), &CMainDlg::ShowSilence);
+    connect(silence, &SilenceMonitor::MarksChanged, flow_.get(), &FloatingWindow::ShowSilence);
+    connect(silence, &SilenceMonitor::SideSilent, this,
+            [this](CaptureLane lane) { Notices().SideSilent(lane); });
+}
+
+void AppShell::AttachCallWatch() {
+    callStreams_ = std::make_unique<ServerCallStreams>(*streamWatch_);
+    callWatch_ = std::make_unique<CallWatch>(*callStreams_, *controller_, *Notices().Notifier());
+    // A call's recording takes the call's program alone when applications are chosen.
+    callWatch_->SetRecordingScope([this](const QString* program) {
+        if (program != nullptr && !settings_.captureApps.isEmpty() && recorder_) {
+            recorder_->Link().CaptureDevices().SetCaptureApps({program->toStdString()});
+        } else {
+            ApplyMicrophoneSource();
+        }
+    });
+    ApplyCallChoices();
+}
+
+void AppShell::ApplyCallChoices() {
+    if (callWatch_) {
+        callWatch_->SetIgnored(settings_.callIgnore);
+        callWatch_->SetMode(settings_.callStart);
+    }
 }
 
 void AppShell::AttachRecordingsList() {
@@ -382,6 +427,10 @@ void AppShell::ApplyMoreSettings() {
     }
     choices_->SetTrackChoices(settings_.tracks, settings_.stereoSplit);
     ApplyMicrophoneSource();
+    if (silence_) {
+        silence_->SetEnabled(settings_.silenceWatch);
+    }
+    ApplyCallChoices();
     SetFlowVisible(settings_.flow);
     if (controller_ && controller_->IsRecording()) {
         SetFlowVisible(settings_.flowing);

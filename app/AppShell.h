@@ -28,8 +28,12 @@ class RecordingChoices;
 class RecordingController;
 class SDlgFlow;
 class SShellNotifyIcon;
+class SilenceMonitor;
 class ServerStreamWatch;
 class TaskStartBridge;
+
+class CallWatch;
+class ServerCallStreams;
 
 class AppShell : public QObject {
     Q_OBJECT
@@ -71,11 +75,17 @@ public:
     SDlgFlow* FlowWindow() const;
     SShellNotifyIcon* TrayIcon() const { return trayIcon_; }
     EngineRecorder& Recorder() const { return *recorder_; }
+    SilenceMonitor& Silence() const { return *silence_; }
+    CallWatch& Calls() const { return *callWatch_; }
 
 private:
     void LoadSettings();
     void CreateTrayIcon();
     void AttachEngine();
+    void AttachSilenceWatch();
+    void AttachCallWatch();
+    // "callstart" and "callignore" to the call watch.
+    void ApplyCallChoices();
     void AttachRecordingsList();
     void LoadTaskStore();
     void ApplyMicrophoneSource();
@@ -119,4 +129,9 @@ private:
     // The applications that play or have played, fed by the watch (which goes first).
     std::unique_ptr<PlayedApplications> playedApps_;
     std::unique_ptr<ServerStreamWatch> streamWatch_;
+    // Reads the engine's levels; goes before the engine link and the controller.
+    std::unique_ptr<SilenceMonitor> silence_;
+    // The server's streams for the call watch, which goes first.
+    std::unique_ptr<ServerCallStreams> callStreams_;
+    std::unique_ptr<CallWatch> callWatch_;
 };

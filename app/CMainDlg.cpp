@@ -18,6 +18,8 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
+#include <QIcon>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -73,6 +75,7 @@ CMainDlg::CMainDlg(RecordingChoices& choices, QWidget* parent)
                                  Qt::AlignBottom | Qt::AlignRight);
     SetOnlineAddresses({}, {}); // the advertising panel stays an empty placeholder
     AddLevelMeters();
+    AddSilenceMarks();
     ConnectControls();
     ShowChoices();
     connect(&choices_, &RecordingChoices::Changed, this, &CMainDlg::ShowChoices);
@@ -199,6 +202,7 @@ void CMainDlg::ShowState(RecordingState state) {
         micMeter->Reset();
         speakMeter->Reset();
         ui->txt_time->setText(kZeroTime);
+        ShowSilence(false, false);
         SkinIcon::Apply(ui->btn_start, QStringLiteral("_skin.btn_kaisi"));
         ui->btn_start->setToolTip(tr("开始"));
         ui->txt_state->setText(tr("开始"));
@@ -209,6 +213,35 @@ void CMainDlg::ShowState(RecordingState state) {
 
 void CMainDlg::ShowElapsed(double seconds) {
     ui->txt_time->setText(RecordingTexts::DurationText(seconds));
+}
+
+void CMainDlg::AddSilenceMarks() {
+    // A mark per side beside the elapsed time, shown while that side carries no sound.
+    const struct {
+        QWidget** mark;
+        const char* name;
+        const char* icon;
+        QString tip;
+    } marks[] = {
+        {&micSilentMark, "mark_mic_silent", ":/icons/mic_mute.svg", tr("麦克风已静音或无声音")},
+        {&speakSilentMark, "mark_speak_silent", ":/icons/speaker_mute.svg", tr("系统声音无声音")},
+    };
+    int at = ui->control_layout->indexOf(ui->txt_time) + 1;
+    for (const auto& entry : marks) {
+        auto* mark = new QLabel(ui->control_bar);
+        mark->setObjectName(QString::fromLatin1(entry.name));
+        mark->setPixmap(QIcon(QString::fromLatin1(entry.icon)).pixmap(QSize(22, 22)));
+        mark->setToolTip(entry.tip);
+        mark->setAccessibleName(entry.tip);
+        mark->hide();
+        ui->control_layout->insertWidget(at++, mark);
+        *entry.mark = mark;
+    }
+}
+
+void CMainDlg::ShowSilence(bool microphone, bool systemSound) {
+    micSilentMark->setVisible(microphone);
+    speakSilentMark->setVisible(systemSound);
 }
 
 void CMainDlg::AddLevelMeters() {

@@ -47,6 +47,9 @@ public:
     // The flow's state and its elapsed time (the controller's StateChanged and ElapsedChanged).
     void ShowState(RecordingState state);
     void ShowElapsed(double seconds);
+    // The marks beside the elapsed time: the microphone's side and the system sound's side
+    // of the recording carry no sound (SilenceMonitor).
+    void ShowSilence(bool microphone, bool systemSound);
     // Shows the choices in the lists and edits.
     void ShowChoices();
 
@@ -90,6 +93,7 @@ protected:
 private:
     void ConnectControls();
     void AddLevelMeters();
+    void AddSilenceMarks();
     void UpdateLevelMeters();
     void OnWindowStateChanged();
     void OnMicBarMoved(int position);
@@ -105,7 +109,9 @@ private:
     RecordingState state_ = RecordingState::Idle;
 
     std::function<Levels()> levelSource_;
-    QTimer* levelTimer = nullptr;     // live input levels while recording
-    LevelMeter* micMeter = nullptr;   // beside "bar_mic"
-    LevelMeter* speakMeter = nullptr; // beside "bar_speak"
+    QTimer* levelTimer = nullptr;       // live input levels while recording
+    LevelMeter* micMeter = nullptr;     // beside "bar_mic"
+    LevelMeter* speakMeter = nullptr;   // beside "bar_speak"
+    QWidget* micSilentMark = nullptr;   // beside "txt_time": the microphone carries no sound
+    QWidget* speakSilentMark = nullptr; // beside "txt_time": the system sound carries none
 };

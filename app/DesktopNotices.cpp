@@ -70,6 +70,14 @@ void DesktopNotices::StoppedByWriteError() {
                       QCoreApplication::translate("DesktopNotices", "录音文件无法写入。"));
 }
 
+void DesktopNotices::SideSilent(CaptureLane lane) {
+    notifier_->Notify(
+        lane == CaptureLane::Microphone
+            ? QCoreApplication::translate("DesktopNotices", "麦克风已静音或无声音")
+            : QCoreApplication::translate("DesktopNotices", "系统声音无声音"),
+        QCoreApplication::translate("DesktopNotices", "录音仍在进行，请检查声音设备。"));
+}
+
 bool DesktopNotices::MainWindowHidden() const {
     return mainDlg_ == nullptr || !mainDlg_->isVisible() || mainDlg_->isMinimized();
 }

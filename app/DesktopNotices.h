@@ -4,7 +4,12 @@
 // events that otherwise only its prompts tell (a scheduled recording started or finished or
 // could not start, a recording stopped by a full disk or a write error). A click on a
 // notification shows the main window. The key "notify" in config.ini, section "Settings",
-// turns them all off with 0 (missing: on). UI thread only.
+// turns them all off with 0 (missing: on).
+//
+// What the user asked to be told by their own settings is told whether the window shows or not,
+// and "notify" does not keep it back: a recorded side that carries no sound ("silencewatch").
+// UI thread only.
+#include "engine/CaptureContext.h"
 #include "windows/HotkeyEntry.h"
 
 #include <QObject>
@@ -30,6 +35,8 @@ public:
     void TaskConflict();
     void StoppedByFullDisk();
     void StoppedByWriteError();
+    // The recording's side of `lane` has carried no sound for a while, or its source is muted.
+    void SideSilent(CaptureLane lane);
 
 signals:
     // A notification was clicked.

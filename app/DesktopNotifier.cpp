@@ -22,32 +22,43 @@ DesktopNotifier::DesktopNotifier(QObject* parent) : QObject(parent) {
                                           SLOT(OnActionInvoked(uint, QString)));
 }
 
-void DesktopNotifier::Notify(const QString& summary, const QString& body) {
+int DesktopNotifier::Notify(const QString& summary, const QString& body,
+                            const QList<Action>& actions) {
+    const int number = ++lastNumber_;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
-        return;
+        return number;
+    }
+    QStringList actionList{kDefaultAction,
+                           QCoreApplication::translate("DesktopNotifier", "打开主界面")};
+    for (const Action& action : actions) {
+        actionList << action.key << action.label;
     }
     QDBusMessage call =
         QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
     const QVariantMap hints{{QStringLiteral("desktop-entry"), QStringLiteral("sonaverk")}};
     call << QCoreApplication::translate("DesktopNotifier", "岚音语音聊天录音软件") << uint(0)
-         << QStringLiteral("sonaverk") << summary << body
-         << QStringList{kDefaultAction,
-                        QCoreApplication::translate("DesktopNotifier", "打开主界面")}
-         << hints << int(-1);
+         << QStringLiteral("sonaverk") << summary << body << actionList << hints << int(-1);
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this](QDBusPendingCallWatcher* finished) {
+            [this, number](QDBusPendingCallWatcher* finished) {
                 const QDBusPendingReply<uint> reply = *finished;
                 if (reply.isValid()) {
-                    sentIds_.insert(reply.value());
+                    sentIds_.insert(reply.value(), number);
                 }
                 finished->deleteLater();
             });
+    return number;
 }
 
 void DesktopNotifier::OnActionInvoked(uint id, const QString& actionKey) {
-    if (actionKey == kDefaultAction && sentIds_.contains(id)) {
+    const auto sent = sentIds_.constFind(id);
+    if (sent == sentIds_.constEnd()) {
+        return; // another program's notification
+    }
+    if (actionKey == kDefaultAction) {
         emit activated();
+    } else {
+        emit actionInvoked(sent.value(), actionKey);
     }
 }

@@ -31,6 +31,7 @@ void FloatingWindow::ShowState(RecordingState state) {
     case RecordingState::Idle:
         window_->SetStartButtonState(true);
         window_->SetFlowTime(RecordingTexts::DurationText(0));
+        window_->SetSilenceMarks(false, false);
         window_->EnableStopButton(false);
         window_->setVisible(settings_.flow);
         break;
@@ -39,6 +40,10 @@ void FloatingWindow::ShowState(RecordingState state) {
 
 void FloatingWindow::ShowElapsed(double seconds) {
     window_->SetFlowTime(RecordingTexts::DurationText(seconds));
+}
+
+void FloatingWindow::ShowSilence(bool microphone, bool systemSound) {
+    window_->SetSilenceMarks(microphone, systemSound);
 }
 
 void FloatingWindow::SetVisible(bool visible) {

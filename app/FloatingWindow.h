@@ -22,6 +22,8 @@ public:
 
     void ShowState(RecordingState state);
     void ShowElapsed(double seconds);
+    // Silent sides of the recording (SilenceMonitor::MarksChanged).
+    void ShowSilence(bool microphone, bool systemSound);
     void SetVisible(bool visible);
     bool IsVisible() const;
     SDlgFlow* Window() const { return window_.get(); }

@@ -116,6 +116,15 @@ bool RecordingController::Stop() {
     return true;
 }
 
+bool RecordingController::StopQuietly() {
+    if (!recording_ || view_.PromptOpen()) {
+        return false;
+    }
+    recorder_.Stop();
+    DeliverQueuedReports();
+    return true;
+}
+
 void RecordingController::StartButton() {
     if (view_.PromptOpen()) {
         return;

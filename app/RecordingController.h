@@ -46,6 +46,10 @@ public:
     bool TogglePause();
     // Stops a running recording and offers the file ("录制成功！"). False when idle or refused.
     bool Stop();
+    // Stops a running recording without offering the file (it is listed; a full disk or a
+    // failed part is still told). For a recording that ends by itself. False when idle or
+    // refused.
+    bool StopQuietly();
     // The start button: refused while a prompt is open; refused while a list entry plays
     // ("播放过程中无法录制！"); pauses or resumes while recording; starts otherwise.
     void StartButton();

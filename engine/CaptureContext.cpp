@@ -43,6 +43,7 @@ void CaptureContext::ReleaseBuffers() {
         lane->converter.Release();
         lane->channels = 0;
         lane->peak = 0;
+        lane->loudest = 0;
     }
 }
 
@@ -122,7 +123,12 @@ void OnCapture(CaptureContext& context, CaptureLane lane, const int16_t* samples
         !context.PrepareInput(lane, channels, sampleRate, state.converter.Steerable())) {
         return;
     }
-    state.peak.store(ConvertBlock(context, state, samples, frames, captureTimeNs));
+    const int32_t peak = ConvertBlock(context, state, samples, frames, captureTimeNs);
+    state.peak.store(peak);
+    int32_t loudest = state.loudest.load(std::memory_order_relaxed);
+    while (peak > loudest &&
+           !state.loudest.compare_exchange_weak(loudest, peak, std::memory_order_relaxed)) {
+    }
 }
 
 void OnCaptureSkipped(CaptureContext& context, CaptureLane lane, int64_t frames) {

@@ -39,6 +39,9 @@ struct CaptureLaneState {
     // Level meter: the largest absolute sample (0..32767, after the gain) of the latest
     // buffer. Read by the UI's timer.
     std::atomic<int32_t> peak{0};
+    // The largest peak of the buffers since the silence watch last took it (TakeLoudest), so
+    // that a short sound between two looks is not missed.
+    std::atomic<int32_t> loudest{0};
     // Channel count of the lane's stream.
     std::atomic<int32_t> channels{0};
     // Frames (at the stream's rate) the stream ran on without handing them over before the

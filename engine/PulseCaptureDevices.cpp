@@ -77,6 +77,7 @@ FoundDevices PulseCaptureDevices::Discover(int /*inputDevice*/) {
 bool PulseCaptureDevices::OpenMicrophone(const PulseSourceInfo& source) {
     PulseSourceInfo format = source;
     format.channels = std::min(format.channels, kMaxMicrophoneChannels);
+    DropMicrophone();
     microphone_ = std::make_unique<PulseCaptureStream>(connection_.Context());
     microphone_->SetSkippedCallback(MicrophoneSkipped);
     {
@@ -90,7 +91,13 @@ bool PulseCaptureDevices::OpenMicrophone(const PulseSourceInfo& source) {
     }
     micChannels_ = format.channels;
     micRate_ = format.sampleRate;
+    microphoneMute_.Attach(connection_.Context(), *microphone_);
     return true;
+}
+
+void PulseCaptureDevices::DropMicrophone() {
+    microphoneMute_.Detach();
+    microphone_.reset();
 }
 
 bool PulseCaptureDevices::Open(RecordSource source, CaptureContext& context) {
@@ -175,7 +182,7 @@ void PulseCaptureDevices::Close() {
 
 void PulseCaptureDevices::CloseStreams() {
     standIn_.Shutdown();
-    microphone_.reset();
+    DropMicrophone();
     system_.Close();
     apps_.Close();
     micOpen_ = systemOpen_ = false;
@@ -202,7 +209,7 @@ bool PulseCaptureDevices::EnsureConnection() {
     // connection; the other lane's stand-in opens its stream again on the new one.
     microphoneGone_ = micOpen_;
     systemGone_ = systemOpen_;
-    microphone_.reset();
+    DropMicrophone();
     system_.Close();
     apps_.Close();
     return connection_.Ensure(kServerTimeoutMs);
@@ -213,7 +220,7 @@ bool PulseCaptureDevices::ReconnectMicrophone() {
     if (!EnsureConnection()) {
         return false;
     }
-    microphone_.reset();
+    DropMicrophone();
     std::string chosen;
     {
         const std::lock_guard<std::mutex> lock(sourceLock_);
@@ -300,6 +307,7 @@ void PulseCaptureDevices::SystemSkipped(void* user, int64_t frames) {
 
 void PulseCaptureDevices::MicrophoneMoved(void* user) {
     auto* self = static_cast<PulseCaptureDevices*>(user);
+    self->microphoneMute_.Refresh();
     if (self->context_ != nullptr) {
         OnCaptureMoved(*self->context_, CaptureLane::Microphone);
     }

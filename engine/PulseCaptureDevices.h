@@ -22,6 +22,7 @@
 #include "engine/PulseCaptureStream.h"
 #include "engine/PulseConnection.h"
 #include "engine/PulseMonitorCapture.h"
+#include "engine/PulseSourceMuteWatch.h"
 
 #include <atomic>
 #include <cstdint>
@@ -74,6 +75,8 @@ public:
     // stood in for.
     bool IsMicrophoneLost() const { return micOpen_ && MicrophoneLost(); }
     bool IsSystemLost() const { return systemOpen_ && SystemLost(); }
+    // The sound server reports the source the microphone is read from as muted (any thread).
+    bool IsMicrophoneMuted() const { return microphoneMute_.Muted(); }
     // The sound server's source the system sound is read from now (empty when none, or when
     // applications are recorded).
     std::string SystemSourceName() { return system_.SourceName(); }
@@ -106,6 +109,8 @@ private:
     bool SystemLost() const;
     // Opens the microphone's stream on `source` (corked); false on failure.
     bool OpenMicrophone(const PulseSourceInfo& source);
+    // Closes the microphone's stream (its mute watch first).
+    void DropMicrophone();
     void CloseStreams();
     // On the stand-in's thread, with capture running: open and start a lost stream again in
     // the format it had. True when it runs.
@@ -124,6 +129,7 @@ private:
     PulseConnection connection_;
     // Declared after the connection: they go first.
     std::unique_ptr<PulseCaptureStream> microphone_;
+    PulseSourceMuteWatch microphoneMute_; // of microphone_'s source; goes before it
     PulseMonitorCapture system_;
     PulseAppCapture apps_;
     bool micOpen_ = false;    // the recording reads the microphone

@@ -85,6 +85,11 @@ public:
     // Level meters (0..32767) of the latest captured buffers, after the gain.
     int32_t MicPeak() const { return context_.microphone.peak.load(); }
     int32_t SystemPeak() const { return context_.system.peak.load(); }
+    // The largest peak (0..32767, after the gain) of `lane`'s buffers since the last call;
+    // 0 when nothing arrived meanwhile. For one reader (the silence watch).
+    int32_t TakeLoudest(CaptureLane lane) { return context_.Lane(lane).loudest.exchange(0); }
+    // The source of the recording running (or of the last one).
+    RecordSource ActiveSource() const { return context_.source.load(); }
     // The shared capture record (the device side's callbacks receive it).
     CaptureContext& Context() { return context_; }
     // After Start returned OutputFailed: FFmpeg's error code of the file operation that

@@ -38,6 +38,8 @@ public:
     // True while connected to a server.
     bool Connected() const;
     std::vector<ServerStream> Snapshot() const { return streams_.Snapshot(); }
+    // The server's default source (empty while not known).
+    std::string DefaultSource() const { return streams_.DefaultSource(); }
 
 private:
     // True when connected and the streams are attached (the watch's thread, or Start).

@@ -10,7 +10,7 @@ namespace {
 
 constexpr auto kWatchedFacilities = static_cast<pa_subscription_mask_t>(
     PA_SUBSCRIPTION_MASK_SINK_INPUT | PA_SUBSCRIPTION_MASK_SOURCE_OUTPUT |
-    PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SOURCE);
+    PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SERVER);
 
 std::string Property(const pa_proplist* list, const char* key) {
     const char* value = list ? pa_proplist_gets(list, key) : nullptr;
@@ -57,6 +57,7 @@ bool ServerStreams::Attach(PulseContext& context, int timeoutMs) {
     pa_context* c = context.Get();
     // Devices before streams, so that every stream finds its device.
     pa_operation* lists[] = {
+        pa_context_get_server_info(c, OnServer, this),
         pa_context_get_sink_info_list(c, OnSink, this),
         pa_context_get_source_info_list(c, OnSource, this),
         pa_context_get_sink_input_info_list(c, OnSinkInput, this),
@@ -100,6 +101,7 @@ void ServerStreams::Detach() {
         sources_.clear();
         const std::lock_guard<std::mutex> table(tableLock_);
         gone.swap(streams_);
+        defaultSource_.clear();
     }
     if (listener_) {
         for (const auto& [key, stream] : gone) {
@@ -116,6 +118,11 @@ std::vector<ServerStream> ServerStreams::Snapshot() const {
         all.push_back(stream);
     }
     return all;
+}
+
+std::string ServerStreams::DefaultSource() const {
+    const std::lock_guard<std::mutex> lock(tableLock_);
+    return defaultSource_;
 }
 
 std::optional<ServerStream> ServerStreams::Find(ServerStream::Kind kind, uint32_t index) const {
@@ -166,9 +173,21 @@ void ServerStreams::OnEvent(void* user, pa_subscription_event_type_t type, uint3
             self->pending_.Add(pa_context_get_source_info_by_index(c, index, OnSource, self));
         }
         break;
+    case PA_SUBSCRIPTION_EVENT_SERVER:
+        self->pending_.Add(pa_context_get_server_info(c, OnServer, self));
+        break;
     default:
         break;
     }
+}
+
+void ServerStreams::OnServer(pa_context*, const pa_server_info* info, void* user) {
+    auto* self = static_cast<ServerStreams*>(user);
+    if (info) {
+        const std::lock_guard<std::mutex> lock(self->tableLock_);
+        self->defaultSource_ = info->default_source_name ? info->default_source_name : "";
+    }
+    OnListDone(user);
 }
 
 void ServerStreams::OnListDone(void* user) {

@@ -95,6 +95,8 @@ public:
     // Every stream known now, playback streams first, each kind in index order.
     std::vector<ServerStream> Snapshot() const;
     std::optional<ServerStream> Find(ServerStream::Kind kind, uint32_t index) const;
+    // The name of the server's default source (empty while not known); any thread.
+    std::string DefaultSource() const;
 
 private:
     struct Sink {
@@ -116,6 +118,7 @@ private:
                             void* user);
     static void OnSourceOutput(pa_context* context, const pa_source_output_info* info, int eol,
                                void* user);
+    static void OnServer(pa_context* context, const pa_server_info* info, void* user);
     static void OnSink(pa_context* context, const pa_sink_info* info, int eol, void* user);
     static void OnSource(pa_context* context, const pa_source_info* info, int eol, void* user);
     static void OnListDone(void* user);
@@ -135,4 +138,5 @@ private:
     std::map<uint32_t, Source> sources_;
     mutable std::mutex tableLock_; // guards streams_ (readers on any thread)
     std::map<Key, ServerStream> streams_;
+    std::string defaultSource_; // under tableLock_
 };

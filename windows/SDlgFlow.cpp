@@ -4,7 +4,9 @@
 
 #include "ui_SDlgFlow.h"
 
+#include <QBoxLayout>
 #include <QCursor>
+#include <QIcon>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QToolButton>
@@ -60,7 +62,57 @@ void SDlgFlow::Initialize() {
     if (flowStop_ != nullptr) {
         connect(flowStop_, &QToolButton::clicked, this, [this] { emit flowCommand(kStop); });
     }
+    AddSilenceMarks();
     SDlgFlowBase::Initialize();
+}
+
+void SDlgFlow::AddSilenceMarks() {
+    // Under the elapsed time (the window is too narrow for them beside it): a small mark per
+    // side, shown while that side carries no sound.
+    auto* layout = qobject_cast<QBoxLayout*>(this->layout());
+    if (flowTime_ == nullptr || layout == nullptr || micSilent_ != nullptr) {
+        return;
+    }
+    const int at = layout->indexOf(flowTime_);
+    layout->removeWidget(flowTime_);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(0);
+    column->addWidget(flowTime_);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(2);
+    row->addStretch();
+    const struct {
+        QLabel** mark;
+        const char* name;
+        const char* icon;
+        QString tip;
+    } marks[] = {
+        {&micSilent_, "flow_mic_silent", ":/icons/mic_mute.svg", tr("麦克风已静音或无声音")},
+        {&speakSilent_, "flow_speak_silent", ":/icons/speaker_mute.svg", tr("系统声音无声音")},
+    };
+    for (const auto& entry : marks) {
+        auto* mark = new QLabel(this);
+        mark->setObjectName(QString::fromLatin1(entry.name));
+        mark->setPixmap(QIcon(QString::fromLatin1(entry.icon)).pixmap(QSize(14, 14)));
+        mark->setToolTip(entry.tip);
+        // Kept in the layout while hidden, so the time does not jump when a mark shows.
+        QSizePolicy policy = mark->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        mark->setSizePolicy(policy);
+        mark->hide();
+        row->addWidget(mark);
+        *entry.mark = mark;
+    }
+    row->addStretch();
+    column->addLayout(row);
+    layout->insertLayout(at, column);
+}
+
+void SDlgFlow::SetSilenceMarks(bool microphone, bool systemSound) {
+    if (micSilent_ != nullptr) {
+        micSilent_->setVisible(microphone);
+        speakSilent_->setVisible(systemSound);
+    }
 }
 
 void SDlgFlow::SetFlowTime(const QString& text) {

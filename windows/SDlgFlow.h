@@ -35,6 +35,9 @@ public:
     // pause ("_skin.flow_pause").
     void SetStartButtonState(bool startOffered);
     void EnableStopButton(bool enabled);
+    // The marks under the elapsed time: the microphone's side and the system sound's side of
+    // the recording carry no sound.
+    void SetSilenceMarks(bool microphone, bool systemSound);
 
     // A command of the right-click menu (5 hide the window, 6 open the main window, 7 exit).
     void OnMenuCommand(int id);
@@ -48,9 +51,13 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void AddSilenceMarks();
+
     std::unique_ptr<Ui::DlgFlow> ui_;
     QLabel* flowTime_ = nullptr;
     QToolButton* flowStart_ = nullptr;
     QToolButton* flowStop_ = nullptr;
-    TrayIconMenu* menu_ = nullptr; // child
+    QLabel* micSilent_ = nullptr;   // "flow_mic_silent"
+    QLabel* speakSilent_ = nullptr; // "flow_speak_silent"
+    TrayIconMenu* menu_ = nullptr;  // child
 };

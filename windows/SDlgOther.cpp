@@ -1,6 +1,7 @@
 #include "windows/SDlgOther.h"
 
 #include "engine/InputDeviceList.h"
+#include "windows/SCallChoices.h"
 #include "windows/SDlgTip.h"
 #include "windows/SHotKeyCtrl.h"
 
@@ -126,6 +127,19 @@ void SDlgOther::Initialize() {
     });
     AddTrackChoices(this, ui_->call_layout, tracks, stereoSplit);
     connect(ui_->btn_ok, &QPushButton::clicked, this, &SDlgOther::OnOk);
+    AddCallChoices();
+}
+
+void SDlgOther::AddCallChoices() {
+    auto* choices = new SCallChoices(ui_->page_call);
+    choices->Show(silenceWatch, callStart, callIgnore);
+    ui_->call_layout->insertWidget(ui_->call_layout->count() - 1, choices);
+    connect(choices, &SCallChoices::silenceWatchChanged, this,
+            [this](bool on) { silenceWatch = on; });
+    connect(choices, &SCallChoices::callStartChanged, this,
+            [this](int choice) { callStart = choice; });
+    connect(choices, &SCallChoices::callIgnoreChanged, this,
+            [this](const QStringList& binaries) { callIgnore = binaries; });
 }
 
 void SDlgOther::ShowHotkeyMode(SHotKeyCtrl* const (&controls)[3]) {

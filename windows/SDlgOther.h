@@ -77,6 +77,8 @@ private:
     void Initialize();
     void FillDevices();
     void OnOk();
+    // The call page's choices for watching calls (SCallChoices).
+    void AddCallChoices();
     // The call page's choice of the system sound's source (captureApps).
     void AddCaptureAppsPanel();
     void ShowHotkeyMode(SHotKeyCtrl* const (&controls)[3]);

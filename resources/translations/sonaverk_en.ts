@@ -74,6 +74,41 @@
         <source>前往导出文件位置</source>
         <translation>Show in folder</translation>
     </message>
+    <message>
+        <source>麦克风已静音或无声音</source>
+        <translation>The microphone is muted or silent</translation>
+    </message>
+    <message>
+        <source>系统声音无声音</source>
+        <translation>No system sound</translation>
+    </message>
+</context>
+<context>
+    <name>CallWatch</name>
+    <message>
+        <source>%1 正在通话，是否录音？</source>
+        <translation>%1 is in a call. Record it?</translation>
+    </message>
+    <message>
+        <source>开始录音</source>
+        <translation>Start recording</translation>
+    </message>
+    <message>
+        <source>%1 正在通话，已开始录音</source>
+        <translation>%1 is in a call. Recording has started</translation>
+    </message>
+    <message>
+        <source>通话结束后录音会自动停止。</source>
+        <translation>The recording stops by itself when the call ends.</translation>
+    </message>
+    <message>
+        <source>停止录音</source>
+        <translation>Stop recording</translation>
+    </message>
+    <message>
+        <source>%1 通话已结束，录音已保存</source>
+        <translation>The call in %1 has ended. The recording is saved</translation>
+    </message>
 </context>
 <context>
     <name>CaptureAppsPanel</name>
@@ -155,6 +190,18 @@
     <message>
         <source>录音文件无法写入。</source>
         <translation>The recording file could not be written.</translation>
+    </message>
+    <message>
+        <source>麦克风已静音或无声音</source>
+        <translation>The microphone is muted or silent</translation>
+    </message>
+    <message>
+        <source>系统声音无声音</source>
+        <translation>No system sound</translation>
+    </message>
+    <message>
+        <source>录音仍在进行，请检查声音设备。</source>
+        <translation>Still recording. Please check your sound devices.</translation>
     </message>
 </context>
 <context>
@@ -863,6 +910,56 @@
     <message>
         <source>无法在导出文件夹中创建文件：%1</source>
         <translation>A file cannot be created in the export folder: %1</translation>
+    </message>
+</context>
+<context>
+    <name>SCallChoices</name>
+    <message>
+        <source>录音时一方无声音时提醒</source>
+        <translation>Tell me when one side of a recording is silent</translation>
+    </message>
+    <message>
+        <source>麦克风或系统声音 20 秒没有声音，或麦克风被静音时，发出通知并在时长旁标出</source>
+        <translation>When the microphone or the system sound is silent for 20 s, or the microphone is muted, a notification tells you and a mark shows beside the time</translation>
+    </message>
+    <message>
+        <source>检测到通话时</source>
+        <translation>When a call is detected</translation>
+    </message>
+    <message>
+        <source>不做任何事</source>
+        <translation>Do nothing</translation>
+    </message>
+    <message>
+        <source>提醒我录音</source>
+        <translation>Remind me to record</translation>
+    </message>
+    <message>
+        <source>自动录音</source>
+        <translation>Record automatically</translation>
+    </message>
+    <message>
+        <source>不当作通话的程序：</source>
+        <translation>Programs never taken for a call:</translation>
+    </message>
+    <message>
+        <source>程序名，用 ; 分隔</source>
+        <translation>Program names, separated by ;</translation>
+    </message>
+    <message>
+        <source>一直占用麦克风的程序（填进程名）不会被当作通话</source>
+        <translation>Programs that keep the microphone open (by process name) are never taken for a call</translation>
+    </message>
+</context>
+<context>
+    <name>SDlgFlow</name>
+    <message>
+        <source>麦克风已静音或无声音</source>
+        <translation>The microphone is muted or silent</translation>
+    </message>
+    <message>
+        <source>系统声音无声音</source>
+        <translation>No system sound</translation>
     </message>
 </context>
 <context>
