@@ -96,6 +96,7 @@ void AppShell::LoadSettings() {
     store.ReadRecordingChoices(settings_);
     window_->SetOnlineAddresses(settings_.webUrl, settings_.serviceUrl);
     choices_->Load(settings_);
+    choices_->SetTrackChoices(settings_.tracks, settings_.stereoSplit);
 }
 
 void AppShell::CreateTrayIcon() {
@@ -424,6 +425,7 @@ void AppShell::ApplyMoreSettings() {
         engine_->SetSplitMinutes(settings_.splitMinutes);
         engine_->SetInputDevice(micDevice_);
     }
+    choices_->SetTrackChoices(settings_.tracks, settings_.stereoSplit);
     ApplyMicrophoneSource();
     if (silence_) {
         silence_->SetEnabled(settings_.silenceWatch);

@@ -342,8 +342,9 @@ bool CMainDlg::OfferFile(const QString& mainText, const QString& secondText) {
                .Run() == SDlgTip::IdOk;
 }
 
-std::optional<bool> CMainDlg::ConfirmRemoval() {
+std::optional<bool> CMainDlg::ConfirmRemoval(bool withTracks) {
     SDlgItemdel dialog(this);
+    dialog.SetHasTracks(withTracks);
     if (dialog.Run() != SDlgItemdel::IdOk) {
         return std::nullopt;
     }

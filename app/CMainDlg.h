@@ -74,7 +74,7 @@ public:
     // IRecordingView
     int Ask(const QString& mainText, const QString& secondText) override;
     bool OfferFile(const QString& mainText, const QString& secondText) override;
-    std::optional<bool> ConfirmRemoval() override;
+    std::optional<bool> ConfirmRemoval(bool withTracks) override;
     bool PromptOpen() const override;
     void ListChanged() override { RefreshListHeader(); }
     void RevealFile(const QString& path) override;

@@ -20,8 +20,9 @@ public:
     // asked to be shown it.
     virtual bool OfferFile(const QString& mainText, const QString& secondText) = 0;
     // Asks before an entry leaves the list: nothing when declined, otherwise whether its file
-    // is to be deleted too.
-    virtual std::optional<bool> ConfirmRemoval() = 0;
+    // is to be deleted too. `withTracks`: the recording has track files, which are deleted
+    // with it (the prompt says so).
+    virtual std::optional<bool> ConfirmRemoval(bool withTracks) = 0;
     // Whether a modal prompt or dialog of the program is open now.
     virtual bool PromptOpen() const = 0;
     // The recordings list changed its length (its header makes room for the scroll bar).

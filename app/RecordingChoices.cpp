@@ -189,6 +189,11 @@ void RecordingChoices::ApplyTask(const RecordTask& task) {
     emit Changed();
 }
 
+void RecordingChoices::SetTrackChoices(bool tracks, bool stereoSplit) {
+    params_.tracks = tracks;
+    params_.stereoSplit = stereoSplit;
+}
+
 RecordParams RecordingChoices::NextParams(const QDateTime& now) {
     exportFolder_ = ExportFolder::Normalize(exportFolder_);
     ExportFolder::Ensure(exportFolder_);

@@ -47,6 +47,10 @@ public:
     // separators removed, the folder created.
     void SetExportFolder(const QString& folder);
 
+    // Whether recordings of both sources keep a track file per side, and whether a
+    // two-channel recording of both puts them on a channel each (taken by the next recording).
+    void SetTrackChoices(bool tracks, bool stereoSplit);
+
     // A task's choices: source, format (when the program knows it), bitrate, channels and rate.
     // The task's channel count and rate are taken even when the lists hold no item for them.
     void ApplyTask(const RecordTask& task);

@@ -358,7 +358,7 @@ bool RecordingController::OnItemRemove(int index) {
     }
     // The entry is known by its file: while the prompt is open, rows may be added above it.
     const QString path = list_->EntryAt(index).path;
-    const std::optional<bool> deleteFile = view_.ConfirmRemoval();
+    const std::optional<bool> deleteFile = view_.ConfirmRemoval(!OwnTracks(path).isEmpty());
     if (!deleteFile) {
         return false;
     }
@@ -371,7 +371,7 @@ bool RecordingController::OnItemRemove(int index) {
         StopPlayback();
     }
     if (*deleteFile) {
-        RecordingFiles::Delete(path);
+        RecordingFiles::DeleteWithTracks(path, OwnTracks(path));
     }
     view_.ListChanged();
     return true;
@@ -388,13 +388,21 @@ bool RecordingController::OnItemRename(int index, const QString& newName) {
         return false;
     }
     const QString newPath = QFileInfo(path).dir().filePath(newName);
-    if (!RecordingFiles::MoveNoReplace(path, newPath)) {
+    if (!RecordingFiles::MoveWithTracks(path, newPath, OwnTracks(path))) {
         return false;
     }
     if (path == playingPath_) {
         playingPath_ = newPath; // the list's entry now carries the new path
     }
     return true;
+}
+
+QStringList RecordingController::OwnTracks(const QString& path) const {
+    // A file named like a track file that is itself listed (a recording renamed so) belongs to
+    // its own entry: it is never moved or deleted with another one.
+    QStringList tracks = RecordingFiles::TracksOf(path);
+    tracks.removeIf([this](const QString& track) { return list_->IndexOfPath(track) >= 0; });
+    return tracks;
 }
 
 void RecordingController::RemoveMissingEntry(const QString& path) {

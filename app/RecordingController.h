@@ -14,6 +14,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -103,6 +104,9 @@ private:
     void StopPlayback();
     // Takes the entry of a file found missing out of the list, wherever it is now.
     void RemoveMissingEntry(const QString& path);
+    // The track files of the listed recording at `path` that go along when it is renamed or
+    // deleted: those that exist and are not listed themselves.
+    QStringList OwnTracks(const QString& path) const;
     void RunWaitingTaskStarts();
     int Ask(const QString& mainText, const QString& secondText = {});
     // The prompt after a recording ended, offering the file just listed.

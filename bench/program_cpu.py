@@ -17,9 +17,13 @@ that application's sound alone beside the microphone; the ffmpeg command line st
 whole monitor (it cannot pick one application), as the cost to match. Then the idle program:
 main window shown, only the floating window, and hidden to the tray.
 
+With --tracks the program keeps a track file per side beside the mix (config.ini "tracks=1"),
+and the ffmpeg command line writes the same three files (amix into one output, each source
+into one of its own); the idle program is not measured then.
+
 Run inside the test environment (it provides the sound server, Xvfb, the tray and a HOME):
     cmake --build build --target sonaverk
-    scripts/test-env.sh python3 bench/program_cpu.py build/app/sonaverk [seconds] [formats]
+    scripts/test-env.sh python3 bench/program_cpu.py build/app/sonaverk [seconds] [formats] [--tracks]
 formats is a comma list of mp3,m4a,ogg,flac,wav,mp2,ac3,wma (default mp3,m4a).
 The test environment leaves its sinks idle, as desktops do; each condition plays its own tones.
 """
@@ -241,24 +245,39 @@ def recorded_files(folder, ext):
     return [os.path.join(d, n) for d, _, names in os.walk(folder) for n in names if n.endswith("." + ext)]
 
 
-def measure_recording(binary, fmt, seconds, work, app=None):
+def ffmpeg_outputs(codec_args, ext, work, tracks):
+    """The ffmpeg command line's filter and outputs: the mix, and with tracks each source in
+    a file of its own, all with the same settings."""
+    settings = ["-ar", "48000", "-ac", "2", *codec_args]
+    mix = os.path.join(work, "ffmpeg." + ext)
+    if not tracks:
+        return ["-filter_complex", "amix=inputs=2", *settings, mix]
+    return ["-filter_complex",
+            "[0:a]asplit=2[s0][s1];[1:a]asplit=2[m0][m1];[s0][m0]amix=inputs=2[mix]",
+            "-map", "[mix]", *settings, mix,
+            "-map", "[m1]", *settings, os.path.join(work, "ffmpeg.mic." + ext),
+            "-map", "[s1]", *settings, os.path.join(work, "ffmpeg.system." + ext)]
+
+
+def measure_recording(binary, fmt, seconds, work, app=None, tracks=False):
     position, bit, rate, codec_args, ext = FORMATS[fmt]
     folder = tempfile.mkdtemp(prefix="out-", dir=work)
     settings = base_settings(folder, flow=False)
     settings.update({"Format": position, "bit": bit, "HZ": rate, "channel": 1})
     if app:
         settings["captureapps"] = app
+    if tracks:
+        settings["tracks"] = 1
     program = Program(binary, folder, settings)
     idle_threads = thread_count(program.proc.pid)
     program.toggle_recording()
     if not wait_for(lambda: recorded_files(folder, ext), 10):
         program.stop()
         raise RuntimeError("the program did not start recording")
-    ffmpeg_out = os.path.join(work, "ffmpeg." + ext)
     ffmpeg = subprocess.Popen(
         ["ffmpeg", "-nostdin", "-loglevel", "error", "-y",
          "-f", "pulse", "-i", "speakers.monitor", "-f", "pulse", "-i", "micsink.monitor",
-         "-filter_complex", "amix=inputs=2", "-ar", "48000", "-ac", "2", *codec_args, ffmpeg_out])
+         *ffmpeg_outputs(codec_args, ext, work, tracks)])
     time.sleep(2)  # both settled into steady recording
     recording_threads = thread_count(program.proc.pid)
     ffmpeg_before = process_times(ffmpeg.pid)
@@ -269,13 +288,18 @@ def measure_recording(binary, fmt, seconds, work, app=None):
     program.toggle_recording()
     time.sleep(1)
     program.stop()
-    recorded = recorded_files(folder, ext)[0]
+    files = recorded_files(folder, ext)
+    recorded = [f for f in files if not f.endswith((".mic." + ext, ".system." + ext))][0]
+    if tracks and len(files) != 3:
+        raise RuntimeError("the program wrote %d files, not a mix and two track files" % len(files))
     probe = subprocess.run(
         ["ffprobe", "-v", "error", "-show_entries", "stream=codec_name,sample_rate,channels,bit_rate",
          "-of", "csv=p=0", recorded], capture_output=True, text=True).stdout.strip()
     ours = sum(r[2] for r in rows)
     floor = measure_encoder(codec_args, ext, seconds, work)
     what = "the microphone and %s alone" % app if app else "both sources"
+    if tracks:
+        what += ", tracks on (three files each)"
     print("%s, %s, main window shown, %d s (program's file: %s):" % (fmt.upper(), what, seconds, probe))
     print("  program %.2f %% of a core, ffmpeg command line %.2f %%, ratio %.2f; encoder alone %.2f %%" % (
         100.0 * ours / seconds, 100.0 * ffmpeg_cpu / seconds, ours / ffmpeg_cpu if ffmpeg_cpu else float("inf"),
@@ -300,9 +324,11 @@ def main():
     if len(sys.argv) < 2:
         print(__doc__)
         return 2
-    binary = os.path.abspath(sys.argv[1])
-    seconds = int(sys.argv[2]) if len(sys.argv) > 2 else 30
-    formats = sys.argv[3].split(",") if len(sys.argv) > 3 else ["mp3", "m4a"]
+    tracks = "--tracks" in sys.argv
+    args = [a for a in sys.argv if a != "--tracks"]
+    binary = os.path.abspath(args[1])
+    seconds = int(args[2]) if len(args) > 2 else 30
+    formats = args[3].split(",") if len(args) > 3 else ["mp3", "m4a"]
     work = tempfile.mkdtemp(prefix="program-cpu-")
     tones = []
     try:
@@ -310,10 +336,12 @@ def main():
             print("== %s" % label)
             tones = start_tones(latency_arg, app, work)
             for fmt in formats:
-                measure_recording(binary, fmt, seconds, work, app)
+                measure_recording(binary, fmt, seconds, work, app, tracks)
             for tone in tones:
                 tone.kill()
             tones = []
+        if tracks:
+            return 0
         print("== idle")
         measure_idle(binary, "main window shown", False, False, seconds, work)
         measure_idle(binary, "only the floating window", True, True, seconds, work)

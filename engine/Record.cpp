@@ -143,6 +143,7 @@ StartResult Record::Start() {
     splitActive_ = splitEnabled_.load() && splitSeconds > 0.0;
     splitActiveSeconds_ = splitSeconds;
     context_.source = activeParams_.source;
+    tracksActive_ = activeParams_.tracks && activeParams_.source == RecordSource::Both;
     // The lanes of this recording's sources, looked up once for the worker's every pass.
     recordedLaneCount_ = 0;
     for (const CaptureLane lane : {CaptureLane::Microphone, CaptureLane::System}) {
@@ -157,7 +158,7 @@ StartResult Record::Start() {
     // finish would stay in the folder for good otherwise.
     const std::filesystem::path folder = std::filesystem::path(WideToUtf8(path)).parent_path();
     RemoveStaleRemuxFiles(folder.empty() ? std::string(".") : folder.string());
-    if (output_.OpenOutput(path, activeParams_) != StartResult::Ok) {
+    if (OpenFiles(path) != StartResult::Ok) {
         return StartResult::OutputFailed;
     }
     FoundDevices found;
@@ -169,14 +170,18 @@ StartResult Record::Start() {
     }
     const StartResult devicesFound = CheckDevices(found);
     if (devicesFound != StartResult::Ok) {
-        output_.Discard();
+        DiscardFiles();
         return devicesFound;
     }
+    const bool stereoSplit =
+        activeParams_.stereoSplit && activeParams_.source == RecordSource::Both;
     if (!context_.PrepareBuffers(output_.ChannelLayout(), output_.SampleRate()) ||
         !mixer_.BuildMixGraph(output_.SampleRate(), output_.ChannelLayout(), output_.SampleFormat(),
-                              output_.FrameSize())) {
+                              output_.FrameSize(), stereoSplit) ||
+        (tracksActive_ && !tracks_.Build(output_.SampleRate(), output_.ChannelLayout(),
+                                         output_.SampleFormat(), output_.FrameSize()))) {
         ReleaseRecording();
-        output_.Discard();
+        DiscardFiles();
         return StartResult::OutputFailed;
     }
     {
@@ -206,13 +211,14 @@ bool Record::StartCapture() {
     }
     if (!streamsOpen) {
         ReleaseRecording();
-        output_.Discard();
+        DiscardFiles();
         opened_ = false;
         return false;
     }
     context_.totalSeconds = 0.0;
     fileSeconds_ = 0.0;
     graphPts_ = 0;
+    mixedSamples_ = 0;
     mixPosition_ = 0;
     // The file begins when capture is started: the time line's origin.
     context_.clock = &Clock();
@@ -267,7 +273,7 @@ void Record::Stop() {
         if (opened_) {
             // Opened but never captured: nothing was recorded.
             ReleaseRecording();
-            output_.Discard();
+            DiscardFiles();
             opened_ = false;
         }
         JoinWorker();
@@ -312,7 +318,11 @@ bool Record::FinishAndAnnounce() {
     }
     const std::wstring path = CurrentPath();
     const double seconds = fileSeconds_.load();
-    const bool written = output_.FinishFile();
+    bool written = output_.FinishFile();
+    if (tracksActive_) {
+        written = tracks_.Finish() && written;
+    }
+    // The list learns of the mix only; its track files go with it by their names.
     if (IRecordListener* listener = Listener()) {
         listener->OnFileFinished(path, seconds);
     }
@@ -326,11 +336,43 @@ Record::PassOutcome Record::Split() {
     const std::wstring next = NextFileName();
     SetCurrentPath(next);
     fileSeconds_ = 0.0;
-    if (output_.OpenOutput(next, activeParams_) != StartResult::Ok) {
-        failedPath_ = next;
+    std::wstring failed;
+    if (OpenFiles(next, &failed) != StartResult::Ok) {
+        failedPath_ = failed;
         return PassOutcome::SplitFailed;
     }
     return PassOutcome::Continue;
+}
+
+StartResult Record::OpenFiles(const std::wstring& path, std::wstring* failedPath) {
+    if (output_.OpenOutput(path, activeParams_) != StartResult::Ok) {
+        if (failedPath != nullptr) {
+            *failedPath = path;
+        }
+        return StartResult::OutputFailed;
+    }
+    if (tracksActive_ && tracks_.Open(path, activeParams_) != StartResult::Ok) {
+        if (failedPath != nullptr) {
+            *failedPath = tracks_.FailedPath();
+        }
+        output_.Discard(); // a mix without its track files is not kept either
+        return StartResult::OutputFailed;
+    }
+    return StartResult::Ok;
+}
+
+void Record::DiscardFiles() {
+    output_.Discard();
+    if (tracksActive_) {
+        tracks_.Discard();
+    }
+}
+
+int Record::FilesWriteError() const {
+    if (output_.WriteError() != 0 || !tracksActive_) {
+        return output_.WriteError();
+    }
+    return tracks_.WriteError();
 }
 
 bool Record::PrepareInputFrame(AVFrame* frame, int frames) const {
@@ -365,6 +407,10 @@ void Record::FillInputs(int frames) {
     in0_->pts = graphPts_;
     in1_->pts = graphPts_;
     graphPts_ += frames;
+    if (tracksActive_) {
+        // Each side's track gets the very span the mixer gets from it.
+        tracks_.Push(in1_.get(), in0_.get());
+    }
     mixer_.Push(in0_.get(), in1_.get());
 }
 
@@ -412,11 +458,16 @@ Record::PassOutcome Record::EncodeMixed(bool recording) {
             return PassOutcome::Continue;
         }
         bool written = true;
+        mixedSamples_ += mixed_->nb_samples;
         if (output_.IsOpen()) {
             written = output_.EncodeFrame(mixed_.get());
             const double seconds = static_cast<double>(mixed_->nb_samples) / output_.SampleRate();
             fileSeconds_ = fileSeconds_.load() + seconds;
             context_.totalSeconds = context_.totalSeconds.load() + seconds;
+        }
+        if (tracksActive_) {
+            // The track files follow the mix frame by frame, so they split where it does.
+            written = tracks_.EncodeUpTo(mixedSamples_) && written;
         }
         av_frame_unref(mixed_.get());
         if (!recording) {
@@ -520,7 +571,7 @@ void Record::WaitForWork(uint64_t seen, int passFrames) {
 }
 
 Record::EndReason Record::EndForWriteError() {
-    writeFailure_ = WriteFailureFor(output_.WriteError());
+    writeFailure_ = WriteFailureFor(FilesWriteError());
     if (writeFailure_ == WriteFailure::DiskFull ||
         (writeFailure_ == WriteFailure::Other && DiskNearlyFull(activeParams_.outputPath))) {
         return EndReason::DiskFull;
@@ -562,6 +613,9 @@ void Record::MixUpTo(int64_t end) {
     }
     // The mixer hands out the last, shorter frame once its inputs have ended.
     mixer_.PushEnd();
+    if (tracksActive_) {
+        tracks_.PushEnd();
+    }
     EncodeMixed(false);
 }
 
@@ -595,6 +649,7 @@ bool Record::EndFromWorker(EndReason reason) {
 
 void Record::ReleaseRecording() {
     mixer_.Release();
+    tracks_.Release();
     context_.ReleaseBuffers();
     in0_.reset();
     in1_.reset();

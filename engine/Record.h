@@ -13,6 +13,7 @@
 #include "engine/MixGraph.h"
 #include "engine/OutputFile.h"
 #include "engine/RecordTypes.h"
+#include "engine/SideTracks.h"
 
 #include <array>
 #include <atomic>
@@ -93,7 +94,9 @@ public:
     CaptureContext& Context() { return context_; }
     // After Start returned OutputFailed: FFmpeg's error code of the file operation that
     // failed (0 when none was involved, e.g. the encoder could not be opened).
-    int StartOutputError() const { return output_.WriteError(); }
+    int StartOutputError() const {
+        return output_.WriteError() != 0 ? output_.WriteError() : tracks_.OpenError();
+    }
     // Encoder facts of the file being written (valid while a file is open).
     EncoderSettings CurrentEncoder() const;
 
@@ -157,6 +160,14 @@ private:
     // encoder's last packets, the trailer) ends for that failure.
     void Teardown(EndReason reason);
     void ReleaseRecording();
+    // Opens the file at `path` with, when the recording keeps them, its track files: Ok, or
+    // OutputFailed with none of them left behind and `failedPath` (when given) set to the
+    // file that could not be created.
+    StartResult OpenFiles(const std::wstring& path, std::wstring* failedPath = nullptr);
+    // Closes and deletes the current file and its track files.
+    void DiscardFiles();
+    // The first write error of the file and its track files.
+    int FilesWriteError() const;
     void JoinWorker();
     IRecordListener* Listener() const { return listener_.load(); }
     const ICaptureClock& Clock() const;
@@ -186,6 +197,9 @@ private:
     WriteFailure writeFailure_ = WriteFailure::Other; // of a recording ended by WriteFailed
 
     OutputFile output_;
+    SideTracks tracks_;
+    bool tracksActive_ = false; // the running recording keeps track files
+    int64_t mixedSamples_ = 0;  // worker: samples mixed since StartCapture
     MixGraph mixer_;
     FramePtr in0_;
     FramePtr in1_;

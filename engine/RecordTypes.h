@@ -68,6 +68,12 @@ struct RecordParams {
     int32_t channels = 2;       // 1 or 2
     // Tag key ("TITLE", "ARTIST", "ALBUM", "DATE", "GENRE") to text; ascending key order.
     std::map<std::wstring, std::wstring> tags;
+    // Recording both sources: beside the mix, one file per side with what that side put into
+    // the mix ("<name>.mic.<ext>", "<name>.system.<ext>", see TrackFileName.h).
+    bool tracks = false;
+    // Recording both sources in two channels: the microphone (down-mixed to mono) on the left,
+    // the system sound (down-mixed to mono) on the right, instead of mixing them.
+    bool stereoSplit = false;
 };
 
 // bitrateValue for bitrate list position `index` (from 0): index + 1 for "ogg" and "flac"

@@ -1,5 +1,7 @@
 #include "library/RecordingFiles.h"
 
+#include "engine/TrackFileName.h"
+
 #include <QFile>
 #include <cerrno>
 #include <cstdio>
@@ -50,6 +52,51 @@ bool MoveNoReplace(const QString& from, const QString& to) {
 bool Delete(const QString& path) {
     std::error_code ec;
     return std::filesystem::remove(ToPath(path), ec);
+}
+
+namespace {
+QString TrackOf(const QString& path, TrackSide side) {
+    return QString::fromStdWString(TrackFileName(path.toStdWString(), side));
+}
+constexpr TrackSide kSides[] = {TrackSide::Microphone, TrackSide::System};
+} // namespace
+
+QStringList TracksOf(const QString& path) {
+    QStringList tracks;
+    for (const TrackSide side : kSides) {
+        const QString track = TrackOf(path, side);
+        if (Exists(track)) {
+            tracks.append(track);
+        }
+    }
+    return tracks;
+}
+
+bool MoveWithTracks(const QString& from, const QString& to, const QStringList& tracks) {
+    // Checked first, so that a name taken by another file leaves the set together.
+    for (const TrackSide side : kSides) {
+        if (tracks.contains(TrackOf(from, side)) && Exists(TrackOf(to, side))) {
+            return false;
+        }
+    }
+    if (!MoveNoReplace(from, to)) {
+        return false;
+    }
+    for (const TrackSide side : kSides) {
+        const QString track = TrackOf(from, side);
+        if (tracks.contains(track)) {
+            MoveNoReplace(track, TrackOf(to, side));
+        }
+    }
+    return true;
+}
+
+bool DeleteWithTracks(const QString& path, const QStringList& tracks) {
+    const bool deleted = Delete(path);
+    for (const QString& track : tracks) {
+        Delete(track);
+    }
+    return deleted;
 }
 
 } // namespace RecordingFiles

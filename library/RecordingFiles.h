@@ -1,6 +1,9 @@
 #pragma once
-// File operations on recordings: existence, renaming without overwriting, deletion.
+// File operations on recordings: existence, renaming without overwriting, deletion. A
+// recording may have track files beside it (TrackFileName.h); they go along when it is renamed
+// or deleted. A track file that is missing is simply left out.
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <optional>
 
@@ -13,5 +16,15 @@ std::optional<std::uintmax_t> SizeOf(const QString& path);
 bool MoveNoReplace(const QString& from, const QString& to);
 // Deletes the file; false when it could not be deleted.
 bool Delete(const QString& path);
+
+// The track files of the recording at `path` that exist now.
+QStringList TracksOf(const QString& path);
+// Moves the recording at `from` to `to`, and its track files `tracks` (some of TracksOf(from))
+// to the names that go with `to`. Fails, changing nothing, when a file already exists at any
+// of the new names or the recording itself cannot be moved.
+bool MoveWithTracks(const QString& from, const QString& to, const QStringList& tracks);
+// Deletes the recording and its track files `tracks`; false when the recording itself could
+// not be deleted.
+bool DeleteWithTracks(const QString& path, const QStringList& tracks);
 
 } // namespace RecordingFiles

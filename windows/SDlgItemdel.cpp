@@ -16,6 +16,8 @@ PromptAnswers<ItemdelAnswer>& Answers() {
     return answers;
 }
 
+bool lastHadTracks = false;
+
 } // namespace
 
 SDlgItemdel::SDlgItemdel(QWidget* parent)
@@ -26,11 +28,22 @@ SDlgItemdel::SDlgItemdel(QWidget* parent)
             [this](bool checked) { deleteFile = checked; });
     connect(ui_->btn_ok, &QAbstractButton::clicked, this, [this] { done(IdOk); });
     connect(ui_->btn_cancel, &QAbstractButton::clicked, this, [this] { done(IdCancel); });
+    ui_->txt_tracks->hide();
+}
+
+void SDlgItemdel::SetHasTracks(bool hasTracks) {
+    hasTracks_ = hasTracks;
+    ui_->txt_tracks->setVisible(hasTracks);
+}
+
+bool SDlgItemdel::LastHadTracks() {
+    return lastHadTracks;
 }
 
 SDlgItemdel::~SDlgItemdel() = default;
 
 int SDlgItemdel::Run() {
+    lastHadTracks = hasTracks_;
     if (const std::optional<ItemdelAnswer> answer = Answers().TakeForRun()) {
         deleteFile = answer->result == IdOk && answer->deleteFile;
         return answer->result;

@@ -21,12 +21,17 @@ public:
 
     bool deleteFile = false; // "删除本地文件"
 
+    // The recording has track files: the prompt says that deleting the file takes them too.
+    void SetHasTracks(bool hasTracks);
     int Run();
 
     static void QueueAnswer(int result, bool deleteFile);
+    // Whether the latest run said that track files go too.
+    static bool LastHadTracks();
     static void ClearAnswers();
     static int ShownCount();
 
 private:
     std::unique_ptr<Ui::DlgItemdel> ui_;
+    bool hasTracks_ = false;
 };

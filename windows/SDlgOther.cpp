@@ -7,9 +7,11 @@
 
 #include "ui_SDlgOther.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QSignalBlocker>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 #include <locale>
@@ -34,6 +36,24 @@ void MarkTaken(QWidget* control) {
 
 QString FormatInterval(double minutes) {
     return QString::asprintf("%.1f", minutes);
+}
+
+// The call page's choices of how the two sides are kept: a track file per side, and the
+// sides split over the two channels. Each check box follows its field.
+void AddTrackChoices(QWidget* parent, QVBoxLayout* page, bool& tracks, bool& stereoSplit) {
+    const auto add = [&](const char* name, const char* text, bool& field) {
+        auto* box = new QCheckBox(QCoreApplication::translate("SDlgOther", text), parent);
+        box->setObjectName(QLatin1String(name));
+        box->setCursor(Qt::PointingHandCursor);
+        box->setChecked(field);
+        QObject::connect(box, &QCheckBox::clicked, parent,
+                         [&field](bool checked) { field = checked; });
+        page->insertWidget(page->count() - 1, box); // before the page's final stretch
+    };
+    add("chk_tracks", QT_TRANSLATE_NOOP("SDlgOther", "分轨保存（麦克风、系统声音各存一个文件）"),
+        tracks);
+    add("chk_stereosplit", QT_TRANSLATE_NOOP("SDlgOther", "双声道分离（左：麦克风，右：系统声音）"),
+        stereoSplit);
 }
 
 } // namespace
@@ -105,6 +125,7 @@ void SDlgOther::Initialize() {
         split = checked;
         ui_->edit_save->setEnabled(checked);
     });
+    AddTrackChoices(this, ui_->call_layout, tracks, stereoSplit);
     connect(ui_->btn_ok, &QPushButton::clicked, this, &SDlgOther::OnOk);
     AddCallChoices();
 }

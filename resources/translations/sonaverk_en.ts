@@ -311,6 +311,10 @@
         <translation>Also delete the file on disk</translation>
     </message>
     <message>
+        <source>分轨文件（麦克风、系统声音）将一并删除</source>
+        <translation>Its track files (mic, system) go too</translation>
+    </message>
+    <message>
         <source>确定</source>
         <translation>OK</translation>
     </message>
@@ -960,6 +964,14 @@
 </context>
 <context>
     <name>SDlgOther</name>
+    <message>
+        <source>分轨保存（麦克风、系统声音各存一个文件）</source>
+        <translation>Separate tracks (mic and system, a file each)</translation>
+    </message>
+    <message>
+        <source>双声道分离（左：麦克风，右：系统声音）</source>
+        <translation>Stereo split (left: mic, right: system sound)</translation>
+    </message>
     <message>
         <source>此热键已被其他程序占用，请更换</source>
         <translation>Another program holds this hotkey; choose another</translation>

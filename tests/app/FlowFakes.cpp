@@ -26,8 +26,10 @@ bool FakeView::OfferFile(const QString& mainText, const QString& secondText) {
     return offerAnswer;
 }
 
-std::optional<bool> FakeView::ConfirmRemoval() {
-    prompts.push_back({QStringLiteral("remove"), {}, {}});
+std::optional<bool> FakeView::ConfirmRemoval(bool withTracks) {
+    // The second text tells whether the prompt said that track files go too.
+    prompts.push_back(
+        {QStringLiteral("remove"), {}, withTracks ? QStringLiteral("tracks") : QString()});
     Opened();
     return removalAnswer;
 }

@@ -40,7 +40,7 @@ public:
 
     int Ask(const QString& mainText, const QString& secondText) override;
     bool OfferFile(const QString& mainText, const QString& secondText) override;
-    std::optional<bool> ConfirmRemoval() override;
+    std::optional<bool> ConfirmRemoval(bool withTracks) override;
     bool PromptOpen() const override { return promptOpen; }
     void ListChanged() override { ++listChanges; }
     void RevealFile(const QString& path) override { revealed.push_back(path); }

@@ -216,6 +216,72 @@ TEST_F(FlowListTest, RemoveWithAndWithoutDeletingTheFile) {
     EXPECT_FALSE(QFile::exists(middle)); // "删除本地文件" deleted it
 }
 
+// A recording with track files is one entry: renaming and removing take its track files
+// along, a track file that is missing (renamed or removed outside the program) stops neither,
+// and a name taken by another file leaves the whole set as it was.
+TEST_F(FlowListTest, RenameAndRemoveTakeTheTrackFilesAlong) {
+    OpenWindow();
+    AddToneFiles(0.2); // tone300, tone600, tone900 from the top
+    const std::filesystem::path folder = dir / "files";
+    const auto copyTrack = [&](const char* from, const char* to) {
+        std::filesystem::copy_file(folder / from, folder / to);
+    };
+    copyTrack("tone300.wav", "tone300.mic.wav");
+    copyTrack("tone300.wav", "tone300.system.wav");
+    copyTrack("tone600.wav", "tone600.mic.wav"); // its system track was removed elsewhere
+    const auto exists = [&](const char* name) { return std::filesystem::exists(folder / name); };
+
+    List().RenameEntry(0, QStringLiteral("会议"));
+    EXPECT_EQ(List().EntryAt(0).path, Q(folder / "会议.wav"));
+    EXPECT_TRUE(exists("会议.wav") && exists("会议.mic.wav") && exists("会议.system.wav"));
+    EXPECT_FALSE(exists("tone300.wav") || exists("tone300.mic.wav") ||
+                 exists("tone300.system.wav"));
+
+    List().RenameEntry(1, QStringLiteral("周会"));
+    EXPECT_EQ(List().EntryAt(1).path, Q(folder / "周会.wav"));
+    EXPECT_TRUE(exists("周会.wav") && exists("周会.mic.wav"));
+    EXPECT_FALSE(exists("周会.system.wav") || exists("tone600.mic.wav"));
+
+    // A stray file holds one of the new track names: nothing moves.
+    copyTrack("tone900.wav", "占用.system.wav");
+    List().RenameEntry(0, QStringLiteral("占用"));
+    EXPECT_EQ(List().EntryAt(0).path, Q(folder / "会议.wav"));
+    EXPECT_TRUE(exists("会议.wav") && exists("会议.mic.wav") && exists("会议.system.wav"));
+    EXPECT_FALSE(exists("占用.wav") || exists("占用.mic.wav"));
+
+    // Removing: the prompt says that the track files go too, and they do.
+    SDlgItemdel::QueueAnswer(SDlgItemdel::IdOk, true);
+    ClickRow(0, "btn_remove");
+    EXPECT_EQ(SDlgItemdel::LastHadTracks(), true);
+    EXPECT_FALSE(exists("会议.wav") || exists("会议.mic.wav") || exists("会议.system.wav"));
+    // Without "删除本地文件" only the row goes; the files stay together.
+    SDlgItemdel::QueueAnswer(SDlgItemdel::IdOk, false);
+    ClickRow(0, "btn_remove");
+    EXPECT_TRUE(exists("周会.wav") && exists("周会.mic.wav"));
+    // A recording without track files: the prompt does not mention them.
+    SDlgItemdel::QueueAnswer(SDlgItemdel::IdOk, true);
+    ClickRow(0, "btn_remove");
+    EXPECT_EQ(SDlgItemdel::LastHadTracks(), false);
+    EXPECT_FALSE(exists("tone900.wav"));
+    EXPECT_EQ(List().Count(), 0);
+    EXPECT_TRUE(exists("占用.system.wav")); // not the recording's: left alone
+
+    // A recording renamed to look like another's track file is an entry of its own: removing
+    // that other recording neither mentions nor deletes it.
+    copyTrack("占用.system.wav", "solo.wav");
+    copyTrack("占用.system.wav", "solo.mic.wav");
+    for (const char* name : {"solo.mic.wav", "solo.wav"}) {
+        List().AddRecording(Q(folder / name), QStringLiteral("00:00:00"), QStringLiteral("0.03M"),
+                            QStringLiteral("2024-5-1  12:00:00"));
+    }
+    SDlgItemdel::QueueAnswer(SDlgItemdel::IdOk, true);
+    ClickRow(0, "btn_remove");
+    EXPECT_EQ(SDlgItemdel::LastHadTracks(), false);
+    EXPECT_FALSE(exists("solo.wav"));
+    EXPECT_TRUE(exists("solo.mic.wav"));
+    EXPECT_EQ(List().EntryAt(0).path, Q(folder / "solo.mic.wav"));
+}
+
 TEST_F(FlowListTest, RemovingThePlayingRowStopsTheSound) {
     StartSoundServer();
     OpenWindow();

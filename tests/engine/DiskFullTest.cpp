@@ -83,4 +83,57 @@ TEST(RecordDiskFull, RecordingEndsKeepingWhatWasWrittenThenSaysTheDiskIsFull) {
     EXPECT_NEAR(testsupport::ToneAmplitude(mono, 48000, 1000.0), 0.25, 0.03);
 }
 
+// With track files the disk fills three times as fast; the recording ends the same way, and the
+// mix and both track files keep what fitted.
+TEST(RecordDiskFull, WithTrackFilesAllThreeKeepWhatWasWritten) {
+    const char* tmpfs = std::getenv("SONAVERK_TEST_TMPFS");
+    if (tmpfs == nullptr || *tmpfs == '\0') {
+        GTEST_SKIP() << "SONAVERK_TEST_TMPFS is not set (run inside scripts/test-env.sh as root)";
+    }
+    TmpfsFolder folder(tmpfs);
+    const std::filesystem::path file = folder.Path() / "full.wav";
+
+    PcmCaptureInput input(2, 48000);
+    testsupport::RecordEvents events;
+    Record record;
+    record.SetCaptureDevices(&input);
+    record.SetListener(&events);
+    RecordParams params;
+    params.source = RecordSource::Both;
+    params.tracks = true;
+    params.outputPath = enginetest::Wide(file.string());
+    record.SetParams(params);
+    ASSERT_EQ(record.Start(), StartResult::Ok);
+    ASSERT_TRUE(record.StartCapture());
+
+    const auto mic = testsupport::MakeSine(440.0, 48000, 2, 48000, 0.3);
+    const auto system = testsupport::MakeSine(1000.0, 48000, 2, 48000, 0.5);
+    double pushed = 0.0;
+    while (record.IsRecording() && pushed < 600.0) {
+        enginetest::Push(input, mic, CaptureLane::Microphone);
+        if (enginetest::Push(input, system, CaptureLane::System) > 0) {
+            pushed += 1.0;
+        }
+        enginetest::WaitFor(
+            [&] { return !record.IsRecording() || record.TotalSeconds() >= pushed - 0.05; });
+    }
+    ASSERT_TRUE(events.WaitForEnd());
+    record.Stop();
+
+    ASSERT_EQ(events.Kinds(),
+              (std::vector<Kind>{Kind::FileFinished, Kind::RecordEnded, Kind::DiskFull}));
+    const auto all = events.Events();
+    EXPECT_EQ(all[0].path, params.outputPath);
+    for (const char* name : {"full.wav", "full.mic.wav", "full.system.wav"}) {
+        const auto audio = testsupport::DecodeAudioFile((folder.Path() / name).string());
+        ASSERT_TRUE(audio.ok) << name << ": " << audio.error;
+        EXPECT_GT(audio.Seconds(), 0.5) << name;
+        EXPECT_LE(audio.Seconds(), all[0].seconds + 1e-9) << name;
+    }
+    const auto micTrack = testsupport::DecodeAudioFile((folder.Path() / "full.mic.wav").string());
+    EXPECT_NEAR(
+        testsupport::ToneAmplitude(testsupport::ChannelOf(micTrack.samples, 2, 0), 48000, 440.0),
+        0.3 * 255 / 256, 0.03);
+}
+
 } // namespace

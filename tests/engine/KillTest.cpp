@@ -1,5 +1,7 @@
 // Never lose a recording: a recording process killed in the middle of its work leaves a file
-// that opens and decodes up to at most two seconds before the kill, in every format.
+// that opens and decodes up to at most two seconds before the kill, in every format; with
+// track files, the mix and both track files do.
+#include "engine/TrackFileName.h"
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/support/AudioDecode.h"
 #include "tests/support/TempDir.h"
@@ -18,8 +20,9 @@ extern char** environ;
 namespace {
 
 // Runs the recording process on `file`, reads its progress lines and kills it with SIGKILL
-// once it reports `killAtSeconds` of encoded audio. Returns the last seconds it reported.
-double RecordAndKill(const std::string& file, double killAtSeconds) {
+// once it reports `killAtSeconds` of encoded audio (with `tracks`: recording both sources with
+// their track files). Returns the last seconds it reported.
+double RecordAndKill(const std::string& file, double killAtSeconds, bool tracks = false) {
     int pipeFds[2];
     if (pipe(pipeFds) != 0) {
         return -1.0;
@@ -29,7 +32,13 @@ double RecordAndKill(const std::string& file, double killAtSeconds) {
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
     std::string program = ENGINE_RECORD_CHILD;
-    std::vector<char*> argv = {program.data(), const_cast<char*>(file.c_str()), nullptr};
+    std::string tracksFlag = "--tracks";
+    std::vector<char*> argv = {program.data()};
+    if (tracks) {
+        argv.push_back(tracksFlag.data());
+    }
+    argv.push_back(const_cast<char*>(file.c_str()));
+    argv.push_back(nullptr);
     pid_t child = 0;
     const int spawned =
         posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
@@ -85,6 +94,32 @@ INSTANTIATE_TEST_SUITE_P(EightFormats, RecordKilled,
                          ::testing::Values(OutputFormat::Mp3, OutputFormat::Wav, OutputFormat::Ogg,
                                            OutputFormat::Flac, OutputFormat::Mp2, OutputFormat::M4a,
                                            OutputFormat::Ac3, OutputFormat::Wma),
+                         [](const ::testing::TestParamInfo<OutputFormat>& info) {
+                             return enginetest::Utf8(FormatInfoFor(info.param).listText);
+                         });
+
+class RecordKilledWithTracks : public ::testing::TestWithParam<OutputFormat> {};
+
+TEST_P(RecordKilledWithTracks, MixAndTrackFilesDecodeUpToTwoSecondsBeforeTheKill) {
+    testsupport::TempDir dir;
+    const std::string file =
+        (dir / ("killed." + enginetest::Utf8(FormatInfoFor(GetParam()).extension))).string();
+    const double reported = RecordAndKill(file, 6.0, true);
+    ASSERT_GE(reported, 6.0) << "the recording process did not get going";
+    std::vector<std::string> files = {file};
+    for (const std::wstring& track : TrackFileNames(enginetest::Wide(file))) {
+        files.push_back(enginetest::Utf8(track));
+    }
+    for (const std::string& path : files) {
+        const auto audio = testsupport::DecodeAudioFile(path);
+        ASSERT_TRUE(audio.ok) << path << ": " << audio.error;
+        EXPECT_GE(audio.Seconds(), reported - 2.0) << path;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FourFormats, RecordKilledWithTracks,
+                         ::testing::Values(OutputFormat::Mp3, OutputFormat::Wav, OutputFormat::Flac,
+                                           OutputFormat::M4a),
                          [](const ::testing::TestParamInfo<OutputFormat>& info) {
                              return enginetest::Utf8(FormatInfoFor(info.param).listText);
                          });

@@ -150,6 +150,48 @@ INSTANTIATE_TEST_SUITE_P(Formats, FinishFileSizeLimit,
                              return std::string(info.param);
                          });
 
+// With track files, whichever of the three files reaches the limit first ends the recording:
+// all three finish as far as they were written, the mix alone is announced, and the cause is
+// named.
+TEST(RecordFileSizeLimitWithTracks, AllThreeFilesKeepWhatWasWrittenAndTheCauseIsNamed) {
+    testsupport::TempDir dir;
+    const std::string file = (dir / "limited.wav").string();
+    enginetest::FedRecording fed(file);
+    fed.params.source = RecordSource::Both;
+    fed.params.tracks = true;
+    ASSERT_TRUE(fed.Begin());
+    Record& record = fed.record;
+    double pushed = 0.0;
+    {
+        FileSizeLimit limit(1 << 20);
+        ASSERT_TRUE(limit.Applied());
+        const auto mic = testsupport::MakeSine(440.0, 48000, 2, 48000, 0.3);
+        const auto system = testsupport::MakeSine(1000.0, 48000, 2, 48000, 0.5);
+        while (record.IsRecording() && pushed < 600.0) {
+            enginetest::Push(fed.input, mic, CaptureLane::Microphone);
+            if (enginetest::Push(fed.input, system, CaptureLane::System) > 0) {
+                pushed += 1.0;
+            }
+            enginetest::WaitFor(
+                [&] { return !record.IsRecording() || record.TotalSeconds() >= pushed - 0.05; });
+        }
+        ASSERT_TRUE(fed.events.WaitForEnd());
+    }
+    record.Stop();
+
+    ASSERT_EQ(fed.events.Kinds(),
+              (std::vector<Kind>{Kind::FileFinished, Kind::RecordEnded, Kind::WriteFailed}));
+    const auto all = fed.events.Events();
+    EXPECT_EQ(all[0].path, fed.params.outputPath);
+    EXPECT_EQ(all[2].cause, WriteFailure::FileTooLarge);
+    for (const std::string name : {"limited.wav", "limited.mic.wav", "limited.system.wav"}) {
+        const auto audio = testsupport::DecodeAudioFile((dir / name).string());
+        ASSERT_TRUE(audio.ok) << name << ": " << audio.error;
+        EXPECT_GT(audio.Seconds(), 2.0) << name;
+        EXPECT_LE(audio.Seconds(), all[0].seconds + 0.1) << name;
+    }
+}
+
 TEST(WriteFailure, CausesAsTheUserIsToldThem) {
     EXPECT_EQ(WriteFailureFor(AVERROR(ENOSPC)), WriteFailure::DiskFull);
     EXPECT_EQ(WriteFailureFor(AVERROR(EDQUOT)), WriteFailure::DiskFull);

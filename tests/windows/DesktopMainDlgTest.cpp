@@ -28,8 +28,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -371,6 +373,55 @@ TEST_F(DesktopMainDlgTest, CallPageChoicesAreStoredAndOfferedAgain) {
         Click(dialog, "btn_close");
     });
     dlg_->ApplyMoreSettings();
+}
+
+// The call page's two track choices: ticked, they are stored, and a recording of both sources
+// keeps its track files beside the mix, which alone is listed. Stored, the next main window's
+// recordings take them too.
+TEST_F(DesktopMainDlgTest, TrackChoicesReachTheNextRecording) {
+    SDlgOther::SetTestDriver([](SDlgOther& dialog) {
+        auto* tracks = Control<QCheckBox>(dialog, "chk_tracks");
+        auto* split = Control<QCheckBox>(dialog, "chk_stereosplit");
+        EXPECT_EQ(tracks->text(), QStringLiteral("分轨保存（麦克风、系统声音各存一个文件）"));
+        EXPECT_EQ(split->text(), QStringLiteral("双声道分离（左：麦克风，右：系统声音）"));
+        EXPECT_FALSE(tracks->isChecked());
+        EXPECT_FALSE(split->isChecked());
+        Control<QTabWidget>(dialog, "tabs")->setCurrentIndex(1);
+        Click(dialog, "chk_tracks");
+        Click(dialog, "chk_stereosplit");
+        Click(dialog, "chk_stereosplit"); // and off again
+        Click(dialog, "btn_ok");
+    });
+    dlg_->ApplyMoreSettings();
+    EXPECT_EQ(Stored(L"tracks"), L"1");
+    EXPECT_EQ(Stored(L"stereosplit"), L"0");
+    EXPECT_TRUE(dlg_->Choices().NextParams(QDateTime::currentDateTime()).tracks);
+    EXPECT_FALSE(dlg_->Choices().NextParams(QDateTime::currentDateTime()).stereoSplit);
+
+    dlg_->Choices().SelectSource(2); // "麦克风和系统声音"
+    ASSERT_TRUE(dlg_->Controller().Start());
+    QTest::qWait(1500);
+    SDlgTip::QueueAnswer(SDlgTip::IdCancel);
+    dlg_->Controller().Stop();
+    ASSERT_EQ(dlg_->List().Count(), 1);
+    const QString mix = dlg_->List().EntryAt(0).path;
+    const QDir folder(dlg_->Choices().ExportFolder());
+    const QString stem = QFileInfo(mix).completeBaseName();
+    EXPECT_EQ(folder.entryList(QDir::Files, QDir::Name),
+              QStringList({stem + QStringLiteral(".mic.mp3"), stem + QStringLiteral(".mp3"),
+                           stem + QStringLiteral(".system.mp3")}));
+
+    // Set in the file, the next main window's recordings take it from the start.
+    dlg_.reset();
+    CFileIni ini;
+    ini.SetFile(CSettingsStore::SettingsFile().toStdWString());
+    ini.SetSection(L"Settings");
+    ini.SetBool(L"stereosplit", true);
+    dlg_ = std::make_unique<AppShell>();
+    dlg_->Start();
+    const RecordParams params = dlg_->Choices().NextParams(QDateTime::currentDateTime());
+    EXPECT_TRUE(params.tracks);
+    EXPECT_TRUE(params.stereoSplit);
 }
 
 TEST_F(DesktopMainDlgTest, ClosingTheDialogChangesNothing) {

@@ -93,6 +93,29 @@ TEST(SDlgItemdel, DeletesTheFileOnlyWhenTicked) {
     }
 }
 
+TEST(SDlgItemdel, SaysThatTrackFilesGoTooOnlyWhenThereAreAny) {
+    for (const bool tracks : {false, true}) {
+        SDlgItemdel dialog(nullptr);
+        dialog.SetHasTracks(tracks);
+        dialog.open();
+        QApplication::processEvents();
+        EXPECT_EQ(dialog.size(), QSize(340, 188));
+        auto* note = Child<QLabel>(dialog, "txt_tracks");
+        ASSERT_NE(note, nullptr);
+        EXPECT_EQ(note->isVisible(), tracks);
+        EXPECT_EQ(note->text(), QStringLiteral("分轨文件（麦克风、系统声音）将一并删除"));
+        // The note fits beside the question, the check box and the buttons.
+        if (tracks) {
+            const QRect box = Child<QCheckBox>(dialog, "chk_auto")->geometry();
+            const QRect ok = Child<QAbstractButton>(dialog, "btn_ok")->geometry();
+            EXPECT_GE(note->geometry().top(), box.bottom());
+            EXPECT_LE(note->geometry().bottom(), ok.top());
+            EXPECT_GE(note->height(), note->sizeHint().height());
+        }
+        Click(dialog, "btn_cancel");
+    }
+}
+
 TEST(SDlgAbout, HidesLinksWithoutAddress) {
     SDlgAbout plain(nullptr);
     plain.show();
