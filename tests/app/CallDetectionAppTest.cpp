@@ -14,6 +14,7 @@
 #include "tests/app/NotificationStandIn.h"
 #include "tests/support/AppPlayer.h"
 #include "tests/support/AudioDecode.h"
+#include "tests/support/PrivatePulseServer.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/ToneAnalysis.h"
 #include "windows/SDlgOther.h"
@@ -54,6 +55,7 @@ struct CallProgram {
 class CallDetectionTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        ASSERT_TRUE(server_.Ok());
         testsupport::UsePrivateXdgFolders(dir_.Path());
         SDlgTip::ClearAnswers();
         ASSERT_TRUE(daemon_.Registered());
@@ -85,6 +87,9 @@ protected:
         shell.Controller().Stop();
     }
 
+    // A sound server of the test's own: call detection and the mute watch look at every
+    // program's streams and at the source's mute, which tests running beside it would change.
+    testsupport::PrivatePulseServer server_;
     testsupport::TempDir dir_;
     NotificationStandIn daemon_;
 };

@@ -10,6 +10,7 @@
 #include "app/RecordingController.h"
 #include "common/CFileIni.h"
 #include "tests/app/NotificationStandIn.h"
+#include "tests/support/PrivatePulseServer.h"
 #include "tests/support/PulseTone.h"
 #include "tests/support/TempDir.h"
 #include "windows/SDlgFlow.h"
@@ -30,6 +31,7 @@ const char* const kMicSource = "micsink.monitor";
 class SilenceWatchAppTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        ASSERT_TRUE(server_.Ok());
         testsupport::UsePrivateXdgFolders(dir_.Path());
         SDlgTip::ClearAnswers();
         ASSERT_TRUE(daemon_.Registered());
@@ -74,6 +76,9 @@ protected:
         shell.Controller().Stop();
     }
 
+    // A sound server of the test's own: call detection and the mute watch look at every
+    // program's streams and at the source's mute, which tests running beside it would change.
+    testsupport::PrivatePulseServer server_;
     testsupport::TempDir dir_;
     NotificationStandIn daemon_;
 };
