@@ -124,10 +124,10 @@ void AppLevelMeters::Reconcile() {
         auto meter = std::make_unique<Meter>();
         meter->owner = this;
         meter->binary = stream.processBinary;
-        pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, 25, 1};
+        pa_sample_spec peakFormat{PA_SAMPLE_FLOAT32NE, 25, 1};
         const PulseProplist properties = StreamProperties("Level meter", "production");
-        meter->stream =
-            pa_stream_new_with_proplist(context, "Level meter", &spec, nullptr, properties.get());
+        meter->stream = pa_stream_new_with_proplist(context, "Level meter", &peakFormat, nullptr,
+                                                    properties.get());
         if (!meter->stream) {
             continue;
         }

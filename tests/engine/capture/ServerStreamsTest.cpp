@@ -76,8 +76,8 @@ class PeakMeter {
 public:
     explicit PeakMeter(PulseContext& context) : context_(context) {
         PulseLock lock(context_.Loop());
-        pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, 25, 1};
-        stream_ = pa_stream_new(context_.Get(), "peak meter", &spec, nullptr);
+        pa_sample_spec peakFormat{PA_SAMPLE_FLOAT32NE, 25, 1};
+        stream_ = pa_stream_new(context_.Get(), "peak meter", &peakFormat, nullptr);
         pa_stream_connect_record(
             stream_, "speakers.monitor", nullptr,
             static_cast<pa_stream_flags_t>(PA_STREAM_PEAK_DETECT | PA_STREAM_ADJUST_LATENCY));
