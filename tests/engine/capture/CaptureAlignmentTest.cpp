@@ -196,13 +196,15 @@ TEST_P(CaptureAlignment, BurstySystemSoundStaysInStepWithTheMicrophone) {
     }
     // Each system click with the microphone click of the same moment. The two players start
     // a little apart, so a click at a pause's edge may be cut from one source and kept in the
-    // other: at most one such click per pause.
+    // other: at most one such click per pause. Such a click has no partner: a pause of 0.8 s
+    // brings the other source's next click to 0.2 s of it, which is not the same moment.
+    constexpr double kSameMoment = 0.1;
     std::vector<std::pair<double, double>> pairs;
     for (const double at : system) {
         const auto nearest = std::min_element(mic.begin(), mic.end(), [at](double a, double b) {
             return std::fabs(a - at) < std::fabs(b - at);
         });
-        if (nearest != mic.end() && std::fabs(*nearest - at) < kSpacing / 2) {
+        if (nearest != mic.end() && std::fabs(*nearest - at) < kSameMoment) {
             pairs.emplace_back(at, *nearest);
         }
     }

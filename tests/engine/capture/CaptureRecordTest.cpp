@@ -217,9 +217,14 @@ TEST(CapturePauseTest, NothingIsCapturedWhilePaused) {
     rig.Engine().Pause();
     Sleep(0.3); // the worker takes what was captured before the pause
     const double atPause = rig.Engine().TotalSeconds();
+    const int heldAtPause = rig.Engine().Context().system.fifo.Size();
     Sleep(2.0);
     EXPECT_EQ(rig.Engine().TotalSeconds(), atPause);
-    EXPECT_LE(rig.Engine().Context().system.fifo.Size(), rig.Engine().CurrentEncoder().frameSize);
+    // Nothing arrives while paused. The system lane may still hold the span for which the
+    // microphone's stream stopped before handing over its last fragment (the mix waits for
+    // both lanes), and a part of an encoder frame: well under 0.1 s.
+    EXPECT_EQ(rig.Engine().Context().system.fifo.Size(), heldAtPause);
+    EXPECT_LE(heldAtPause, rig.Engine().CurrentEncoder().frameSize + 4800);
     rig.Engine().Resume();
     Sleep(1.5);
     EXPECT_GT(rig.Engine().TotalSeconds(), atPause + 0.5);
