@@ -17,23 +17,11 @@ AppLevelMeters::~AppLevelMeters() {
 
 void AppLevelMeters::Start() {
     Stop();
-    {
-        const std::lock_guard<std::mutex> lock(wakeLock_);
-        quit_ = false;
-        poked_ = true;
-    }
-    thread_ = std::thread([this] { Run(); });
+    worker_.Start([this] { Reconcile(); }, std::chrono::milliseconds(kCheckMs), true);
 }
 
 void AppLevelMeters::Stop() {
-    {
-        const std::lock_guard<std::mutex> lock(wakeLock_);
-        quit_ = true;
-    }
-    wake_.notify_all();
-    if (thread_.joinable()) {
-        thread_.join();
-    }
+    worker_.Stop();
     CloseMeters();
     streams_.Detach();
     connection_.Reset();
@@ -51,26 +39,7 @@ float AppLevelMeters::Level(const std::string& binary) const {
 }
 
 void AppLevelMeters::Poke() {
-    {
-        const std::lock_guard<std::mutex> lock(wakeLock_);
-        poked_ = true;
-    }
-    wake_.notify_all();
-}
-
-void AppLevelMeters::Run() {
-    std::unique_lock<std::mutex> wake(wakeLock_);
-    while (!quit_) {
-        wake_.wait_for(wake, std::chrono::milliseconds(kCheckMs),
-                       [this] { return quit_ || poked_; });
-        if (quit_) {
-            break;
-        }
-        poked_ = false;
-        wake.unlock();
-        Reconcile();
-        wake.lock();
-    }
+    worker_.Poke();
 }
 
 void AppLevelMeters::CloseMeters() {

@@ -7,18 +7,17 @@
 // Threads: Start/Stop on the owner's thread; Level from any thread. A thread of its own opens
 // and closes the meters as the programs' streams come and go (and connects again after the
 // server went); the meters' callbacks run on the connection's loop thread.
+#include "engine/PeriodicWorker.h"
 #include "engine/PulseConnection.h"
 #include "engine/ServerStreams.h"
 
 #include <pulse/stream.h>
 
-#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
 class AppLevelMeters : private IServerStreamsListener {
 public:
@@ -53,7 +52,6 @@ private:
     void StreamRemoved(const ServerStream&) override { Poke(); }
     static void OnRead(pa_stream* stream, size_t bytes, void* user);
     void Poke();
-    void Run();
     // On the meters' thread: connects when needed and opens / closes meters.
     void Reconcile();
     void CloseMeters();
@@ -63,9 +61,5 @@ private:
     std::map<uint32_t, std::unique_ptr<Meter>> meters_; // by sink input; meters' thread
     mutable std::mutex levelLock_;
     std::map<std::string, Peak> peaks_; // by binary
-    std::mutex wakeLock_;
-    std::condition_variable wake_;
-    bool poked_ = false;
-    bool quit_ = false;
-    std::thread thread_;
+    PeriodicWorker worker_;             // runs Reconcile; stopped before the members above go
 };

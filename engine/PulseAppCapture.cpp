@@ -46,12 +46,7 @@ bool PulseAppCapture::Open(PulseContext& context, const std::vector<std::string>
         running_ = false;
         Reconcile();
     }
-    {
-        const std::lock_guard<std::mutex> lock(wakeLock_);
-        quit_ = false;
-        poked_ = false;
-    }
-    attacher_ = std::thread([this] { Run(); });
+    attacher_.Start([this] { Attach(); }, std::chrono::milliseconds(kCheckMs), false);
     return true;
 }
 
@@ -77,14 +72,7 @@ void PulseAppCapture::Stop() {
 }
 
 void PulseAppCapture::Close() {
-    {
-        const std::lock_guard<std::mutex> lock(wakeLock_);
-        quit_ = true;
-    }
-    wake_.notify_all();
-    if (attacher_.joinable()) {
-        attacher_.join();
-    }
+    attacher_.Stop();
     const std::lock_guard<std::mutex> lock(appLock_);
     for (const auto& app : apps_) {
         Drop(*app);
@@ -139,32 +127,15 @@ void PulseAppCapture::StreamRemoved(const ServerStream& stream) {
 }
 
 void PulseAppCapture::Poke() {
-    {
-        const std::lock_guard<std::mutex> lock(wakeLock_);
-        poked_ = true;
-    }
-    wake_.notify_all();
+    attacher_.Poke();
 }
 
-void PulseAppCapture::Run() {
-    std::unique_lock<std::mutex> wake(wakeLock_);
-    while (!quit_) {
-        wake_.wait_for(wake, std::chrono::milliseconds(kCheckMs),
-                       [this] { return quit_ || poked_; });
-        if (quit_) {
-            break;
-        }
-        poked_ = false;
-        wake.unlock();
-        {
-            const std::lock_guard<std::mutex> lock(appLock_);
-            if (!IsLost()) {
-                Reconcile();
-                PulseLock loop(context_->Loop());
-                sum_.Flush(MonotonicClock::Now());
-            }
-        }
-        wake.lock();
+void PulseAppCapture::Attach() {
+    const std::lock_guard<std::mutex> lock(appLock_);
+    if (!IsLost()) {
+        Reconcile();
+        PulseLock loop(context_->Loop());
+        sum_.Flush(MonotonicClock::Now());
     }
 }
 

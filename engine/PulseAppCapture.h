@@ -19,18 +19,17 @@
 // as PulseMonitorCapture. A thread of its own attaches and drops streams (it waits on the
 // server, which the loop's thread must never do). The delivery runs on the loop's thread.
 #include "engine/CaptureSum.h"
+#include "engine/PeriodicWorker.h"
 #include "engine/PulseCaptureStream.h"
 #include "engine/ServerStreams.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 class PulseAppCapture : private IServerStreamsListener {
@@ -97,7 +96,8 @@ private:
     static void Moved(void* user);
 
     void Poke();
-    void Run();
+    // On the attacher's thread: Reconcile, and the sum hands on what its streams left.
+    void Attach();
     // Attaches what is wanted and drops what is not (appLock_ held).
     void Reconcile();
     // Opens, checks and adds the record stream of `input` (appLock_ held); false on failure.
@@ -130,9 +130,5 @@ private:
     std::vector<std::pair<uint32_t, int64_t>> failed_; // sink input, when it may be tried again
     bool running_ = false;
 
-    std::mutex wakeLock_; // guards the two flags; never held while waiting on the server
-    std::condition_variable wake_;
-    bool poked_ = false;
-    bool quit_ = false;
-    std::thread attacher_;
+    PeriodicWorker attacher_; // runs Attach; stopped before the members above go
 };

@@ -15,6 +15,7 @@
 #include <iterator>
 #include <signal.h>
 #include <spawn.h>
+#include <string>
 #include <sys/wait.h>
 
 extern char** environ;
@@ -234,8 +235,14 @@ TEST_P(CaptureAlignment, BurstySystemSoundStaysInStepWithTheMicrophone) {
         distances.push_back(micAt - systemAt);
     }
     const auto [low, high] = std::minmax_element(distances.begin(), distances.end());
-    EXPECT_LT(*high - *low, 0.010)
-        << "distance between the sources from " << *low << " to " << *high << " s";
+    std::string each;
+    for (const auto& [systemAt, micAt] : pairs) {
+        char part[32];
+        std::snprintf(part, sizeof part, " %.2f:%+.1f", systemAt, (micAt - systemAt) * 1000.0);
+        each += part;
+    }
+    EXPECT_LT(*high - *low, 0.010) << "distance between the sources from " << *low << " to "
+                                   << *high << " s; at each click (s: ms):" << each;
     std::printf("clicks %zu and %zu, %zu paired, distance %.4f .. %.4f s\n", system.size(),
                 mic.size(), pairs.size(), *low, *high);
 }
