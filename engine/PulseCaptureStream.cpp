@@ -12,6 +12,7 @@ void PulseCaptureStream::StreamDeleter::operator()(pa_stream* stream) const {
     pa_stream_set_state_callback(stream, nullptr, nullptr);
     pa_stream_set_read_callback(stream, nullptr, nullptr);
     pa_stream_set_moved_callback(stream, nullptr, nullptr);
+    pa_stream_set_latency_update_callback(stream, nullptr, nullptr);
     if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) {
         pa_stream_disconnect(stream);
     }
@@ -84,6 +85,9 @@ bool PulseCaptureStream::Open(const PulseSourceInfo& source, unsigned long frame
     pa_stream_set_state_callback(stream_.get(), OnStateChanged, this);
     pa_stream_set_read_callback(stream_.get(), OnReadable, this);
     pa_stream_set_moved_callback(stream_.get(), OnMoved, this);
+    pa_stream_set_latency_update_callback(stream_.get(), OnTimingUpdate, this);
+    readBytes_ = 0;
+    anchored_ = false;
 
     // One fragment per delivered buffer keeps the delay from the device to us short.
     pa_buffer_attr attr{};
@@ -218,6 +222,7 @@ void PulseCaptureStream::Drain() {
             framesWhileStopped_ += static_cast<int64_t>(bytes / frameBytes_);
         }
         takenFrames += static_cast<int64_t>(bytes / frameBytes_);
+        readBytes_ += static_cast<int64_t>(bytes);
         pa_stream_drop(stream);
     }
 }
@@ -239,8 +244,38 @@ void PulseCaptureStream::RefreshTiming() {
     }
 }
 
+void PulseCaptureStream::OnTimingUpdate(pa_stream*, void* userdata) {
+    static_cast<PulseCaptureStream*>(userdata)->Anchor();
+}
+
+int64_t PulseCaptureStream::BytesToNs(int64_t bytes) const {
+    return bytes / static_cast<int64_t>(frameBytes_) * 1000000000LL / sampleRate_;
+}
+
+void PulseCaptureStream::Anchor() {
+    // The server's report: at the moment it was made, the stream had taken in `write_index`
+    // bytes, the source held `source_usec` more that it had captured and not yet handed over,
+    // and (a sink's monitor) the sink plays what it hands over `sink_usec` later. So the
+    // frame at stream index k is captured (played) at that moment plus (k - position). Each
+    // block is stamped from the latest report and the nominal rate: no interpolation between
+    // reports, which under PipeWire ran off by a few per cent between them.
+    const pa_timing_info* info = pa_stream_get_timing_info(stream_.get());
+    if (info == nullptr || info->write_index_corrupt || info->write_index < 0 || corked_) {
+        return;
+    }
+    const int64_t nowNs = MonotonicClock::Now();
+    anchorPositionNs_ = BytesToNs(info->write_index) +
+                        static_cast<int64_t>(info->source_usec) * 1000 -
+                        static_cast<int64_t>(info->sink_usec) * 1000;
+    anchorNs_ = nowNs - static_cast<int64_t>(info->transport_usec) * 1000;
+    anchored_ = true;
+}
+
 int64_t PulseCaptureStream::ReadIndexTime(size_t readableBytes) const {
     const int64_t nowNs = MonotonicClock::Now();
+    if (anchored_) {
+        return Bounded(anchorNs_ + BytesToNs(readBytes_) - anchorPositionNs_, nowNs, readableBytes);
+    }
     pa_usec_t latencyUs = 0;
     int negative = 0;
     if (pa_stream_get_latency(stream_.get(), &latencyUs, &negative) == 0 && latencyUs < 10000000) {
@@ -368,6 +403,8 @@ void PulseCaptureStream::SetMovedCallback(EventFn moved, void* user) {
 
 void PulseCaptureStream::OnMoved(pa_stream*, void* userdata) {
     auto* self = static_cast<PulseCaptureStream*>(userdata);
+    // The new source's timing is not the old one's: wait for its first report.
+    self->anchored_ = false;
     if (self->moved_) {
         self->moved_(self->movedUser_);
     }

@@ -73,6 +73,10 @@ private:
     static void OnReadable(pa_stream* stream, size_t nbytes, void* userdata);
     static void OnOperationDone(pa_stream* stream, int success, void* userdata);
     static void OnMoved(pa_stream* stream, void* userdata);
+    static void OnTimingUpdate(pa_stream* stream, void* userdata);
+    // On every timing report: where the stream's time stands against our clock.
+    void Anchor();
+    int64_t BytesToNs(int64_t bytes) const;
     bool Cork(bool corked, int timeoutMs);
     // `timeNs`: the capture time of the first frame of `data`.
     void Consume(const uint8_t* data, size_t bytes, int64_t timeNs);
@@ -120,6 +124,15 @@ private:
     bool monitor_ = false;                  // the source is a sink's monitor
     uint32_t monitorOf_ = PA_INVALID_INDEX; // the sink input recorded alone, if any
     int64_t timingAskedNs_ = 0;             // when fresh timing was last asked of the server
+    // Bytes taken from the stream's queue since it was connected (holes too): the stream
+    // index of the frame at the read index. Loop's thread.
+    int64_t readBytes_ = 0;
+    // The latest timing report: at anchorNs_ (our clock) the stream's time stood at
+    // anchorPositionNs_ (its index in time, plus what the source held, less the sink's
+    // latency for a monitor). Loop's thread.
+    bool anchored_ = false;
+    int64_t anchorNs_ = 0;
+    int64_t anchorPositionNs_ = 0;
     EventFn moved_ = nullptr;
     SkippedFn skipped_ = nullptr;
     int64_t framesWhileStopped_ = 0; // taken from the queue since the last Stop
