@@ -92,7 +92,8 @@ int32_t ConvertBlock(CaptureContext& context, CaptureLaneState& lane, const int1
             auto landingOffset = static_cast<int64_t>(std::llround(steering.SmoothedError()));
             int64_t landing = position;
             const int64_t skipped = lane.skippedFrames.exchange(-1);
-            if (skipped >= 0 && fifo.Restarting()) {
+            const bool resumed = skipped >= 0 && fifo.Restarting();
+            if (resumed) {
                 // The stream ran on through the pause: its audio continues where it ended
                 // before it, less the paused span.
                 landing = fifo.ContinuationEnd() +
@@ -102,10 +103,25 @@ int32_t ConvertBlock(CaptureContext& context, CaptureLaneState& lane, const int1
             }
             const SampleFifo::Placement placement =
                 fifo.WriteAt(out, n, landing, tolerance, landingOffset);
-            if (converter.Steerable() && !placement.jumped) {
-                converter.SetCompensation(
-                    steering.Update(placement.errorFrames, outFrames, converter.OutputRate()));
+            if (!converter.Steerable()) {
+                return;
             }
+            if (placement.jumped) {
+                // Placed by its capture time (a start, a move, a gap): the next second of
+                // blocks settles where the source stands. After a pause the audio continues
+                // where it was, and so does the steering.
+                if (!resumed) {
+                    steering.Placed();
+                    converter.SetCompensation(0);
+                }
+                return;
+            }
+            const DriftSteering::Steer steer =
+                steering.Update(placement.errorFrames, outFrames, converter.OutputRate());
+            if (steer.stepFrames != 0) {
+                fifo.Step(steer.stepFrames);
+            }
+            converter.SetCompensation(steer.compensation);
         });
     context.workerWake.Notify();
     return peak;

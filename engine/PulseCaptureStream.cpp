@@ -153,6 +153,8 @@ bool PulseCaptureStream::Start(int timeoutMs) {
         return true;
     }
     corked_ = !Cork(false, timeoutMs);
+    waitingSinceNs_ = 0;
+    timingAskedNs_ = 0;
     return !corked_;
 }
 
@@ -181,6 +183,17 @@ void PulseCaptureStream::OnReadable(pa_stream*, size_t nbytes, void* userdata) {
     // one go: far fewer calls into the library, and the capture time of the read index stays
     // exact however much is queued. While not delivering, everything is dropped at once.
     if (self->delivering_ && nbytes < self->framesPerBuffer_ * self->frameBytes_) {
+        return;
+    }
+    const int64_t nowNs = MonotonicClock::Now();
+    if (self->delivering_ && !self->anchored_ && self->waitingSinceNs_ == 0) {
+        self->waitingSinceNs_ = nowNs;
+    }
+    if (self->delivering_ && !self->anchored_ &&
+        nowNs - self->waitingSinceNs_ < kFirstReportWaitNs) {
+        // Until the server's first timing report the stream's times are only guessed (tens
+        // of milliseconds off): the audio waits in the queue and is stamped from the report.
+        self->RefreshTiming();
         return;
     }
     self->Drain();
@@ -228,14 +241,16 @@ void PulseCaptureStream::Drain() {
 }
 
 void PulseCaptureStream::RefreshTiming() {
-    // Once a stream runs, libpulse asks the server for its timing only every 1.5 s and
-    // interpolates the latency in between. PipeWire's reports do not carry across such a
-    // span: the capture times drifted by up to 60 ms between two reports and then stepped
-    // back, and the drift steering passed part of that on. Asking ten times a second keeps
-    // the interpolation short; each ask is one small message to the server.
-    constexpr int64_t kTimingRefreshNs = 100000000;
+    // Once a stream runs, libpulse asks the server for its timing only every 1.5 s. Each
+    // report is an anchor: blocks are stamped from the latest one at the nominal rate, so
+    // between two reports the stamps follow the stream's own clock, which differs from ours
+    // by tens of ppm (well under a millisecond over half a second). Two reports a second
+    // keep a moved or re-timed source followed quickly; each ask is one small message.
+    constexpr int64_t kTimingRefreshNs = 500000000;
+    // Until the first anchor, asked at once whenever audio comes.
+    constexpr int64_t kFirstTimingRefreshNs = 5000000;
     const int64_t nowNs = MonotonicClock::Now();
-    if (nowNs - timingAskedNs_ < kTimingRefreshNs) {
+    if (nowNs - timingAskedNs_ < (anchored_ ? kTimingRefreshNs : kFirstTimingRefreshNs)) {
         return;
     }
     timingAskedNs_ = nowNs;
@@ -260,7 +275,10 @@ void PulseCaptureStream::Anchor() {
     // block is stamped from the latest report and the nominal rate: no interpolation between
     // reports, which under PipeWire ran off by a few per cent between them.
     const pa_timing_info* info = pa_stream_get_timing_info(stream_.get());
-    if (info == nullptr || info->write_index_corrupt || info->write_index < 0 || corked_) {
+    // A report made before any audio reached the stream says where a waking sink expected
+    // to be, which can be tens of milliseconds off where it then plays: the first anchor is a
+    // report made once audio flows.
+    if (info == nullptr || info->write_index_corrupt || info->write_index <= 0 || corked_) {
         return;
     }
     const int64_t nowNs = MonotonicClock::Now();
@@ -268,7 +286,12 @@ void PulseCaptureStream::Anchor() {
                         static_cast<int64_t>(info->source_usec) * 1000 -
                         static_cast<int64_t>(info->sink_usec) * 1000;
     anchorNs_ = nowNs - static_cast<int64_t>(info->transport_usec) * 1000;
+    const bool first = !anchored_;
     anchored_ = true;
+    if (first && delivering_) {
+        // What waited for this report is stamped from it now.
+        Drain();
+    }
 }
 
 int64_t PulseCaptureStream::ReadIndexTime(size_t readableBytes) const {
@@ -405,6 +428,8 @@ void PulseCaptureStream::OnMoved(pa_stream*, void* userdata) {
     auto* self = static_cast<PulseCaptureStream*>(userdata);
     // The new source's timing is not the old one's: wait for its first report.
     self->anchored_ = false;
+    self->waitingSinceNs_ = 0;
+    self->timingAskedNs_ = 0;
     if (self->moved_) {
         self->moved_(self->movedUser_);
     }

@@ -124,6 +124,9 @@ private:
     bool monitor_ = false;                  // the source is a sink's monitor
     uint32_t monitorOf_ = PA_INVALID_INDEX; // the sink input recorded alone, if any
     int64_t timingAskedNs_ = 0;             // when fresh timing was last asked of the server
+    int64_t waitingSinceNs_ = 0;            // when audio first waited for the first timing report
+    // How long audio waits for the server's first timing report after the start or a move.
+    static constexpr int64_t kFirstReportWaitNs = 250000000;
     // Bytes taken from the stream's queue since it was connected (holes too): the stream
     // index of the frame at the read index. Loop's thread.
     int64_t readBytes_ = 0;

@@ -14,6 +14,7 @@ bool SampleFifo::Allocate(int channels, int capacityFrames, int maxFrames, int s
     delivered_.store(false, std::memory_order_relaxed);
     continuationEnd_ = 0;
     restarting_ = false;
+    cut_ = 0;
     if (!fifo_) {
         channels_ = 0;
         return false;
@@ -38,9 +39,19 @@ void SampleFifo::Release() {
     placed_ = false;
     keepsTime_ = false;
     timedBefore_ = false;
+    cut_ = 0;
 }
 
 int SampleFifo::AppendLocked(const int16_t* samples, int frames) {
+    if (cut_ > 0) {
+        // A step back: these frames are dropped as if already taken.
+        const int cut = static_cast<int>(std::min<int64_t>(cut_, frames));
+        cut_ -= cut;
+        frames -= cut;
+        if (samples != nullptr) {
+            samples += static_cast<long>(cut) * channels_;
+        }
+    }
     const int room = maxFrames_ - av_audio_fifo_size(fifo_.get());
     frames = std::min(frames, room);
     if (frames <= 0) {
@@ -70,7 +81,24 @@ int SampleFifo::AppendLocked(const int16_t* samples, int frames) {
 }
 
 int64_t SampleFifo::EndLocked() const {
-    return placed_ ? headPosition_ + av_audio_fifo_size(fifo_.get()) : readEnd_;
+    return (placed_ ? headPosition_ + av_audio_fifo_size(fifo_.get()) : readEnd_) - cut_;
+}
+
+void SampleFifo::Step(int64_t frames) {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (!fifo_ || frames == 0) {
+        return;
+    }
+    if (frames < 0) {
+        cut_ += -frames;
+        return;
+    }
+    // A pending cut is taken back first.
+    const int64_t undo = std::min(cut_, frames);
+    cut_ -= undo;
+    frames -= undo;
+    const int64_t room = maxFrames_ - av_audio_fifo_size(fifo_.get());
+    AppendLocked(nullptr, static_cast<int>(std::min(frames, room)));
 }
 
 int SampleFifo::Write(const int16_t* samples, int frames) {
@@ -113,6 +141,9 @@ SampleFifo::Placement SampleFifo::WriteAt(const int16_t* samples, int frames, in
         return placement;
     }
     placement.jumped = true;
+    // The block lands by its position: a step back still pending is part of that.
+    cut_ = 0;
+    placement.errorFrames = position - EndLocked();
     const int64_t landing = placement.errorFrames - landingOffsetFrames;
     if (landing > 0) {
         // Nothing was delivered for the gap.
@@ -214,6 +245,7 @@ void SampleFifo::Restart() {
     std::lock_guard<std::mutex> guard(lock_);
     timedBefore_ = false;
     restarting_ = true;
+    cut_ = 0;
 }
 
 int SampleFifo::Size() const {

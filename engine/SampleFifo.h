@@ -49,6 +49,9 @@ public:
     // instead of taking on the timing noise of one block.
     Placement WriteAt(const int16_t* samples, int frames, int64_t position, int64_t toleranceFrames,
                       int64_t landingOffsetFrames = 0);
+    // Moves what is written next `frames` later on the time line (silence in between), or,
+    // when negative, earlier (that many of the next frames written are dropped).
+    void Step(int64_t frames);
     // Takes up to `frames` frames from the head into `dest`; returns the frames read.
     int Read(int16_t* dest, int frames);
     // Fills `dest` with the span [position, position + frames): the data held there,
@@ -105,4 +108,5 @@ private:
     std::atomic<bool> delivered_{false};
     int64_t continuationEnd_ = 0;
     bool restarting_ = false; // Restart was called and no block with a position came since
+    int64_t cut_ = 0;         // frames of what is written next to drop (a step back)
 };

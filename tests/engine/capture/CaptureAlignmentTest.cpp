@@ -5,12 +5,14 @@
 // train's spacing, and the distance between the two sources must hold within 10 ms, also
 // across pauses.
 #include "tests/engine/capture/LiveRecording.h"
+#include "tests/support/TrainPlayer.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <signal.h>
@@ -30,14 +32,13 @@ constexpr double kClickLength = 0.02; // seconds of tone per click
 constexpr double kLead = 0.5;         // silence before the first click
 constexpr int kClicks = 30;
 
-// A click train as a 16-bit stereo WAV file: Hann-shaped bursts of `hz`.
-void WriteClickTrain(const std::string& path, double hz) {
-    const auto frames = static_cast<uint32_t>((kLead + kClicks * kSpacing + 0.5) * kRate);
-    std::vector<int16_t> samples(static_cast<size_t>(frames) * 2, 0);
+// Hann-shaped bursts of `hz` at `times` (seconds), as 16-bit stereo, `seconds` long.
+std::vector<int16_t> ClickTrain(const std::vector<double>& times, double hz, double seconds) {
+    std::vector<int16_t> samples(static_cast<size_t>(seconds * kRate) * 2, 0);
     const int burst = static_cast<int>(kClickLength * kRate);
-    for (int k = 0; k < kClicks; ++k) {
-        const auto start = static_cast<size_t>((kLead + k * kSpacing) * kRate);
-        for (int i = 0; i < burst; ++i) {
+    for (const double at : times) {
+        const auto start = static_cast<size_t>(at * kRate);
+        for (int i = 0; i < burst && (start + i) * 2 + 1 < samples.size(); ++i) {
             const double window = 0.5 - 0.5 * std::cos(2.0 * M_PI * i / burst);
             const auto v =
                 static_cast<int16_t>(16000.0 * window * std::sin(2.0 * M_PI * hz * i / kRate));
@@ -45,6 +46,17 @@ void WriteClickTrain(const std::string& path, double hz) {
             samples[(start + i) * 2 + 1] = v;
         }
     }
+    return samples;
+}
+
+// The evenly spaced train as a WAV file.
+void WriteClickTrain(const std::string& path, double hz) {
+    std::vector<double> times;
+    for (int k = 0; k < kClicks; ++k) {
+        times.push_back(kLead + k * kSpacing);
+    }
+    const std::vector<int16_t> samples = ClickTrain(times, hz, kLead + kClicks * kSpacing + 0.5);
+    const auto frames = static_cast<uint32_t>(samples.size() / 2);
     std::ofstream out(path, std::ios::binary);
     const uint32_t dataBytes = frames * 4;
     const uint32_t riffBytes = 36 + dataBytes;
@@ -246,6 +258,121 @@ TEST_P(CaptureAlignment, BurstySystemSoundStaysInStepWithTheMicrophone) {
     std::printf("clicks %zu and %zu, %zu paired, distance %.4f .. %.4f s\n", system.size(),
                 mic.size(), pairs.size(), *low, *high);
 }
+
+// The recording starts while both players already play: the system sound's sink renders two
+// seconds ahead by then, the microphone's on a short period. Or the players start while the
+// recording is paused. Every click that reaches the file lands where it is heard, in step
+// with the other source's click of the same moment, from the first to the last; what played
+// before any stream could receive it is silence in its place, never shifted sound.
+//
+// The clicks come at uneven spacings, so that a click can be told from its neighbours: a
+// shift by whole clicks cannot pass for being in step. Each player says when its sink first
+// took its audio (a sink that rendered far ahead makes a new stream wait until it catches
+// up), so the distance the two trains really have when heard is known.
+enum class StartLayout { PlayersFirst, PlayersDuringPause };
+struct StartCase {
+    const char* name;
+    StartLayout layout;
+};
+void PrintTo(const StartCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::vector<double> UnevenTimes(double seconds) {
+    std::vector<double> times;
+    double at = kLead;
+    for (int k = 0; at < seconds; ++k) {
+        times.push_back(at);
+        at += 0.4 + 0.3 * std::fmod(k * 0.6180339887, 1.0);
+    }
+    return times;
+}
+
+class CaptureStartAlignment : public ::testing::TestWithParam<StartCase> {};
+
+TEST_P(CaptureStartAlignment, SourcesLandInStepHoweverTheRecordingStarts) {
+    const StartCase c = GetParam();
+    LiveRig rig;
+    ASSERT_TRUE(rig.ServerOk());
+    constexpr double kTrainSeconds = 15.0;
+    const std::vector<double> times = UnevenTimes(kTrainSeconds - 0.5);
+    // The music player's default buffer, and a call program's (short enough to keep its sink on
+    // a short period, long enough not to run dry on a loaded machine).
+    testsupport::TrainPlayer systemPlayer("speakers", ClickTrain(times, kSystemHz, kTrainSeconds),
+                                          2000);
+    testsupport::TrainPlayer micPlayer("micsink", ClickTrain(times, kMicHz, kTrainSeconds), 100);
+    if (c.layout == StartLayout::PlayersFirst) {
+        ASSERT_TRUE(systemPlayer.Start());
+        ASSERT_TRUE(micPlayer.Start());
+        Sleep(4.0);
+        ASSERT_EQ(rig.Begin(Params(RecordSource::Both), "start.wav"), StartResult::Ok);
+    } else {
+        ASSERT_EQ(rig.Begin(Params(RecordSource::Both), "start.wav"), StartResult::Ok);
+        Sleep(1.0);
+        rig.Engine().Pause();
+        ASSERT_TRUE(systemPlayer.Start());
+        ASSERT_TRUE(micPlayer.Start());
+        Sleep(3.0);
+        rig.Engine().Resume();
+    }
+    EXPECT_TRUE(systemPlayer.WaitDone(30.0));
+    EXPECT_TRUE(micPlayer.WaitDone(30.0));
+    Sleep(0.5);
+    rig.Engine().Stop();
+
+    if (micPlayer.Underran()) {
+        GTEST_SKIP() << "the low-latency player ran dry";
+    }
+    ASSERT_GT(systemPlayer.StartedNs(), 0);
+    ASSERT_GT(micPlayer.StartedNs(), 0);
+    // How much later the microphone's train is heard than the system sound's.
+    const double heardApart =
+        static_cast<double>(micPlayer.StartedNs() - systemPlayer.StartedNs()) / 1e9;
+    const auto audio = testsupport::DecodeAudioFile(rig.PathFor("start.wav"));
+    ASSERT_TRUE(audio.ok) << audio.error;
+    const std::vector<float> mono = testsupport::ChannelOf(audio.samples, audio.channels, -1);
+    const std::vector<double> system = BurstTimes(mono, audio.sampleRate, kSystemHz);
+    const std::vector<double> mic = BurstTimes(mono, audio.sampleRate, kMicHz);
+    // About eleven seconds of the trains are recorded: some twenty clicks of each. The system
+    // sound may miss what its sink rendered before the recording's stream existed (up to its
+    // two seconds), never more.
+    EXPECT_GE(static_cast<int>(mic.size()), 15);
+    EXPECT_GE(static_cast<int>(system.size()), static_cast<int>(mic.size()) - 5);
+    // Each system click with the microphone click heard at the same moment.
+    std::string each;
+    std::vector<double> distances;
+    for (const double at : system) {
+        const double expected = at + heardApart;
+        const auto nearest =
+            std::min_element(mic.begin(), mic.end(), [expected](double a, double b) {
+                return std::fabs(a - expected) < std::fabs(b - expected);
+            });
+        ASSERT_NE(nearest, mic.end());
+        distances.push_back(*nearest - expected);
+        char part[32];
+        std::snprintf(part, sizeof part, " %.2f:%+.1f", at, (*nearest - expected) * 1000.0);
+        each += part;
+    }
+    ASSERT_FALSE(distances.empty());
+    const auto [low, high] = std::minmax_element(distances.begin(), distances.end());
+    // PipeWire tells a stream's start only to the graph cycle it ran in (tens of
+    // milliseconds while a large-buffer player plays), so there the players' own distance is
+    // known only that well.
+    const char* server = std::getenv("SONAVERK_SOUND_SERVER");
+    const double truthSlack = server != nullptr && std::string(server) == "pipewire" ? 0.025 : 0.0;
+    EXPECT_LT(std::max(std::fabs(*low), std::fabs(*high)), 0.030 + truthSlack)
+        << "players heard " << heardApart
+        << " s apart; at each system click (s: ms off the microphone's):" << each;
+    EXPECT_LT(*high - *low, 0.030) << "at each system click (s: ms off the microphone's):" << each;
+    std::printf("clicks %zu and %zu, heard %.3f s apart, off by %.4f .. %.4f s\n", system.size(),
+                mic.size(), heardApart, *low, *high);
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, CaptureStartAlignment,
+                         ::testing::Values(StartCase{"PlayersFirst", StartLayout::PlayersFirst},
+                                           StartCase{"PlayersDuringPause",
+                                                     StartLayout::PlayersDuringPause}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Bursts, CaptureAlignment,
                          ::testing::Values(BurstCase{"Straight", 0}, BurstCase{"ThreePauses", 3}),

@@ -1,0 +1,141 @@
+#include "tests/support/TrainPlayer.h"
+
+#include <pulse/pulseaudio.h>
+
+#include <chrono>
+#include <cstring>
+#include <ctime>
+
+namespace testsupport {
+namespace {
+
+int64_t MonotonicNs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+struct MainloopFree {
+    void operator()(pa_mainloop* loop) const { pa_mainloop_free(loop); }
+};
+struct ContextFree {
+    void operator()(pa_context* context) const {
+        pa_context_disconnect(context);
+        pa_context_unref(context);
+    }
+};
+struct StreamFree {
+    void operator()(pa_stream* stream) const {
+        pa_stream_disconnect(stream);
+        pa_stream_unref(stream);
+    }
+};
+
+} // namespace
+
+TrainPlayer::TrainPlayer(std::string sink, std::vector<int16_t> stereo, int latencyMs, int rate)
+    : sink_(std::move(sink)), samples_(std::move(stereo)), latencyMs_(latencyMs), rate_(rate) {}
+
+TrainPlayer::~TrainPlayer() {
+    stop_ = true;
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+}
+
+bool TrainPlayer::Start() {
+    thread_ = std::thread([this] { Run(); });
+    while (state_.load() == 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return state_.load() > 0;
+}
+
+bool TrainPlayer::WaitDone(double seconds) {
+    const auto until = std::chrono::steady_clock::now() +
+                       std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+    while (state_.load() == 1 && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return state_.load() == 2;
+}
+
+void TrainPlayer::Run() {
+    // One plain main loop iterated on this thread: callbacks run here, nothing needs a lock.
+    std::unique_ptr<pa_mainloop, MainloopFree> loop(pa_mainloop_new());
+    std::unique_ptr<pa_context, ContextFree> context(
+        pa_context_new(pa_mainloop_get_api(loop.get()), "sonaverk-tests"));
+    if (pa_context_connect(context.get(), nullptr, PA_CONTEXT_NOFLAGS, nullptr) < 0) {
+        state_ = -1;
+        return;
+    }
+    while (pa_context_get_state(context.get()) != PA_CONTEXT_READY) {
+        if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context.get())) || stop_.load() ||
+            pa_mainloop_iterate(loop.get(), 1, nullptr) < 0) {
+            state_ = -1;
+            return;
+        }
+    }
+    pa_sample_spec spec{PA_SAMPLE_S16LE, static_cast<uint32_t>(rate_), 2};
+    std::unique_ptr<pa_stream, StreamFree> stream(
+        pa_stream_new(context.get(), "click train", &spec, nullptr));
+    pa_buffer_attr attr{};
+    std::memset(&attr, 0xff, sizeof attr);
+    attr.tlength = static_cast<uint32_t>(static_cast<int64_t>(rate_) * 4 * latencyMs_ / 1000);
+    pa_stream_set_started_callback(
+        stream.get(),
+        [](pa_stream*, void* self) {
+            auto* player = static_cast<TrainPlayer*>(self);
+            if (player->startedNs_.load() == 0) {
+                player->startedNs_ = MonotonicNs();
+            }
+        },
+        this);
+    pa_stream_set_underflow_callback(
+        stream.get(),
+        [](pa_stream*, void* self) { static_cast<TrainPlayer*>(self)->underran_ = true; }, this);
+    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY);
+    if (pa_stream_connect_playback(stream.get(), sink_.c_str(), &attr, flags, nullptr, nullptr) <
+        0) {
+        state_ = -1;
+        return;
+    }
+    while (pa_stream_get_state(stream.get()) != PA_STREAM_READY) {
+        if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream.get())) || stop_.load() ||
+            pa_mainloop_iterate(loop.get(), 1, nullptr) < 0) {
+            state_ = -1;
+            return;
+        }
+    }
+    state_ = 1;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(samples_.data());
+    const size_t total = samples_.size() * sizeof(int16_t);
+    size_t written = 0;
+    while (written < total && !stop_.load()) {
+        const size_t room = pa_stream_writable_size(stream.get());
+        if (room > 0 && room != static_cast<size_t>(-1)) {
+            const size_t take = std::min(room, total - written);
+            pa_stream_write(stream.get(), bytes + written, take, nullptr, 0, PA_SEEK_RELATIVE);
+            written += take;
+            continue;
+        }
+        if (pa_mainloop_iterate(loop.get(), 1, nullptr) < 0) {
+            break;
+        }
+    }
+    // Underruns at the very end (the train is over) do not count: only those while it plays.
+    const bool ranDry = underran_.load();
+    bool drained = false;
+    pa_operation* drain = pa_stream_drain(
+        stream.get(), [](pa_stream*, int, void* flag) { *static_cast<bool*>(flag) = true; },
+        &drained);
+    while (!drained && !stop_.load() && pa_mainloop_iterate(loop.get(), 1, nullptr) >= 0) {
+    }
+    if (drain != nullptr) {
+        pa_operation_unref(drain);
+    }
+    underran_ = ranDry;
+    state_ = 2;
+}
+
+} // namespace testsupport

@@ -1,0 +1,47 @@
+#pragma once
+// Plays a buffer of 16-bit stereo samples into a sink once, through libpulse on a thread of its
+// own, at a latency of the caller's choice (20 ms as a call's program plays; 2000 ms as a music
+// player does), and says when the server started the stream: when its sink first took the
+// stream's audio, which is when the first frame is heard. A sink that rendered far ahead
+// before the stream came makes the stream wait until it catches up; the start time tells.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace testsupport {
+
+class TrainPlayer {
+public:
+    TrainPlayer(std::string sink, std::vector<int16_t> stereo, int latencyMs, int rate = 48000);
+    ~TrainPlayer();
+    TrainPlayer(const TrainPlayer&) = delete;
+    TrainPlayer& operator=(const TrainPlayer&) = delete;
+
+    // Starts playing; false when the server refused the stream.
+    bool Start();
+    // Waits up to `seconds` until everything was played; false on a timeout.
+    bool WaitDone(double seconds);
+    // When the server started the stream (CLOCK_MONOTONIC, ns), or 0 while it has not.
+    int64_t StartedNs() const { return startedNs_.load(); }
+    // The stream ran dry after it started while it still had sound to play.
+    bool Underran() const { return underran_.load(); }
+
+private:
+    struct Session;
+    void Run();
+
+    std::string sink_;
+    std::vector<int16_t> samples_;
+    int latencyMs_;
+    int rate_;
+    std::atomic<int> state_{0}; // 0 starting, 1 playing, 2 done, -1 failed
+    std::atomic<int64_t> startedNs_{0};
+    std::atomic<bool> underran_{false};
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+} // namespace testsupport
