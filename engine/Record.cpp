@@ -184,6 +184,22 @@ StartResult Record::Start() {
         DiscardFiles();
         return StartResult::OutputFailed;
     }
+    CallCleanupOptions cleanupOptions;
+    cleanupOptions.echoCancel = activeParams_.echoCancel;
+    cleanupOptions.levelSides = activeParams_.levelSides;
+    cleanupOptions.noiseReduce = activeParams_.noiseReduce;
+    const bool micRecorded = CaptureContext::Records(activeParams_.source, CaptureLane::Microphone);
+    const bool systemRecorded = CaptureContext::Records(activeParams_.source, CaptureLane::System);
+    // The microphone recorded alone still has the system sound as its echo reference, when the
+    // system sound's device exists.
+    if (micRecorded && !systemRecorded && !found.loopback) {
+        cleanupOptions.echoCancel = false;
+    }
+    if (!cleanup_.Prepare(cleanupOptions, output_.SampleRate(), output_.ChannelLayout().nb_channels,
+                          micRecorded, systemRecorded)) {
+        cleanup_.Release(); // the recording goes on as captured
+    }
+    referenceOnly_ = cleanup_.WantsReference() && !systemRecorded;
     {
         std::lock_guard<std::mutex> guard(pathLock_);
         encoder_ = output_.Settings();
@@ -203,7 +219,9 @@ bool Record::StartCapture() {
     {
         std::lock_guard<std::mutex> guard(deviceLock_);
         if (in0_ && in1_ && mixed_ && devices_ != nullptr) {
-            streamsOpen = devices_->Open(activeParams_.source, context_);
+            // For the echo reference the system sound is captured too, never written.
+            streamsOpen = devices_->Open(referenceOnly_ ? RecordSource::Both : activeParams_.source,
+                                         context_);
             if (!streamsOpen) {
                 devices_->Close();
             }
@@ -247,6 +265,9 @@ void Record::Pause() {
         for (CaptureLaneState* lane : RecordedLanes()) {
             lane->fifo.DropFrom(pausedAt);
         }
+        if (referenceOnly_) {
+            context_.system.fifo.DropFrom(pausedAt);
+        }
         paused_ = true;
     }
 }
@@ -258,6 +279,9 @@ void Record::Resume() {
         // The restarted streams land where their first blocks were captured.
         for (CaptureLaneState* lane : RecordedLanes()) {
             lane->fifo.Restart();
+        }
+        if (referenceOnly_) {
+            context_.system.fifo.Restart();
         }
         devices_->Start();
         paused_ = false;
@@ -402,6 +426,26 @@ void Record::FillInputs(int frames) {
         context_.microphone.fifo.ReadSpan(in1, frames, mixPosition_);
     } else {
         std::fill(in1, in1 + static_cast<size_t>(frames) * in1_->ch_layout.nb_channels, int16_t{0});
+    }
+    if (cleanup_.Active()) {
+        const size_t samples = static_cast<size_t>(frames) * in0_->ch_layout.nb_channels;
+        int16_t* microphone = nullptr;
+        int16_t* system = nullptr;
+        if (source == RecordSource::Both) {
+            microphone = in1;
+            system = in0;
+        } else if (source == RecordSource::Microphone) {
+            microphone = in0;
+            if (referenceOnly_) {
+                // The system lane's span as the echo reference; it is not written anywhere.
+                reference_.resize(samples);
+                context_.system.fifo.ReadSpan(reference_.data(), frames, mixPosition_);
+                system = reference_.data();
+            }
+        } else {
+            system = in0;
+        }
+        cleanup_.Process(microphone, system, frames);
     }
     mixPosition_ += frames;
     in0_->pts = graphPts_;
@@ -648,6 +692,8 @@ bool Record::EndFromWorker(EndReason reason) {
 }
 
 void Record::ReleaseRecording() {
+    cleanup_.Release();
+    referenceOnly_ = false;
     mixer_.Release();
     tracks_.Release();
     context_.ReleaseBuffers();

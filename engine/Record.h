@@ -6,6 +6,7 @@
 // engine reports goes to an IRecordListener; nothing in the engine waits for the listener.
 //
 // The process has one engine (Instance()); tests and benchmarks may create their own.
+#include "engine/CallCleanup.h"
 #include "engine/CaptureContext.h"
 #include "engine/ICaptureClock.h"
 #include "engine/ICaptureDevices.h"
@@ -21,6 +22,7 @@
 #include <span>
 #include <string>
 #include <thread>
+#include <vector>
 
 class Record {
 public:
@@ -209,6 +211,11 @@ private:
     int64_t stopPosition_ = 0; // where the clock stood when Stop was asked for
     std::array<CaptureLaneState*, 2> recordedLanes_{};
     size_t recordedLaneCount_ = 0;
+    // The call's sound clean-up of the running recording (worker only once capture runs).
+    CallCleanup cleanup_;
+    // The system lane is read as the echo reference alone (the microphone is recorded alone).
+    bool referenceOnly_ = false;
+    std::vector<int16_t> reference_; // worker: the reference's span
     std::atomic<const ICaptureClock*> clock_{nullptr};
 
     std::atomic<bool> opened_{false};    // Start returned Ok, recording not yet ended

@@ -56,6 +56,23 @@ void AddTrackChoices(QWidget* parent, QVBoxLayout* page, bool& tracks, bool& ste
         stereoSplit);
 }
 
+// The call page's choices of how the call sounds (taken by the next recording).
+void AddSoundChoices(QWidget* parent, QVBoxLayout* page, bool& echoCancel, bool& levelSides,
+                     bool& noiseReduce) {
+    const auto add = [&](const char* name, const char* text, bool& field) {
+        auto* box = new QCheckBox(QCoreApplication::translate("SDlgOther", text), parent);
+        box->setObjectName(QLatin1String(name));
+        box->setCursor(Qt::PointingHandCursor);
+        box->setChecked(field);
+        QObject::connect(box, &QCheckBox::clicked, parent,
+                         [&field](bool checked) { field = checked; });
+        page->insertWidget(page->count() - 1, box); // before the page's final stretch
+    };
+    add("chk_echocancel", QT_TRANSLATE_NOOP("SDlgOther", "消除扬声器回声"), echoCancel);
+    add("chk_levelsides", QT_TRANSLATE_NOOP("SDlgOther", "平衡双方音量"), levelSides);
+    add("chk_noisereduce", QT_TRANSLATE_NOOP("SDlgOther", "降低背景噪音"), noiseReduce);
+}
+
 } // namespace
 
 SDlgOther::SDlgOther(QWidget* parent, HotkeyTable& hotkeys)
@@ -126,6 +143,7 @@ void SDlgOther::Initialize() {
         ui_->edit_save->setEnabled(checked);
     });
     AddTrackChoices(this, ui_->call_layout, tracks, stereoSplit);
+    AddSoundChoices(this, ui_->call_layout, echoCancel, levelSides, noiseReduce);
     connect(ui_->btn_ok, &QPushButton::clicked, this, &SDlgOther::OnOk);
     AddCallChoices();
 }
