@@ -577,8 +577,18 @@ int64_t Record::HoldBackFrames(const SampleFifo& fifo) const {
 int64_t Record::MixableEnd() const {
     const int64_t now = context_.timeline.PositionAt(Clock().NowNs());
     int64_t end = INT64_MAX;
+    // The echo reference is waited for like a recorded source: a span mixed before it arrived
+    // would be cleaned without it.
+    std::array<const CaptureLaneState*, 3> lanes{};
+    size_t count = 0;
     for (const CaptureLaneState* lane : RecordedLanes()) {
-        const SampleFifo* fifo = &lane->fifo;
+        lanes[count++] = lane;
+    }
+    if (referenceOnly_) {
+        lanes[count++] = &context_.system;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        const SampleFifo* fifo = &lanes[i]->fifo;
         int64_t sourceEnd = fifo->EndPosition();
         // A source that keeps time had its chance to deliver the span behind its window.
         const int64_t heldBack = now - HoldBackFrames(*fifo);
