@@ -1,7 +1,11 @@
 #include "tests/support/CallSignals.h"
 
+#include "tests/support/AudioDecode.h"
+#include "tests/support/TempDir.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 #include <random>
 
@@ -33,6 +37,79 @@ std::vector<float> TalkBursts(int rate, double seconds, unsigned seed, double rm
             at += length + static_cast<size_t>(gap(random) * rate);
         }
         at += static_cast<size_t>(pause(random) * rate);
+    }
+    return out;
+}
+
+namespace {
+
+// Band-limited (windowed sinc, cut at 0.45 of the lower rate) change of rate.
+std::vector<float> Resample(const std::vector<float>& in, int from, int to) {
+    constexpr int kHalfTaps = 24;
+    const double step = static_cast<double>(from) / to;
+    const double cut = 0.45 * std::min(from, to) / from; // in cycles per input sample
+    const auto total = static_cast<size_t>(static_cast<double>(in.size()) / step);
+    std::vector<float> out(total, 0.0f);
+    for (size_t i = 0; i < total; ++i) {
+        const double at = static_cast<double>(i) * step;
+        const auto centre = static_cast<long>(std::floor(at));
+        double sum = 0.0;
+        for (long k = centre - kHalfTaps + 1; k <= centre + kHalfTaps; ++k) {
+            if (k < 0 || k >= static_cast<long>(in.size())) {
+                continue;
+            }
+            const double x = at - static_cast<double>(k);
+            const double sinc =
+                x == 0.0 ? 2.0 * cut
+                         : std::sin(2.0 * std::numbers::pi * cut * x) / (std::numbers::pi * x);
+            const double window = 0.5 + 0.5 * std::cos(std::numbers::pi * x / kHalfTaps); // Hann
+            sum += in[static_cast<size_t>(k)] * sinc * window;
+        }
+        out[i] = static_cast<float>(sum);
+    }
+    return out;
+}
+
+} // namespace
+
+std::vector<float> Speech(int rate, const std::string& text, const std::string& voice, double rms) {
+    const TempDir dir;
+    const std::string wav = (dir / "speech.wav").string();
+    const std::string command =
+        "espeak-ng -v '" + voice + "' -s 160 -w '" + wav + "' '" + text + "' >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) {
+        return {};
+    }
+    const DecodedAudio spoken = DecodeAudioFile(wav);
+    if (!spoken.ok || spoken.channels != 1) {
+        return {};
+    }
+    std::vector<float> out = Resample(spoken.samples, spoken.sampleRate, rate);
+    // RMS over the talking 10 ms blocks (those within 30 dB of the loudest).
+    const size_t block = static_cast<size_t>(rate / 100);
+    std::vector<double> powers;
+    for (size_t at = 0; at + block <= out.size(); at += block) {
+        double sum = 0.0;
+        for (size_t i = at; i < at + block; ++i) {
+            sum += static_cast<double>(out[i]) * out[i];
+        }
+        powers.push_back(sum / static_cast<double>(block));
+    }
+    const double loudest = powers.empty() ? 0.0 : *std::max_element(powers.begin(), powers.end());
+    double talking = 0.0;
+    size_t count = 0;
+    for (double p : powers) {
+        if (p > loudest * 1e-3) {
+            talking += p;
+            ++count;
+        }
+    }
+    if (count == 0) {
+        return {};
+    }
+    const auto scale = static_cast<float>(rms / std::sqrt(talking / static_cast<double>(count)));
+    for (float& v : out) {
+        v *= scale;
     }
     return out;
 }

@@ -4,6 +4,7 @@
 // decaying noise behind a direct path, and helpers to delay, convolve and measure them.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -12,6 +13,10 @@ namespace testsupport {
 // Mono talk at `rate` Hz for `seconds`, RMS while talking about `rms`. `seed` picks the talk.
 // Talk starts at once.
 std::vector<float> TalkBursts(int rate, double seconds, unsigned seed, double rms);
+
+// `text` spoken by espeak-ng (voice `voice`, e.g. "en-us", "de"), as mono at `rate` Hz with
+// RMS while talking about `rms`. Empty when espeak-ng could not be run.
+std::vector<float> Speech(int rate, const std::string& text, const std::string& voice, double rms);
 
 // A room's response heard `delayMs` after the sound left the speakers: a direct path of 1 and
 // reflections decaying over about 150 ms, the whole scaled by `gain`.

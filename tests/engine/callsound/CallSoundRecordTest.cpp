@@ -3,13 +3,20 @@
 // talk plus, for a laptop without a headset, the far side through a room's response. Levels
 // are compared as ratios inside one recording (the system track holds the far side as played),
 // so the program's gains and mix weights cancel out.
+//
+// The levelling and the noise reduction get spoken sound (espeak-ng): a quiet and a loud side
+// measured as EBU R128 loudness on their track files and in the mix, and a microphone with
+// mains hum and hiss under the user's voice.
+#include "engine/SideLeveller.h"
 #include "engine/TrackFileName.h"
+#include "tests/engine/callsound/Loudness.h"
 #include "tests/engine/capture/LiveRecording.h"
 #include "tests/support/CallSignals.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <thread>
 
 using namespace capturetest;
@@ -197,6 +204,230 @@ TEST(CallEchoTest, MicrophoneAloneStillHasItsEchoTakenOut) {
     const double down = Db(played / recorded);
     std::printf("microphone alone: echo down %.1f dB\n", down);
     EXPECT_GE(down, 25.0);
+}
+
+// ---- Levelling and noise reduction on spoken sound ----
+
+constexpr const char* kFarText =
+    "Thanks for calling back so quickly. I looked at the numbers you sent over this morning, "
+    "and most of them line up with what we expected. The only surprise is the shipping cost "
+    "for the northern stores, which went up by almost a third since the spring. Could you ask "
+    "the warehouse whether they changed carriers, or whether the fuel surcharge is new? If it "
+    "is only for this quarter, we can live with it, but I would like to know before Friday.";
+constexpr const char* kNearText =
+    "Sure, I can ask them today. As far as I know they kept the same carrier, but the contract "
+    "was renewed in April, so the rates may have changed then. I will also check whether the "
+    "northern stores ordered smaller loads more often, because that would explain part of it. "
+    "Let me write down the store numbers. Can you send me the list again after this call, and "
+    "I will get back to you tomorrow afternoon at the latest with what I found out.";
+
+// `speech` placed in a scene of `seconds`: its first `spans` lengths (talk cut with 20 ms
+// fades) at the spans' starts.
+std::vector<float> Place(const std::vector<float>& speech, double seconds,
+                         std::initializer_list<std::pair<double, double>> spans) {
+    std::vector<float> out(static_cast<size_t>(seconds * kRate), 0.0f);
+    size_t from = 0;
+    const auto fade = static_cast<size_t>(0.02 * kRate);
+    for (const auto& [begin, end] : spans) {
+        const auto at = static_cast<size_t>(begin * kRate);
+        const auto length = static_cast<size_t>((end - begin) * kRate);
+        for (size_t i = 0; i < length && from + i < speech.size() && at + i < out.size(); ++i) {
+            const double ramp = std::min(
+                {1.0, static_cast<double>(i) / fade, static_cast<double>(length - i) / fade});
+            out[at + i] = static_cast<float>(speech[from + i] * ramp);
+        }
+        from += length;
+    }
+    return out;
+}
+
+std::vector<float> ScaledTo(std::vector<float> mono, double lufs) {
+    const auto scale =
+        static_cast<float>(std::pow(10.0, (lufs - callsoundtest::Loudness(mono, 1, kRate)) / 20.0));
+    for (float& v : mono) {
+        v *= scale;
+    }
+    return mono;
+}
+
+long FirstAbove(const std::vector<float>& s, float threshold) {
+    const auto it =
+        std::find_if(s.begin(), s.end(), [&](float v) { return std::fabs(v) > threshold; });
+    return it == s.end() ? -1 : static_cast<long>(it - s.begin());
+}
+
+// A recording of both sides (mono, 48 kHz WAV, with track files) of `speakers` and `micsink`
+// played together; the mix and each side from the scene's start, found where the first sound
+// of `marker` (the side whose sound starts loudest) is, as played.
+struct Sides {
+    std::vector<float> mix, microphone, system;
+    bool ok = false;
+};
+
+Sides RecordSides(RecordParams params, const std::vector<float>& speakers,
+                  const std::vector<float>& micsink, TrackSide marker) {
+    Sides out;
+    LiveRig rig;
+    if (!rig.ServerOk()) {
+        return out;
+    }
+    params.tracks = true;
+    EXPECT_EQ(rig.Begin(params, "call.wav"), StartResult::Ok);
+    Sleep(0.5);
+    EXPECT_TRUE(testsupport::PlayTogether({{"speakers", speakers}, {"micsink", micsink}}, kRate));
+    Sleep(0.3);
+    rig.Engine().Stop();
+    const std::string path = rig.PathFor("call.wav");
+    const DecodedAudio mix = DecodeAudioFile(path);
+    const DecodedAudio mic =
+        DecodeAudioFile(WideToUtf8(TrackFileName(Utf8ToWide(path), TrackSide::Microphone)));
+    const DecodedAudio system =
+        DecodeAudioFile(WideToUtf8(TrackFileName(Utf8ToWide(path), TrackSide::System)));
+    if (!mix.ok || !mic.ok || !system.ok || mix.channels != 1) {
+        return out;
+    }
+    const bool onSystem = marker == TrackSide::System;
+    const long played = FirstAbove(onSystem ? speakers : micsink, 0.01f);
+    const long recorded = FirstAbove(onSystem ? system.samples : mic.samples, 0.01f);
+    if (played < 0 || recorded < played) {
+        return out;
+    }
+    const long start = recorded - played;
+    out.mix = FromScene(mix.samples, start);
+    out.microphone = FromScene(mic.samples, start);
+    out.system = FromScene(system.samples, start);
+    out.ok = !out.mix.empty() && !out.microphone.empty() && !out.system.empty();
+    return out;
+}
+
+std::vector<float> Span(const std::vector<float>& s, double from, double to) {
+    const auto begin = std::min(s.size(), static_cast<size_t>(from * kRate));
+    const auto end = std::min(s.size(), static_cast<size_t>(to * kRate));
+    return std::vector<float>(s.begin() + static_cast<long>(begin),
+                              s.begin() + static_cast<long>(end));
+}
+
+double Lufs(const std::vector<float>& s, double from, double to) {
+    return callsoundtest::Loudness(Span(s, from, to), 1, kRate);
+}
+
+// The scene: both sides talk over the first 12 s, then the far side alone, then the user alone
+// (so each is measured after 12 s of its talk, and alone in the mix).
+constexpr double kTogetherTo = 12.0, kFarAloneTo = 18.0, kNearAloneTo = 24.0;
+constexpr double kLevelSceneSeconds = 24.5;
+
+TEST(CallLevelTest, QuietAndLoudSidesAreLedToOneLoudness) {
+    const std::vector<float> farSpeech = testsupport::Speech(kRate, kFarText, "en-us", 0.1);
+    const std::vector<float> nearSpeech = testsupport::Speech(kRate, kNearText, "en-gb", 0.1);
+    ASSERT_FALSE(farSpeech.empty()) << "espeak-ng";
+    ASSERT_FALSE(nearSpeech.empty()) << "espeak-ng";
+    // The far side loud (-13 LUFS), the user quiet (-40 LUFS), as played.
+    const std::vector<float> far =
+        ScaledTo(Place(farSpeech, kLevelSceneSeconds, {{0.0, kFarAloneTo}}), -13.0);
+    const std::vector<float> near = ScaledTo(
+        Place(nearSpeech, kLevelSceneSeconds, {{0.0, kTogetherTo}, {kFarAloneTo, kNearAloneTo}}),
+        -40.0);
+    RecordParams params = Params(RecordSource::Both, kRate, 1);
+    params.levelSides = true;
+    const Sides rec = RecordSides(params, far, near, TrackSide::System);
+    ASSERT_TRUE(rec.ok);
+
+    const double farLufs = Lufs(rec.system, kTogetherTo + 0.3, kFarAloneTo);
+    const double nearLufs = Lufs(rec.microphone, kFarAloneTo + 0.3, kNearAloneTo);
+    // In the mix each side talks alone once: their loudness there, compared.
+    const double mixFar = Lufs(rec.mix, kTogetherTo + 0.3, kFarAloneTo);
+    const double mixNear = Lufs(rec.mix, kFarAloneTo + 0.3, kNearAloneTo);
+    const double mixPeak = callsoundtest::TruePeakDb(rec.mix, 1, kRate);
+    std::printf("loud side %.1f LUFS, quiet side %.1f LUFS after 12 s of talk; in the mix "
+                "%.1f and %.1f LUFS; mix true peak %.1f dBTP\n",
+                farLufs, nearLufs, mixFar, mixNear, mixPeak);
+    EXPECT_NEAR(farLufs, SideLeveller::kTargetLufs, 2.5);
+    EXPECT_NEAR(nearLufs, SideLeveller::kTargetLufs, 2.5);
+    EXPECT_NEAR(mixFar - mixNear, 0.0, 2.0);
+    EXPECT_LT(mixPeak, -1.0);
+}
+
+// Mean power of `s` above 1 kHz (a fourth-order Butterworth high-pass).
+double PowerAbove1k(const std::vector<float>& s) {
+    std::vector<double> x(s.begin(), s.end());
+    for (const double q : {0.5412, 1.3066}) {
+        const double w = 2.0 * std::numbers::pi * 1000.0 / kRate;
+        const double alpha = std::sin(w) / (2.0 * q);
+        const double a0 = 1.0 + alpha;
+        const double b0 = (1.0 + std::cos(w)) / 2.0 / a0, b1 = -(1.0 + std::cos(w)) / a0;
+        const double a1 = -2.0 * std::cos(w) / a0, a2 = (1.0 - alpha) / a0;
+        double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
+        for (double& v : x) {
+            const double y = b0 * v + b1 * x1 + b0 * x2 - a1 * y1 - a2 * y2;
+            x2 = x1;
+            x1 = v;
+            y2 = y1;
+            y1 = y;
+            v = y;
+        }
+    }
+    double sum = 0.0;
+    for (const double v : x) {
+        sum += v * v;
+    }
+    return x.empty() ? 0.0 : sum / static_cast<double>(x.size());
+}
+
+// Power of the hum's lines (mains and harmonics up to 1 kHz) in `s`.
+double HumPower(const std::vector<float>& s, int mainsHz) {
+    double power = 0.0;
+    for (int f = mainsHz; f <= 1000; f += mainsHz) {
+        const double amplitude = testsupport::ToneAmplitude(s, kRate, f);
+        power += amplitude * amplitude / 2.0;
+    }
+    return power;
+}
+
+// The microphone: hum and hiss alone, then the user's voice over them, then the noise alone.
+constexpr double kVoiceFrom = 6.0, kVoiceTo = 16.0, kNoiseSceneSeconds = 20.0;
+constexpr double kTailFrom = 16.5, kTailTo = 19.5;
+
+TEST(CallNoiseTest, HumAndHissAreTakenOutAndTheVoiceKept) {
+    const std::vector<float> speech = testsupport::Speech(kRate, kNearText, "en-us", 0.1);
+    ASSERT_FALSE(speech.empty()) << "espeak-ng";
+    const std::vector<float> voice = Place(speech, kNoiseSceneSeconds, {{kVoiceFrom, kVoiceTo}});
+    const std::vector<float> hum = testsupport::Hum(kRate, kNoiseSceneSeconds, 50, 0.03);
+    const std::vector<float> hiss = testsupport::SteadyNoise(kRate, kNoiseSceneSeconds, 5, 0.01);
+    std::vector<float> microphone(voice.size());
+    for (size_t i = 0; i < microphone.size(); ++i) {
+        microphone[i] = voice[i] + hum[i] + hiss[i];
+    }
+    // The far side is silent; the hum marks where the scene starts.
+    const std::vector<float> speakers(voice.size(), 0.0f);
+    RecordParams params = Params(RecordSource::Both, kRate, 1);
+    params.noiseReduce = true;
+    const Sides rec = RecordSides(params, speakers, microphone, TrackSide::Microphone);
+    ASSERT_TRUE(rec.ok);
+
+    const std::vector<float> tail = Span(rec.microphone, kTailFrom, kTailTo);
+    const double humOut = HumPower(tail, 50);
+    const double humIn = HumPower(Span(hum, kTailFrom, kTailTo), 50);
+    const double noiseOut = Power(rec.microphone, kTailFrom, kTailTo) - humOut;
+    const double hissIn = Power(hiss, kTailFrom, kTailTo);
+    const double voiceIn = Power(voice, kVoiceFrom + 0.5, kVoiceTo - 0.5);
+    const double voiceOut = Power(rec.microphone, kVoiceFrom + 0.5, kVoiceTo - 0.5) -
+                            Power(rec.microphone, kTailFrom, kTailTo);
+    ASSERT_GT(voiceOut, 0.0);
+    const double voiceGain = voiceOut / voiceIn;
+    const double humDown = Db(voiceGain / (humOut / humIn));
+    const double noiseDown = Db(voiceGain / (std::max(noiseOut, 1e-12) / hissIn));
+    const double highShareOut =
+        PowerAbove1k(Span(rec.microphone, kVoiceFrom + 0.5, kVoiceTo - 0.5)) /
+        Power(rec.microphone, kVoiceFrom + 0.5, kVoiceTo - 0.5);
+    const double highShareIn =
+        PowerAbove1k(Span(voice, kVoiceFrom + 0.5, kVoiceTo - 0.5)) / voiceIn;
+    const double spectrum = Db(highShareOut / highShareIn);
+    std::printf("against the voice (%.1f dB): hum down %.1f dB, hiss down %.1f dB; voice above "
+                "1 kHz %.1f dB against the clean voice\n",
+                Db(voiceGain), humDown, noiseDown, spectrum);
+    EXPECT_GE(humDown, 20.0);
+    EXPECT_GE(noiseDown, 10.0);
+    EXPECT_NEAR(spectrum, 0.0, 4.0);
 }
 
 } // namespace

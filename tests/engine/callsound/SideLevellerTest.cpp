@@ -2,9 +2,9 @@
 // gain never climbs in silence or steady noise, does not pump over short pauses, and the
 // true-peak limiter holds the ceiling.
 #include "engine/SideLeveller.h"
+#include "tests/engine/callsound/Loudness.h"
 #include "tests/support/CallSignals.h"
 
-#include <ebur128.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,37 +16,12 @@ namespace {
 constexpr int kRate = 48000;
 constexpr int kBlock = 480;
 
-struct Meter {
-    explicit Meter(int channels, int mode)
-        : state(ebur128_init(static_cast<unsigned>(channels), kRate, mode)) {}
-    ~Meter() {
-        ebur128_state* s = state;
-        ebur128_destroy(&s);
-    }
-    ebur128_state* state;
-};
-
-// EBU R128 integrated loudness (gated) of interleaved samples.
 double Loudness(const std::vector<float>& samples, int channels) {
-    Meter meter(channels, EBUR128_MODE_I);
-    ebur128_add_frames_float(meter.state, samples.data(),
-                             samples.size() / static_cast<size_t>(channels));
-    double lufs = 0.0;
-    ebur128_loudness_global(meter.state, &lufs);
-    return lufs;
+    return callsoundtest::Loudness(samples, channels, kRate);
 }
 
 double TruePeakDb(const std::vector<float>& samples, int channels) {
-    Meter meter(channels, EBUR128_MODE_TRUE_PEAK);
-    ebur128_add_frames_float(meter.state, samples.data(),
-                             samples.size() / static_cast<size_t>(channels));
-    double peak = 0.0;
-    for (int c = 0; c < channels; ++c) {
-        double p = 0.0;
-        ebur128_true_peak(meter.state, static_cast<unsigned>(c), &p);
-        peak = std::max(peak, p);
-    }
-    return 20.0 * std::log10(peak);
+    return callsoundtest::TruePeakDb(samples, channels, kRate);
 }
 
 // Talk scaled to `lufs` (as a mono signal).
