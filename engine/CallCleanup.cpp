@@ -136,6 +136,22 @@ void CallCleanup::Process(int16_t* microphone, int16_t* system, int frames) {
     }
 }
 
+void CallCleanup::Flush(int16_t* microphone, int16_t* system) {
+    const int frames = HeldFrames();
+    if (frames <= 0) {
+        return;
+    }
+    // Silence after the end pushes the held block out.
+    const size_t count = static_cast<size_t>(frames) * channels_;
+    if (microphone != nullptr) {
+        std::fill_n(microphone, count, int16_t{0});
+    }
+    if (system != nullptr) {
+        std::fill_n(system, count, int16_t{0});
+    }
+    Process(microphone, system, frames);
+}
+
 void CallCleanup::ProcessBlock() {
     if (microphone_ && (canceller_ || noise_)) {
         DownMix(micBlock_.data(), block_, channels_, micMono_.data());

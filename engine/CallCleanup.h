@@ -6,8 +6,9 @@
 // track file take; the system side is changed only by the levelling.
 //
 // The stage works on 10 ms blocks, so it hands out each side one block late: both sides are
-// delayed alike, and they stay in step with each other and with the time line's length.
-// With every option off the stage is inactive and costs nothing.
+// delayed alike and stay in step with each other. At the recording's end Flush hands out the
+// block still held, so nothing captured is lost (the files are one block longer than the time
+// line). With every option off the stage is inactive and costs nothing.
 #include "engine/EchoCanceller.h"
 #include "engine/EchoDelayFinder.h"
 #include "engine/HumFilter.h"
@@ -45,6 +46,11 @@ public:
     // recorded and levelling is on; when it is not recorded, the reference alone (or nullptr
     // when there is none).
     void Process(int16_t* microphone, int16_t* system, int frames);
+    // How many frames the stage holds back (0 while inactive).
+    int HeldFrames() const { return active_ ? block_ : 0; }
+    // At the end: hands out the HeldFrames() frames still held, into `microphone` and `system`
+    // (as for Process; nullptr for a side not recorded).
+    void Flush(int16_t* microphone, int16_t* system);
 
     // The echo's delay found (ms), -1 while none.
     int EchoDelayMs() const;

@@ -448,6 +448,10 @@ void Record::FillInputs(int frames) {
         cleanup_.Process(microphone, system, frames);
     }
     mixPosition_ += frames;
+    PushInputs(frames);
+}
+
+void Record::PushInputs(int frames) {
     in0_->pts = graphPts_;
     in1_->pts = graphPts_;
     graphPts_ += frames;
@@ -456,6 +460,26 @@ void Record::FillInputs(int frames) {
         tracks_.Push(in1_.get(), in0_.get());
     }
     mixer_.Push(in0_.get(), in1_.get());
+}
+
+void Record::FlushCleanup() {
+    const int frames = cleanup_.HeldFrames();
+    if (frames <= 0 || !PrepareInputFrame(in0_.get(), frames) ||
+        !PrepareInputFrame(in1_.get(), frames)) {
+        return;
+    }
+    auto* in0 = reinterpret_cast<int16_t*>(in0_->data[0]);
+    auto* in1 = reinterpret_cast<int16_t*>(in1_->data[0]);
+    std::fill(in1, in1 + static_cast<size_t>(frames) * in1_->ch_layout.nb_channels, int16_t{0});
+    const RecordSource source = activeParams_.source;
+    if (source == RecordSource::Both) {
+        cleanup_.Flush(in1, in0);
+    } else if (source == RecordSource::Microphone) {
+        cleanup_.Flush(in0, nullptr);
+    } else {
+        cleanup_.Flush(nullptr, in0);
+    }
+    PushInputs(frames);
 }
 
 bool Record::KeepsTime() const {
@@ -665,6 +689,9 @@ void Record::MixUpTo(int64_t end) {
         FillInputs(left < frameSize ? static_cast<int>(left) : frameSize);
         EncodeMixed(false);
     }
+    // The clean-up's last block, still held back.
+    FlushCleanup();
+    EncodeMixed(false);
     // The mixer hands out the last, shorter frame once its inputs have ended.
     mixer_.PushEnd();
     if (tracksActive_) {

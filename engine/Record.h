@@ -120,6 +120,10 @@ private:
     // Hands the next `frames` frames of the time line from each FIFO to the mixer, silence
     // where a source has nothing there.
     void FillInputs(int frames);
+    // Stamps the mixer's inputs (and the tracks') with the next position and hands them on.
+    void PushInputs(int frames);
+    // At the end: the clean-up's held block into the mixer and the tracks.
+    void FlushCleanup();
     // How far the time line can be mixed now: as far as both sources have delivered, and for
     // a source that keeps time, at least up to the hold-back window behind the clock.
     int64_t MixableEnd() const;
