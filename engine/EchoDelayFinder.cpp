@@ -12,9 +12,9 @@ constexpr double kPreEmphasis = 0.9;
 // from it by more than kSameLagMs.
 constexpr int kSwitchBlocks = 50;
 constexpr int kSameLagMs = 8;
-// Correlation is judged only once this many blocks (0.8 s) carried sound on both lanes: over
+// Correlation is judged only once this many blocks (0.5 s) carried sound on both lanes: over
 // less, two unrelated talkers can correlate by chance.
-constexpr int64_t kFirstDecisionBlocks = 80;
+constexpr int64_t kFirstDecisionBlocks = 50;
 // A block carries sound when its energy at the analysis rate passes this.
 constexpr double kSoundEnergy = 1e-7;
 constexpr double kLeastEnergy = 1e-9;

@@ -48,7 +48,7 @@ struct EchoCase {
 
 class EchoDelayFinderTest : public ::testing::TestWithParam<EchoCase> {};
 
-TEST_P(EchoDelayFinderTest, FindsTheEchoWithinThreeSeconds) {
+TEST_P(EchoDelayFinderTest, FindsTheEchoWithinASecondAndAHalf) {
     const EchoCase c = GetParam();
     const std::vector<float> far = testsupport::TalkBursts(kRate, 8.0, 11, 0.1);
     const std::vector<float> echo =
@@ -61,7 +61,7 @@ TEST_P(EchoDelayFinderTest, FindsTheEchoWithinThreeSeconds) {
     ASSERT_TRUE(found.delayMs.has_value());
     EXPECT_NEAR(*found.delayMs, c.delayMs, 10);
     EXPECT_GE(found.firstSecond, 0.0);
-    EXPECT_LE(found.firstSecond, 3.0);
+    EXPECT_LE(found.firstSecond, 1.5);
 }
 
 INSTANTIATE_TEST_SUITE_P(Delays, EchoDelayFinderTest,
