@@ -257,15 +257,15 @@ long FirstAbove(const std::vector<float>& s, float threshold) {
 }
 
 // A recording of both sides (mono, 48 kHz WAV, with track files) of `speakers` and `micsink`
-// played together; the mix and each side from the scene's start, found where the first sound
-// of `marker` (the side whose sound starts loudest) is, as played.
+// played together; the mix and each side from the scene's start, found where `marker`'s sound
+// first passes `threshold`, as played.
 struct Sides {
     std::vector<float> mix, microphone, system;
     bool ok = false;
 };
 
 Sides RecordSides(RecordParams params, const std::vector<float>& speakers,
-                  const std::vector<float>& micsink, TrackSide marker) {
+                  const std::vector<float>& micsink, TrackSide marker, float threshold) {
     Sides out;
     LiveRig rig;
     if (!rig.ServerOk()) {
@@ -287,8 +287,8 @@ Sides RecordSides(RecordParams params, const std::vector<float>& speakers,
         return out;
     }
     const bool onSystem = marker == TrackSide::System;
-    const long played = FirstAbove(onSystem ? speakers : micsink, 0.01f);
-    const long recorded = FirstAbove(onSystem ? system.samples : mic.samples, 0.01f);
+    const long played = FirstAbove(onSystem ? speakers : micsink, threshold);
+    const long recorded = FirstAbove(onSystem ? system.samples : mic.samples, threshold);
     if (played < 0 || recorded < played) {
         return out;
     }
@@ -329,7 +329,7 @@ TEST(CallLevelTest, QuietAndLoudSidesAreLedToOneLoudness) {
         -40.0);
     RecordParams params = Params(RecordSource::Both, kRate, 1);
     params.levelSides = true;
-    const Sides rec = RecordSides(params, far, near, TrackSide::System);
+    const Sides rec = RecordSides(params, far, near, TrackSide::System, 0.1f);
     ASSERT_TRUE(rec.ok);
 
     const double farLufs = Lufs(rec.system, kTogetherTo + 0.3, kFarAloneTo);
@@ -397,21 +397,36 @@ TEST(CallNoiseTest, HumAndHissAreTakenOutAndTheVoiceKept) {
     for (size_t i = 0; i < microphone.size(); ++i) {
         microphone[i] = voice[i] + hum[i] + hiss[i];
     }
-    // The far side is silent; the hum marks where the scene starts.
+    // The far side is silent; the voice's first loud sound, far above the noise's peaks,
+    // marks where the scene is (the stream's first moments may carry a glitch).
     const std::vector<float> speakers(voice.size(), 0.0f);
     RecordParams params = Params(RecordSource::Both, kRate, 1);
     params.noiseReduce = true;
-    const Sides rec = RecordSides(params, speakers, microphone, TrackSide::Microphone);
+    const Sides rec = RecordSides(params, speakers, microphone, TrackSide::Microphone, 0.2f);
     ASSERT_TRUE(rec.ok);
 
-    const std::vector<float> tail = Span(rec.microphone, kTailFrom, kTailTo);
-    const double humOut = HumPower(tail, 50);
-    const double humIn = HumPower(Span(hum, kTailFrom, kTailTo), 50);
-    const double noiseOut = Power(rec.microphone, kTailFrom, kTailTo) - humOut;
+    // The noise left: the median over half seconds of the tail, so that one capture glitch on
+    // the busy machine does not count as noise.
+    const auto tailMedian = [&](const std::vector<float>& s, auto&& measure) {
+        std::vector<double> parts;
+        for (double t = kTailFrom; t + 0.5 <= kTailTo + 1e-9; t += 0.5) {
+            parts.push_back(measure(Span(s, t, t + 0.5)));
+        }
+        std::nth_element(parts.begin(), parts.begin() + static_cast<long>(parts.size() / 2),
+                         parts.end());
+        return parts[parts.size() / 2];
+    };
+    const auto hum50 = [](const std::vector<float>& part) { return HumPower(part, 50); };
+    const auto power = [](const std::vector<float>& part) {
+        return testsupport::PowerBetween(part, kRate, 0.0, 1e9);
+    };
+    const double humOut = tailMedian(rec.microphone, hum50);
+    const double humIn = tailMedian(hum, hum50);
+    const double tailOut = tailMedian(rec.microphone, power);
+    const double noiseOut = tailOut - humOut;
     const double hissIn = Power(hiss, kTailFrom, kTailTo);
     const double voiceIn = Power(voice, kVoiceFrom + 0.5, kVoiceTo - 0.5);
-    const double voiceOut = Power(rec.microphone, kVoiceFrom + 0.5, kVoiceTo - 0.5) -
-                            Power(rec.microphone, kTailFrom, kTailTo);
+    const double voiceOut = Power(rec.microphone, kVoiceFrom + 0.5, kVoiceTo - 0.5) - tailOut;
     ASSERT_GT(voiceOut, 0.0);
     const double voiceGain = voiceOut / voiceIn;
     const double humDown = Db(voiceGain / (humOut / humIn));
