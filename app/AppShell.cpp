@@ -97,6 +97,7 @@ void AppShell::LoadSettings() {
     window_->SetOnlineAddresses(settings_.webUrl, settings_.serviceUrl);
     choices_->Load(settings_);
     choices_->SetTrackChoices(settings_.tracks, settings_.stereoSplit);
+    choices_->SetSoundChoices(settings_.echoCancel, settings_.levelSides, settings_.noiseReduce);
 }
 
 void AppShell::CreateTrayIcon() {
@@ -426,6 +427,7 @@ void AppShell::ApplyMoreSettings() {
         engine_->SetInputDevice(micDevice_);
     }
     choices_->SetTrackChoices(settings_.tracks, settings_.stereoSplit);
+    choices_->SetSoundChoices(settings_.echoCancel, settings_.levelSides, settings_.noiseReduce);
     ApplyMicrophoneSource();
     if (silence_) {
         silence_->SetEnabled(settings_.silenceWatch);
@@ -460,6 +462,9 @@ bool AppShell::RunSettingsDialog() {
     dialog.captureApps = settings_.captureApps;
     dialog.tracks = settings_.tracks;
     dialog.stereoSplit = settings_.stereoSplit;
+    dialog.echoCancel = settings_.echoCancel;
+    dialog.levelSides = settings_.levelSides;
+    dialog.noiseReduce = settings_.noiseReduce;
     dialog.silenceWatch = settings_.silenceWatch;
     dialog.callStart = settings_.callStart;
     dialog.callIgnore = settings_.callIgnore;
@@ -481,6 +486,9 @@ bool AppShell::RunSettingsDialog() {
     settings_.captureApps = dialog.captureApps;
     settings_.tracks = dialog.tracks;
     settings_.stereoSplit = dialog.stereoSplit;
+    settings_.echoCancel = dialog.echoCancel;
+    settings_.levelSides = dialog.levelSides;
+    settings_.noiseReduce = dialog.noiseReduce;
     settings_.silenceWatch = dialog.silenceWatch;
     settings_.callStart = dialog.callStart;
     settings_.callIgnore = dialog.callIgnore;

@@ -49,8 +49,12 @@ const SettingKey kStereoSplit{L"stereosplit", &AppSettings::stereoSplit};
 const SettingKey kSilenceWatch{L"silencewatch", &AppSettings::silenceWatch};
 const SettingKey kCallStart{L"callstart", &AppSettings::callStart};
 const SettingKey kCallIgnore{L"callignore", &AppSettings::callIgnore};
-const SettingKey* const kCallPage[] = {&kCaptureApps,  &kTracks,    &kStereoSplit,
-                                       &kSilenceWatch, &kCallStart, &kCallIgnore};
+const SettingKey kEchoCancel{L"echocancel", &AppSettings::echoCancel};
+const SettingKey kLevelSides{L"levelsides", &AppSettings::levelSides};
+const SettingKey kNoiseReduce{L"noisereduce", &AppSettings::noiseReduce};
+const SettingKey* const kCallPage[] = {&kCaptureApps,  &kTracks,     &kStereoSplit,
+                                       &kSilenceWatch, &kCallStart,  &kCallIgnore,
+                                       &kEchoCancel,   &kLevelSides, &kNoiseReduce};
 
 // Lists of names are kept joined by ';', empty names left out.
 const QChar kListSeparator = QLatin1Char(';');

@@ -37,6 +37,9 @@ struct AppSettings {
     bool tracks = false;      // "tracks": each side also in a file of its own
     bool stereoSplit = false; // "stereosplit": microphone left, system sound right
     bool silenceWatch = true; // "silencewatch": tell when a recorded side stays silent
+    bool echoCancel = true;   // "echocancel": the speakers' echo taken out of the microphone
+    bool levelSides = false;  // "levelsides": both sides led to one loudness
+    bool noiseReduce = false; // "noisereduce": hum and steady noise taken out of the microphone
     int callStart = 0;        // "callstart": on a detected call 0 nothing, 1 remind, 2 record
     QStringList callIgnore;   // "callignore": process binaries never taken for a call
 };

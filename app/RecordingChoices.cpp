@@ -194,6 +194,12 @@ void RecordingChoices::SetTrackChoices(bool tracks, bool stereoSplit) {
     params_.stereoSplit = stereoSplit;
 }
 
+void RecordingChoices::SetSoundChoices(bool echoCancel, bool levelSides, bool noiseReduce) {
+    params_.echoCancel = echoCancel;
+    params_.levelSides = levelSides;
+    params_.noiseReduce = noiseReduce;
+}
+
 RecordParams RecordingChoices::NextParams(const QDateTime& now) {
     exportFolder_ = ExportFolder::Normalize(exportFolder_);
     ExportFolder::Ensure(exportFolder_);

@@ -50,6 +50,8 @@ public:
     // Whether recordings of both sources keep a track file per side, and whether a
     // two-channel recording of both puts them on a channel each (taken by the next recording).
     void SetTrackChoices(bool tracks, bool stereoSplit);
+    // How the call's sound is cleaned up (taken by the next recording).
+    void SetSoundChoices(bool echoCancel, bool levelSides, bool noiseReduce);
 
     // A task's choices: source, format (when the program knows it), bitrate, channels and rate.
     // The task's channel count and rate are taken even when the lists hold no item for them.

@@ -21,6 +21,10 @@ With --tracks the program keeps a track file per side beside the mix (config.ini
 and the ffmpeg command line writes the same three files (amix into one output, each source
 into one of its own); the idle program is not measured then.
 
+With --sound=KEY=V[,KEY=V...] the call page's sound choices are stored as given (echocancel,
+levelsides, noisereduce; echocancel is on when not given) and only the first condition is
+measured, to compare the clean-up's options one after the other.
+
 Run inside the test environment (it provides the sound server, Xvfb, the tray and a HOME):
     cmake --build build --target sonaverk
     scripts/test-env.sh python3 bench/program_cpu.py build/app/sonaverk [seconds] [formats] [--tracks]
@@ -259,7 +263,7 @@ def ffmpeg_outputs(codec_args, ext, work, tracks):
             "-map", "[s1]", *settings, os.path.join(work, "ffmpeg.system." + ext)]
 
 
-def measure_recording(binary, fmt, seconds, work, app=None, tracks=False):
+def measure_recording(binary, fmt, seconds, work, app=None, tracks=False, sound=None):
     position, bit, rate, codec_args, ext = FORMATS[fmt]
     folder = tempfile.mkdtemp(prefix="out-", dir=work)
     settings = base_settings(folder, flow=False)
@@ -268,6 +272,8 @@ def measure_recording(binary, fmt, seconds, work, app=None, tracks=False):
         settings["captureapps"] = app
     if tracks:
         settings["tracks"] = 1
+    if sound:
+        settings.update(sound)
     program = Program(binary, folder, settings)
     idle_threads = thread_count(program.proc.pid)
     program.toggle_recording()
@@ -300,6 +306,8 @@ def measure_recording(binary, fmt, seconds, work, app=None, tracks=False):
     what = "the microphone and %s alone" % app if app else "both sources"
     if tracks:
         what += ", tracks on (three files each)"
+    if sound:
+        what += ", " + ",".join("%s=%s" % kv for kv in sorted(sound.items()))
     print("%s, %s, main window shown, %d s (program's file: %s):" % (fmt.upper(), what, seconds, probe))
     print("  program %.2f %% of a core, ffmpeg command line %.2f %%, ratio %.2f; encoder alone %.2f %%" % (
         100.0 * ours / seconds, 100.0 * ffmpeg_cpu / seconds, ours / ffmpeg_cpu if ffmpeg_cpu else float("inf"),
@@ -325,22 +333,26 @@ def main():
         print(__doc__)
         return 2
     tracks = "--tracks" in sys.argv
-    args = [a for a in sys.argv if a != "--tracks"]
+    sound = None
+    for a in sys.argv:
+        if a.startswith("--sound="):
+            sound = dict(kv.split("=", 1) for kv in a[len("--sound="):].split(",") if kv)
+    args = [a for a in sys.argv if a != "--tracks" and not a.startswith("--sound=")]
     binary = os.path.abspath(args[1])
     seconds = int(args[2]) if len(args) > 2 else 30
     formats = args[3].split(",") if len(args) > 3 else ["mp3", "m4a"]
     work = tempfile.mkdtemp(prefix="program-cpu-")
     tones = []
     try:
-        for label, latency_arg, app in CONDITIONS:
+        for label, latency_arg, app in CONDITIONS[:1] if sound else CONDITIONS:
             print("== %s" % label)
             tones = start_tones(latency_arg, app, work)
             for fmt in formats:
-                measure_recording(binary, fmt, seconds, work, app, tracks)
+                measure_recording(binary, fmt, seconds, work, app, tracks, sound)
             for tone in tones:
                 tone.kill()
             tones = []
-        if tracks:
+        if tracks or sound:
             return 0
         print("== idle")
         measure_idle(binary, "main window shown", False, False, seconds, work)

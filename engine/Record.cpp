@@ -184,6 +184,22 @@ StartResult Record::Start() {
         DiscardFiles();
         return StartResult::OutputFailed;
     }
+    CallCleanupOptions cleanupOptions;
+    cleanupOptions.echoCancel = activeParams_.echoCancel;
+    cleanupOptions.levelSides = activeParams_.levelSides;
+    cleanupOptions.noiseReduce = activeParams_.noiseReduce;
+    const bool micRecorded = CaptureContext::Records(activeParams_.source, CaptureLane::Microphone);
+    const bool systemRecorded = CaptureContext::Records(activeParams_.source, CaptureLane::System);
+    // The microphone recorded alone still has the system sound as its echo reference, when the
+    // system sound's device exists.
+    if (micRecorded && !systemRecorded && !found.loopback) {
+        cleanupOptions.echoCancel = false;
+    }
+    if (!cleanup_.Prepare(cleanupOptions, output_.SampleRate(), output_.ChannelLayout().nb_channels,
+                          micRecorded, systemRecorded)) {
+        cleanup_.Release(); // the recording goes on as captured
+    }
+    referenceOnly_ = cleanup_.WantsReference() && !systemRecorded;
     {
         std::lock_guard<std::mutex> guard(pathLock_);
         encoder_ = output_.Settings();
@@ -203,7 +219,9 @@ bool Record::StartCapture() {
     {
         std::lock_guard<std::mutex> guard(deviceLock_);
         if (in0_ && in1_ && mixed_ && devices_ != nullptr) {
-            streamsOpen = devices_->Open(activeParams_.source, context_);
+            // For the echo reference the system sound is captured too, never written.
+            streamsOpen = devices_->Open(referenceOnly_ ? RecordSource::Both : activeParams_.source,
+                                         context_);
             if (!streamsOpen) {
                 devices_->Close();
             }
@@ -247,6 +265,9 @@ void Record::Pause() {
         for (CaptureLaneState* lane : RecordedLanes()) {
             lane->fifo.DropFrom(pausedAt);
         }
+        if (referenceOnly_) {
+            context_.system.fifo.DropFrom(pausedAt);
+        }
         paused_ = true;
     }
 }
@@ -258,6 +279,9 @@ void Record::Resume() {
         // The restarted streams land where their first blocks were captured.
         for (CaptureLaneState* lane : RecordedLanes()) {
             lane->fifo.Restart();
+        }
+        if (referenceOnly_) {
+            context_.system.fifo.Restart();
         }
         devices_->Start();
         paused_ = false;
@@ -403,7 +427,31 @@ void Record::FillInputs(int frames) {
     } else {
         std::fill(in1, in1 + static_cast<size_t>(frames) * in1_->ch_layout.nb_channels, int16_t{0});
     }
+    if (cleanup_.Active()) {
+        const size_t samples = static_cast<size_t>(frames) * in0_->ch_layout.nb_channels;
+        int16_t* microphone = nullptr;
+        int16_t* system = nullptr;
+        if (source == RecordSource::Both) {
+            microphone = in1;
+            system = in0;
+        } else if (source == RecordSource::Microphone) {
+            microphone = in0;
+            if (referenceOnly_) {
+                // The system lane's span as the echo reference; it is not written anywhere.
+                reference_.resize(samples);
+                context_.system.fifo.ReadSpan(reference_.data(), frames, mixPosition_);
+                system = reference_.data();
+            }
+        } else {
+            system = in0;
+        }
+        cleanup_.Process(microphone, system, frames);
+    }
     mixPosition_ += frames;
+    PushInputs(frames);
+}
+
+void Record::PushInputs(int frames) {
     in0_->pts = graphPts_;
     in1_->pts = graphPts_;
     graphPts_ += frames;
@@ -412,6 +460,26 @@ void Record::FillInputs(int frames) {
         tracks_.Push(in1_.get(), in0_.get());
     }
     mixer_.Push(in0_.get(), in1_.get());
+}
+
+void Record::FlushCleanup() {
+    const int frames = cleanup_.HeldFrames();
+    if (frames <= 0 || !PrepareInputFrame(in0_.get(), frames) ||
+        !PrepareInputFrame(in1_.get(), frames)) {
+        return;
+    }
+    auto* in0 = reinterpret_cast<int16_t*>(in0_->data[0]);
+    auto* in1 = reinterpret_cast<int16_t*>(in1_->data[0]);
+    std::fill(in1, in1 + static_cast<size_t>(frames) * in1_->ch_layout.nb_channels, int16_t{0});
+    const RecordSource source = activeParams_.source;
+    if (source == RecordSource::Both) {
+        cleanup_.Flush(in1, in0);
+    } else if (source == RecordSource::Microphone) {
+        cleanup_.Flush(in0, nullptr);
+    } else {
+        cleanup_.Flush(nullptr, in0);
+    }
+    PushInputs(frames);
 }
 
 bool Record::KeepsTime() const {
@@ -533,8 +601,18 @@ int64_t Record::HoldBackFrames(const SampleFifo& fifo) const {
 int64_t Record::MixableEnd() const {
     const int64_t now = context_.timeline.PositionAt(Clock().NowNs());
     int64_t end = INT64_MAX;
+    // The echo reference is waited for like a recorded source: a span mixed before it arrived
+    // would be cleaned without it.
+    std::array<const CaptureLaneState*, 3> lanes{};
+    size_t count = 0;
     for (const CaptureLaneState* lane : RecordedLanes()) {
-        const SampleFifo* fifo = &lane->fifo;
+        lanes[count++] = lane;
+    }
+    if (referenceOnly_) {
+        lanes[count++] = &context_.system;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        const SampleFifo* fifo = &lanes[i]->fifo;
         int64_t sourceEnd = fifo->EndPosition();
         // A source that keeps time had its chance to deliver the span behind its window.
         const int64_t heldBack = now - HoldBackFrames(*fifo);
@@ -611,6 +689,9 @@ void Record::MixUpTo(int64_t end) {
         FillInputs(left < frameSize ? static_cast<int>(left) : frameSize);
         EncodeMixed(false);
     }
+    // The clean-up's last block, still held back.
+    FlushCleanup();
+    EncodeMixed(false);
     // The mixer hands out the last, shorter frame once its inputs have ended.
     mixer_.PushEnd();
     if (tracksActive_) {
@@ -648,6 +729,8 @@ bool Record::EndFromWorker(EndReason reason) {
 }
 
 void Record::ReleaseRecording() {
+    cleanup_.Release();
+    referenceOnly_ = false;
     mixer_.Release();
     tracks_.Release();
     context_.ReleaseBuffers();

@@ -6,6 +6,7 @@
 // engine reports goes to an IRecordListener; nothing in the engine waits for the listener.
 //
 // The process has one engine (Instance()); tests and benchmarks may create their own.
+#include "engine/CallCleanup.h"
 #include "engine/CaptureContext.h"
 #include "engine/ICaptureClock.h"
 #include "engine/ICaptureDevices.h"
@@ -21,6 +22,7 @@
 #include <span>
 #include <string>
 #include <thread>
+#include <vector>
 
 class Record {
 public:
@@ -118,6 +120,10 @@ private:
     // Hands the next `frames` frames of the time line from each FIFO to the mixer, silence
     // where a source has nothing there.
     void FillInputs(int frames);
+    // Stamps the mixer's inputs (and the tracks') with the next position and hands them on.
+    void PushInputs(int frames);
+    // At the end: the clean-up's held block into the mixer and the tracks.
+    void FlushCleanup();
     // How far the time line can be mixed now: as far as both sources have delivered, and for
     // a source that keeps time, at least up to the hold-back window behind the clock.
     int64_t MixableEnd() const;
@@ -209,6 +215,11 @@ private:
     int64_t stopPosition_ = 0; // where the clock stood when Stop was asked for
     std::array<CaptureLaneState*, 2> recordedLanes_{};
     size_t recordedLaneCount_ = 0;
+    // The call's sound clean-up of the running recording (worker only once capture runs).
+    CallCleanup cleanup_;
+    // The system lane is read as the echo reference alone (the microphone is recorded alone).
+    bool referenceOnly_ = false;
+    std::vector<int16_t> reference_; // worker: the reference's span
     std::atomic<const ICaptureClock*> clock_{nullptr};
 
     std::atomic<bool> opened_{false};    // Start returned Ok, recording not yet ended

@@ -74,6 +74,12 @@ struct RecordParams {
     // Recording both sources in two channels: the microphone (down-mixed to mono) on the left,
     // the system sound (down-mixed to mono) on the right, instead of mixing them.
     bool stereoSplit = false;
+    // The call's sound clean-up (CallCleanup): the system sound's echo taken out of the
+    // microphone, both sides led to one loudness, hum and steady noise taken out of the
+    // microphone.
+    bool echoCancel = false;
+    bool levelSides = false;
+    bool noiseReduce = false;
 };
 
 // bitrateValue for bitrate list position `index` (from 0): index + 1 for "ogg" and "flac"

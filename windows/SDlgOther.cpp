@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QGridLayout>
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -40,7 +41,7 @@ QString FormatInterval(double minutes) {
 
 // The call page's choices of how the two sides are kept: a track file per side, and the
 // sides split over the two channels. Each check box follows its field.
-void AddTrackChoices(QWidget* parent, QVBoxLayout* page, bool& tracks, bool& stereoSplit) {
+void AddTrackChoices(QWidget* parent, QVBoxLayout* group, bool& tracks, bool& stereoSplit) {
     const auto add = [&](const char* name, const char* text, bool& field) {
         auto* box = new QCheckBox(QCoreApplication::translate("SDlgOther", text), parent);
         box->setObjectName(QLatin1String(name));
@@ -48,12 +49,37 @@ void AddTrackChoices(QWidget* parent, QVBoxLayout* page, bool& tracks, bool& ste
         box->setChecked(field);
         QObject::connect(box, &QCheckBox::clicked, parent,
                          [&field](bool checked) { field = checked; });
-        page->insertWidget(page->count() - 1, box); // before the page's final stretch
+        group->addWidget(box);
     };
     add("chk_tracks", QT_TRANSLATE_NOOP("SDlgOther", "分轨保存（麦克风、系统声音各存一个文件）"),
         tracks);
     add("chk_stereosplit", QT_TRANSLATE_NOOP("SDlgOther", "双声道分离（左：麦克风，右：系统声音）"),
         stereoSplit);
+}
+
+// The call page's choices of how the call sounds (taken by the next recording), two to a row:
+// their texts are short, and the page must still fit the dialog.
+void AddSoundChoices(QWidget* parent, QVBoxLayout* group, bool& echoCancel, bool& levelSides,
+                     bool& noiseReduce) {
+    auto* grid = new QGridLayout;
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(group->spacing());
+    int placed = 0;
+    const auto add = [&](const char* name, const char* text, bool& field) {
+        auto* box = new QCheckBox(QCoreApplication::translate("SDlgOther", text), parent);
+        box->setObjectName(QLatin1String(name));
+        box->setCursor(Qt::PointingHandCursor);
+        box->setChecked(field);
+        QObject::connect(box, &QCheckBox::clicked, parent,
+                         [&field](bool checked) { field = checked; });
+        grid->addWidget(box, placed / 2, placed % 2);
+        ++placed;
+    };
+    add("chk_echocancel", QT_TRANSLATE_NOOP("SDlgOther", "消除扬声器回声"), echoCancel);
+    add("chk_levelsides", QT_TRANSLATE_NOOP("SDlgOther", "平衡双方音量"), levelSides);
+    add("chk_noisereduce", QT_TRANSLATE_NOOP("SDlgOther", "降低背景噪音"), noiseReduce);
+    group->addLayout(grid);
 }
 
 } // namespace
@@ -125,7 +151,14 @@ void SDlgOther::Initialize() {
         split = checked;
         ui_->edit_save->setEnabled(checked);
     });
-    AddTrackChoices(this, ui_->call_layout, tracks, stereoSplit);
+    // The track and sound check boxes as one group, closer together than the page's parts.
+    auto* keep = new QWidget(ui_->page_call);
+    auto* keepLayout = new QVBoxLayout(keep);
+    keepLayout->setContentsMargins(0, 0, 0, 0);
+    keepLayout->setSpacing(4);
+    AddTrackChoices(this, keepLayout, tracks, stereoSplit);
+    AddSoundChoices(this, keepLayout, echoCancel, levelSides, noiseReduce);
+    ui_->call_layout->insertWidget(ui_->call_layout->count() - 1, keep); // before the stretch
     connect(ui_->btn_ok, &QPushButton::clicked, this, &SDlgOther::OnOk);
     AddCallChoices();
 }

@@ -54,6 +54,9 @@ public:
     bool tracks = false;      // each side also in a file of its own
     bool stereoSplit = false; // microphone left, system sound right
     bool silenceWatch = true; // tell when a recorded side stays silent
+    bool echoCancel = true;   // the speakers' echo taken out of the microphone
+    bool levelSides = false;  // both sides led to one loudness
+    bool noiseReduce = false; // hum and steady noise taken out of the microphone
     int callStart = 0;        // on a detected call: 0 nothing, 1 remind, 2 record
     QStringList callIgnore;   // process binaries never taken for a call
     // Where the call page's list of applications and their live levels come from (set before

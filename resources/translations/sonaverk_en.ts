@@ -973,6 +973,18 @@
         <translation>Stereo split (left: mic, right: system sound)</translation>
     </message>
     <message>
+        <source>消除扬声器回声</source>
+        <translation>Remove the speakers&apos; echo</translation>
+    </message>
+    <message>
+        <source>平衡双方音量</source>
+        <translation>Even out both sides&apos; loudness</translation>
+    </message>
+    <message>
+        <source>降低背景噪音</source>
+        <translation>Reduce background noise</translation>
+    </message>
+    <message>
         <source>此热键已被其他程序占用，请更换</source>
         <translation>Another program holds this hotkey; choose another</translation>
     </message>

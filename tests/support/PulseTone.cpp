@@ -2,7 +2,9 @@
 
 #include "tests/support/ToneAnalysis.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <pulse/error.h>
@@ -108,6 +110,44 @@ std::vector<float> RecordFromSource(const std::string& source, double seconds, i
 int Pactl(const std::string& arguments) {
     const std::string cmd = "pactl " + arguments + " >/dev/null 2>&1";
     return std::system(cmd.c_str());
+}
+
+} // namespace testsupport
+
+namespace testsupport {
+
+bool PlayTogether(const std::vector<SinkSound>& sounds, int rate) {
+    std::vector<SimplePtr> streams;
+    size_t longest = 0;
+    for (const SinkSound& sound : sounds) {
+        streams.push_back(OpenSimple(PA_STREAM_PLAYBACK, sound.sink, rate, 2, 40));
+        if (!streams.back()) {
+            return false;
+        }
+        longest = std::max(longest, sound.mono.size());
+    }
+    const auto chunk = static_cast<size_t>(rate / 100);
+    std::vector<int16_t> pcm(chunk * 2);
+    for (size_t at = 0; at < longest; at += chunk) {
+        for (size_t s = 0; s < sounds.size(); ++s) {
+            for (size_t i = 0; i < chunk; ++i) {
+                const float v = at + i < sounds[s].mono.size() ? sounds[s].mono[at + i] : 0.0f;
+                const auto sample =
+                    static_cast<int16_t>(std::clamp(std::lround(v * 32767.0f), -32768L, 32767L));
+                pcm[2 * i] = pcm[2 * i + 1] = sample;
+            }
+            int error = 0;
+            if (pa_simple_write(streams[s].get(), pcm.data(), pcm.size() * sizeof(int16_t),
+                                &error) < 0) {
+                return false;
+            }
+        }
+    }
+    for (SimplePtr& stream : streams) {
+        int error = 0;
+        pa_simple_drain(stream.get(), &error);
+    }
+    return true;
 }
 
 } // namespace testsupport

@@ -42,6 +42,15 @@ private:
 std::vector<float> RecordFromSource(const std::string& source, double seconds, int rate = 48000,
                                     int channels = 2);
 
+// A mono sound for a sink, played as two equal channels.
+struct SinkSound {
+    std::string sink;
+    std::vector<float> mono;
+};
+// Plays each sound into its sink at `rate` Hz, all together (in step to within one 10 ms
+// chunk plus the sinks' latencies, 40 ms each), and returns when all have played.
+bool PlayTogether(const std::vector<SinkSound>& sounds, int rate = 48000);
+
 // Runs a pactl command line (arguments after "pactl"); returns its exit status.
 int Pactl(const std::string& arguments);
 

@@ -45,6 +45,8 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <array>
+
 namespace {
 
 template <typename T> T* Control(QWidget& dialog, const char* name) {
@@ -422,6 +424,67 @@ TEST_F(DesktopMainDlgTest, TrackChoicesReachTheNextRecording) {
     const RecordParams params = dlg_->Choices().NextParams(QDateTime::currentDateTime());
     EXPECT_TRUE(params.tracks);
     EXPECT_TRUE(params.stereoSplit);
+}
+
+// The call page's three sound choices: missing from the file, echo removal is on and the other
+// two off; ticked and confirmed, all three are written and reach the next recording; stored,
+// the next main window's dialog offers them again and its recordings take them.
+TEST_F(DesktopMainDlgTest, SoundChoicesAreStoredAndReachTheNextRecording) {
+    struct Box {
+        const char* name;
+        const char* key;
+        QString text;
+        bool missing; // the value while the file lacks the key
+    };
+    const Box boxes[] = {
+        {"chk_echocancel", "echocancel", QStringLiteral("消除扬声器回声"), true},
+        {"chk_levelsides", "levelsides", QStringLiteral("平衡双方音量"), false},
+        {"chk_noisereduce", "noisereduce", QStringLiteral("降低背景噪音"), false},
+    };
+    const auto sound = [](const RecordParams& p) {
+        return std::array<bool, 3>{p.echoCancel, p.levelSides, p.noiseReduce};
+    };
+    const auto stored = [&](const Box& box) {
+        return Stored(QString::fromLatin1(box.key).toStdWString());
+    };
+    for (const Box& box : boxes) {
+        EXPECT_EQ(stored(box), L"") << box.key;
+    }
+    EXPECT_EQ(sound(dlg_->Choices().NextParams(QDateTime::currentDateTime())),
+              (std::array<bool, 3>{true, false, false}));
+
+    // Each box flipped from its default and confirmed.
+    SDlgOther::SetTestDriver([&](SDlgOther& dialog) {
+        Control<QTabWidget>(dialog, "tabs")->setCurrentIndex(1);
+        for (const Box& box : boxes) {
+            auto* check = Control<QCheckBox>(dialog, box.name);
+            EXPECT_EQ(check->text(), box.text);
+            EXPECT_EQ(check->isChecked(), box.missing) << box.name;
+            // On its box: a short text leaves the check box's middle outside what takes clicks.
+            QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(8, check->height() / 2));
+        }
+        Click(dialog, "btn_ok");
+    });
+    dlg_->ApplyMoreSettings();
+    for (const Box& box : boxes) {
+        EXPECT_EQ(stored(box), box.missing ? L"0" : L"1") << box.key;
+    }
+    EXPECT_EQ(sound(dlg_->Choices().NextParams(QDateTime::currentDateTime())),
+              (std::array<bool, 3>{false, true, true}));
+
+    // Stored, the next main window starts with them and its dialog shows them.
+    dlg_.reset();
+    dlg_ = std::make_unique<AppShell>();
+    dlg_->Start();
+    EXPECT_EQ(sound(dlg_->Choices().NextParams(QDateTime::currentDateTime())),
+              (std::array<bool, 3>{false, true, true}));
+    SDlgOther::SetTestDriver([&](SDlgOther& dialog) {
+        for (const Box& box : boxes) {
+            EXPECT_NE(Control<QCheckBox>(dialog, box.name)->isChecked(), box.missing) << box.name;
+        }
+        Click(dialog, "btn_close");
+    });
+    dlg_->ApplyMoreSettings();
 }
 
 TEST_F(DesktopMainDlgTest, ClosingTheDialogChangesNothing) {

@@ -1,0 +1,83 @@
+#pragma once
+// The call's sound clean-up between the aligned lanes and the mixer, on the engine's worker:
+// echo of the system sound taken out of the microphone (the system lane, as captured, is the
+// reference), mains hum and steady noise taken out of the microphone, and each side's speech
+// led to one loudness. The microphone side's result is what the mix and the microphone's
+// track file take; the system side is changed only by the levelling.
+//
+// The stage works on 10 ms blocks, so it hands out each side one block late: both sides are
+// delayed alike and stay in step with each other. At the recording's end Flush hands out the
+// block still held, so nothing captured is lost (the files are one block longer than the time
+// line). With every option off the stage is inactive and costs nothing.
+#include "engine/EchoCanceller.h"
+#include "engine/EchoDelayFinder.h"
+#include "engine/HumFilter.h"
+#include "engine/SideLeveller.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+struct CallCleanupOptions {
+    bool echoCancel = false;
+    bool levelSides = false;
+    bool noiseReduce = false;
+};
+
+class CallCleanup {
+public:
+    // How far the canceller's reference is placed before the echo found: the room's response
+    // starts a little before the envelopes' correlation peaks.
+    static constexpr int kReferenceLeadMs = 30;
+
+    // For one recording: spans of `channels` interleaved samples at `sampleRate` Hz.
+    // `microphone`, `system`: whether each side is recorded. Echo removal and noise reduction
+    // need a rate the processing library works at in whole 10 ms frames; at others they stay
+    // off (levelling works at every rate). False when a part could not be made.
+    bool Prepare(const CallCleanupOptions& options, int sampleRate, int channels, bool microphone,
+                 bool system);
+    void Release();
+    bool Active() const { return active_; }
+    // Whether the system lane's sound is needed as the echo reference.
+    bool WantsReference() const { return canceller_ != nullptr; }
+
+    // One span of `frames` frames. `microphone`: the microphone side, cleaned in place (nullptr
+    // when not recorded). `system`: the system side as captured, levelled in place when it is
+    // recorded and levelling is on; when it is not recorded, the reference alone (or nullptr
+    // when there is none).
+    void Process(int16_t* microphone, int16_t* system, int frames);
+    // How many frames the stage holds back (0 while inactive).
+    int HeldFrames() const { return active_ ? block_ : 0; }
+    // At the end: hands out the HeldFrames() frames still held, into `microphone` and `system`
+    // (as for Process; nullptr for a side not recorded).
+    void Flush(int16_t* microphone, int16_t* system);
+
+    // The echo's delay found (ms), -1 while none.
+    int EchoDelayMs() const;
+    const SideLeveller* MicrophoneLeveller() const { return micLeveller_.get(); }
+    const SideLeveller* SystemLeveller() const { return systemLeveller_.get(); }
+
+private:
+    void ProcessBlock();
+    void CleanMicrophone(float* block);
+
+    bool active_ = false;
+    int rate_ = 0;
+    int channels_ = 0;
+    int block_ = 0;
+    bool microphone_ = false;
+    bool system_ = false;
+    std::unique_ptr<EchoCanceller> canceller_;
+    std::unique_ptr<EchoDelayFinder> finder_;
+    std::unique_ptr<HumFilter> hum_;
+    std::unique_ptr<NoiseSuppressor> noise_;
+    std::unique_ptr<SideLeveller> micLeveller_;
+    std::unique_ptr<SideLeveller> systemLeveller_;
+    // Samples waiting for a whole block, and processed samples waiting to be handed out.
+    std::vector<float> micIn_, systemIn_, micOut_, systemOut_;
+    // Scratch for one block.
+    std::vector<float> micBlock_, systemBlock_, micMono_, systemMono_, cancelled_, reference_;
+    // The system sound's recent past (mono), a ring, for the delayed reference.
+    std::vector<float> referenceRing_;
+    size_t ringPos_ = 0;
+};
