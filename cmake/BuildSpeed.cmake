@@ -3,14 +3,11 @@
 # SONAVERK_UNITY: each library and test program is compiled from a few large units (CMake's
 # unity build) instead of one unit per source file, so the Qt, FFmpeg and GoogleTest headers
 # are parsed a few times per target instead of once per file.
-# SONAVERK_PCH: those headers are precompiled once and the precompiled header is shared by the
-# targets compiled with the same flags.
 # SONAVERK_DEBUG_INFO: full (-g, the default of RelWithDebInfo), lines (-g1: enough for the
 # sanitizers' and debuggers' file:line in a backtrace) or none (-g0). Debug information is
 # most of the build folder's size and a good share of compile and link time; the test
 # command's builds keep only what somebody reads there.
 option(SONAVERK_UNITY "Compile each target from a few large units" ON)
-option(SONAVERK_PCH "Precompile the Qt, FFmpeg and GoogleTest headers" ON)
 set(SONAVERK_DEBUG_INFO "full" CACHE STRING "Debug information: full, lines or none")
 set_property(CACHE SONAVERK_DEBUG_INFO PROPERTY STRINGS full lines none)
 
