@@ -4,14 +4,14 @@
 
 namespace {
 
-bool IsBlank(wchar_t c) {
+bool IsIniSpace(wchar_t c) {
     return c == L' ' || c == L'\t' || c == L'\v' || c == L'\f' || c == L'\r' || c == L'\n';
 }
 
 std::wstring_view Trim(std::wstring_view text) {
-    while (!text.empty() && IsBlank(text.front()))
+    while (!text.empty() && IsIniSpace(text.front()))
         text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back()))
+    while (!text.empty() && IsIniSpace(text.back()))
         text.remove_suffix(1);
     return text;
 }

@@ -39,7 +39,7 @@ struct DeviceQuery {
     PulseSourceInfo source; // the monitor of the sink, or the source asked about
 };
 
-void OnServerInfo(pa_context*, const pa_server_info* info, void* userdata) {
+void OnContextServerInfo(pa_context*, const pa_server_info* info, void* userdata) {
     auto* query = static_cast<DeviceQuery*>(userdata);
     if (info && info->default_sink_name) {
         query->defaultSink = info->default_sink_name;
@@ -67,7 +67,7 @@ void OnSinkInfo(pa_context*, const pa_sink_info* info, int eol, void* userdata) 
     }
 }
 
-void OnSourceInfo(pa_context*, const pa_source_info* info, int eol, void* userdata) {
+void OnContextSourceInfo(pa_context*, const pa_source_info* info, int eol, void* userdata) {
     auto* query = static_cast<DeviceQuery*>(userdata);
     if (eol != 0 || !info) {
         query->deviceDone = true;
@@ -145,7 +145,7 @@ bool QueryServerInfo(PulseMainloop& loop, pa_context* context, DeviceQuery& quer
     }
     query.loop = &loop;
     return Complete(
-        loop, pa_context_get_server_info(context, OnServerInfo, &query),
+        loop, pa_context_get_server_info(context, OnContextServerInfo, &query),
         [&] { return query.serverDone; }, timeoutMs);
 }
 
@@ -163,7 +163,8 @@ std::optional<PulseSourceInfo> AskDevice(PulseMainloop& loop, pa_context* contex
     query.loop = &loop;
     pa_operation* operation =
         sink ? pa_context_get_sink_info_by_name(context, name.c_str(), OnSinkInfo, &query)
-             : pa_context_get_source_info_by_name(context, name.c_str(), OnSourceInfo, &query);
+             : pa_context_get_source_info_by_name(context, name.c_str(), OnContextSourceInfo,
+                                                  &query);
     if (!Complete(
             loop, operation, [&] { return query.deviceDone; }, timeoutMs) ||
         !HasFormat(query)) {

@@ -2,7 +2,7 @@
 # Installs every Debian 12 package the program, its tests and benchmarks need.
 # Safe to run again: apt-get skips what is already installed.
 set -eu
-PACKAGES="build-essential cmake pkg-config git clang-format
+PACKAGES="build-essential cmake ninja-build pkg-config git clang-format
 qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-tools-dev-tools qt6-l10n-tools libqt6svg6 qt6-qpa-plugins
 libavformat-dev libavcodec-dev libavfilter-dev libswresample-dev libavutil-dev ffmpeg
 portaudio19-dev libpulse-dev libwebrtc-audio-processing-dev libebur128-dev espeak-ng

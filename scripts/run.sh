@@ -3,7 +3,9 @@
 set -eu
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
-cmake -S . -B build -DSONAVERK_TESTS=OFF -DSONAVERK_BENCH=OFF >/dev/null
+GENERATOR=()
+if [ ! -f build/CMakeCache.txt ] && command -v ninja >/dev/null; then GENERATOR=(-G Ninja); fi
+cmake -S . -B build "${GENERATOR[@]}" -DSONAVERK_TESTS=OFF -DSONAVERK_BENCH=OFF >/dev/null
 cmake --build build -j2 --target sonaverk
 if [ -z "${DISPLAY:-}" ]; then
   echo "Built ./build/app/sonaverk. It needs an X11 desktop session (DISPLAY is not set), so it was not started." >&2

@@ -7,7 +7,9 @@
 #   - ALSA's default device routed to that server, so PortAudio reaches it;
 #   - Xvfb on a free display, a session D-Bus and a tray host (trayer);
 #   - temporary HOME, XDG_DATA_HOME, XDG_CONFIG_HOME, XDG_RUNTIME_DIR;
-#   - a 4 MiB tmpfs at $SONAVERK_TEST_TMPFS when mounting is allowed (root).
+#   - when mounting is allowed (root), four 4 MiB tmpfs in the folder $SONAVERK_TEST_TMPFS_POOL,
+#     one for each test that fills a disk at the same time as another (tests/support/SmallDisk.h
+#     claims one); otherwise those tests are skipped.
 # With --pipewire, the sound server is PipeWire with its PulseAudio server and WirePlumber
 # (Debian 12's desktop default) on the session bus, laid out the same way, and the tests'
 # own servers are PipeWire too (SONAVERK_SOUND_SERVER=pipewire).
@@ -25,12 +27,12 @@ export XDG_RUNTIME_DIR="$ROOT/runtime" XDG_MUSIC_DIR="$ROOT/music"
 mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" "$XDG_MUSIC_DIR" "$ROOT/pulse"
 chmod 700 "$XDG_RUNTIME_DIR"
 PIDS=()
-MOUNTED=""
+MOUNTED=()
 
 cleanup() {
   for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null; done
   for pid in "${PIDS[@]}"; do wait "$pid" 2>/dev/null; done
-  if [ -n "$MOUNTED" ]; then umount "$MOUNTED" 2>/dev/null; fi
+  for mounted in "${MOUNTED[@]}"; do umount "$mounted" 2>/dev/null; done
   rm -rf "$ROOT"
 }
 trap cleanup EXIT INT TERM
@@ -120,11 +122,19 @@ if command -v trayer >/dev/null; then
   PIDS+=($!)
 fi
 
-# --- a small filesystem for the full-disk tests -----------------------------
-mkdir -p "$ROOT/tmpfs"
-if [ "$(id -u)" = "0" ] && mount -t tmpfs -o size=4m tmpfs "$ROOT/tmpfs" 2>/dev/null; then
-  MOUNTED="$ROOT/tmpfs"
-  export SONAVERK_TEST_TMPFS="$ROOT/tmpfs"
+# --- small filesystems for the full-disk tests -------------------------------
+# Each test that fills a disk claims one of its own, so two of them running side by side never
+# fill each other's.
+if [ "$(id -u)" = "0" ]; then
+  for n in 0 1 2 3; do
+    mkdir -p "$ROOT/tmpfs/$n"
+    if mount -t tmpfs -o size=4m tmpfs "$ROOT/tmpfs/$n" 2>/dev/null; then
+      MOUNTED+=("$ROOT/tmpfs/$n")
+    else
+      rmdir "$ROOT/tmpfs/$n"
+    fi
+  done
+  if [ "${#MOUNTED[@]}" -gt 0 ]; then export SONAVERK_TEST_TMPFS_POOL="$ROOT/tmpfs"; fi
 fi
 export SONAVERK_TEST_ROOT="$ROOT"
 

@@ -10,7 +10,7 @@
 
 namespace {
 
-PromptAnswers<int>& Answers() {
+PromptAnswers<int>& AboutAnswers() {
     static PromptAnswers<int> answers;
     return answers;
 }
@@ -52,7 +52,7 @@ bool SDlgAbout::eventFilter(QObject* watched, QEvent* event) {
 }
 
 int SDlgAbout::Run() {
-    if (const std::optional<int> queued = Answers().TakeForRun()) {
+    if (const std::optional<int> queued = AboutAnswers().TakeForRun()) {
         return *queued;
     }
     CenterOverParent();
@@ -60,9 +60,9 @@ int SDlgAbout::Run() {
 }
 
 void SDlgAbout::QueueAnswer(int result) {
-    Answers().Queue(result);
+    AboutAnswers().Queue(result);
 }
 
 void SDlgAbout::ClearAnswers() {
-    Answers().Clear();
+    AboutAnswers().Clear();
 }

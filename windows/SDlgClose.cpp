@@ -12,7 +12,7 @@ struct CloseAnswer {
     int closeType;
 };
 
-PromptAnswers<CloseAnswer>& Answers() {
+PromptAnswers<CloseAnswer>& CloseAnswers() {
     static PromptAnswers<CloseAnswer> answers;
     return answers;
 }
@@ -43,7 +43,7 @@ void SDlgClose::showEvent(QShowEvent* event) {
 }
 
 int SDlgClose::Run() {
-    if (const std::optional<CloseAnswer> answer = Answers().TakeForRun()) {
+    if (const std::optional<CloseAnswer> answer = CloseAnswers().TakeForRun()) {
         if (answer->result == IdOk) {
             remember = answer->remember;
             closeType = answer->closeType;
@@ -55,13 +55,13 @@ int SDlgClose::Run() {
 }
 
 void SDlgClose::QueueAnswer(int result, bool remember, int closeType) {
-    Answers().Queue({result, remember, closeType});
+    CloseAnswers().Queue({result, remember, closeType});
 }
 
 void SDlgClose::ClearAnswers() {
-    Answers().Clear();
+    CloseAnswers().Clear();
 }
 
 int SDlgClose::ShownCount() {
-    return Answers().ShownCount();
+    return CloseAnswers().ShownCount();
 }

@@ -11,7 +11,7 @@ struct ItemdelAnswer {
     bool deleteFile;
 };
 
-PromptAnswers<ItemdelAnswer>& Answers() {
+PromptAnswers<ItemdelAnswer>& ItemdelAnswers() {
     static PromptAnswers<ItemdelAnswer> answers;
     return answers;
 }
@@ -44,7 +44,7 @@ SDlgItemdel::~SDlgItemdel() = default;
 
 int SDlgItemdel::Run() {
     lastHadTracks = hasTracks_;
-    if (const std::optional<ItemdelAnswer> answer = Answers().TakeForRun()) {
+    if (const std::optional<ItemdelAnswer> answer = ItemdelAnswers().TakeForRun()) {
         deleteFile = answer->result == IdOk && answer->deleteFile;
         return answer->result;
     }
@@ -53,13 +53,13 @@ int SDlgItemdel::Run() {
 }
 
 void SDlgItemdel::QueueAnswer(int result, bool deleteFile) {
-    Answers().Queue({result, deleteFile});
+    ItemdelAnswers().Queue({result, deleteFile});
 }
 
 void SDlgItemdel::ClearAnswers() {
-    Answers().Clear();
+    ItemdelAnswers().Clear();
 }
 
 int SDlgItemdel::ShownCount() {
-    return Answers().ShownCount();
+    return ItemdelAnswers().ShownCount();
 }

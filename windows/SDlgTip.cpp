@@ -14,7 +14,7 @@
 
 namespace {
 
-PromptAnswers<int>& Answers() {
+PromptAnswers<int>& TipAnswers() {
     static PromptAnswers<int> answers;
     return answers;
 }
@@ -133,7 +133,7 @@ void SDlgTip::Arrange() {
 
 int SDlgTip::Run() {
     LastPrompt() = prompt_;
-    if (const std::optional<int> queued = Answers().TakeForRun()) {
+    if (const std::optional<int> queued = TipAnswers().TakeForRun()) {
         return *queued;
     }
     CenterOverParent();
@@ -147,11 +147,11 @@ int SDlgTip::Ask(QWidget* parent, const TipPrompt& prompt) {
 }
 
 void SDlgTip::QueueAnswer(int result) {
-    Answers().Queue(result);
+    TipAnswers().Queue(result);
 }
 
 void SDlgTip::ClearAnswers() {
-    Answers().Clear();
+    TipAnswers().Clear();
 }
 
 TipPrompt SDlgTip::LastShown() {
@@ -159,10 +159,10 @@ TipPrompt SDlgTip::LastShown() {
 }
 
 int SDlgTip::ShownCount() {
-    return Answers().ShownCount();
+    return TipAnswers().ShownCount();
 }
 
 void SDlgTip::ResetShown() {
-    Answers().ResetShown();
+    TipAnswers().ResetShown();
     LastPrompt() = TipPrompt{};
 }

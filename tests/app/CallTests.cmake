@@ -1,9 +1,3 @@
-# The rules of the call detection and the silence watch's neighbours (fast, no server).
-add_executable(call_rule_tests ${CMAKE_CURRENT_LIST_DIR}/CallDetectorTest.cpp)
-target_link_libraries(call_rule_tests PRIVATE sv_app GTest::gtest_main)
-sonaverk_warnings(call_rule_tests)
-gtest_discover_tests(call_rule_tests DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 60)
-
 # A stand-in level meter: a peak-detect record stream and a playback stream of one program.
 add_executable(level_meter_child ${CMAKE_CURRENT_LIST_DIR}/LevelMeterChild.cpp)
 target_link_libraries(level_meter_child PRIVATE PkgConfig::PULSE m)
@@ -23,4 +17,4 @@ target_link_libraries(call_tests PRIVATE sv_app sv_resources sv_testsupport Qt6:
 target_compile_definitions(call_tests PRIVATE LEVEL_METER_CHILD="$<TARGET_FILE:level_meter_child>")
 add_dependencies(call_tests level_meter_child)
 sonaverk_warnings(call_tests)
-gtest_discover_tests(call_tests DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 180)
+gtest_discover_tests(call_tests DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 180 LABELS realtime)

@@ -12,6 +12,7 @@
 #include "library/RecordingTexts.h"
 #include "tests/support/AudioDecode.h"
 #include "tests/support/PulseTone.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/ToneAnalysis.h"
 #include "windows/SDlgTip.h"
 
@@ -194,16 +195,15 @@ TEST_F(FlowRecordingTest, SplitRecordingListsEveryPartNewestFirst) {
 }
 
 TEST_F(FlowRecordingTest, FullDiskEndsTheRecordingWithTheFileListed) {
-    const char* tmpfs = std::getenv("SONAVERK_TEST_TMPFS");
-    if (tmpfs == nullptr) {
-        GTEST_SKIP() << "no small file system to fill (SONAVERK_TEST_TMPFS unset)";
+    testsupport::SmallDisk disk;
+    if (!disk.Available()) {
+        GTEST_SKIP() << "no small file system to fill: " << disk.Why();
     }
     StartSoundServer();
     testsupport::PulseTone system("speakers", kSystemToneHz);
     ASSERT_TRUE(system.Start());
     ASSERT_TRUE(pulse->WaitForShortLatency("speakers"));
-    const std::filesystem::path folder =
-        std::filesystem::path(tmpfs) / ("flow-" + dir.Path().filename().string());
+    const std::filesystem::path folder = disk.Path() / ("flow-" + dir.Path().filename().string());
     std::filesystem::create_directories(folder);
     OpenWindow(Q(folder));
     window->Window().findChild<QComboBox*>(QStringLiteral("type_cb"))->setCurrentIndex(1); // WAV

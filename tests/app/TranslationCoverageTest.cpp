@@ -14,7 +14,7 @@ namespace {
 
 const QString kSourceDir = QStringLiteral(SONAVERK_SOURCE_DIR);
 
-bool HasChinese(const QString& text) {
+bool CarriesChinese(const QString& text) {
     static const QRegularExpression han(QStringLiteral("[\\x{3400}-\\x{9fff}]"));
     return han.match(text).hasMatch();
 }
@@ -144,13 +144,13 @@ TEST(TranslationCoverageTest, EveryChineseSourceTextHasAnEnglishTranslation) {
         } else if (xml.name() == QLatin1String("translation")) {
             const QString type = xml.attributes().value(QLatin1String("type")).toString();
             const QString translation = xml.readElementText();
-            if (!HasChinese(source))
+            if (!CarriesChinese(source))
                 continue;
             ++messages;
             EXPECT_TRUE(type.isEmpty() && !translation.isEmpty())
                 << context.toStdString() << ": " << source.toStdString() << " ("
                 << type.toStdString() << ")";
-            EXPECT_FALSE(HasChinese(translation))
+            EXPECT_FALSE(CarriesChinese(translation))
                 << context.toStdString() << ": " << translation.toStdString();
         }
     }
@@ -173,7 +173,7 @@ TEST(TranslationCoverageTest, NoChineseLiteralBypassesTheTranslation) {
             for (auto match = literal.globalMatch(code); match.hasNext();) {
                 const auto found = match.next();
                 const QString text = found.captured(1);
-                if (!HasChinese(text) || InsideTranslation(code, found.capturedStart()))
+                if (!CarriesChinese(text) || InsideTranslation(code, found.capturedStart()))
                     continue;
                 EXPECT_TRUE(kStoredOrTranslatedWhereShown.count({relative, text}) > 0)
                     << relative.toStdString() << ": \"" << text.toStdString()

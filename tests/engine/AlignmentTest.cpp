@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int kRate = 8000;           // low rate and one channel keep an hour quick to simulate
+constexpr int kSimRate = 8000;        // low rate and one channel keep an hour quick to simulate
 constexpr int kBlockFrames = 80;      // 10 ms per captured block
 constexpr double kSystemClick = 0.25; // first click of the system sound; one a second
 constexpr double kMicClick = 0.75;    // first click of the microphone; one a second
@@ -55,7 +55,7 @@ void PrintTo(const Scenario& s, std::ostream* os) {
 class ClickSource {
 public:
     ClickSource(double driftPpm, double firstClick, int16_t click)
-        : rate_(kRate * (1.0 + driftPpm * 1e-6)), firstClick_(firstClick), click_(click) {}
+        : rate_(kSimRate * (1.0 + driftPpm * 1e-6)), firstClick_(firstClick), click_(click) {}
 
     // Clock time of the source's frame `n`.
     double TimeOf(long long n) const { return static_cast<double>(n) / rate_; }
@@ -116,19 +116,19 @@ protected:
         return false;
     }
 
-    // A mono WAV recording at kRate of `source` into `fileName`.
+    // A mono WAV recording at kSimRate of `source` into `fileName`.
     RecordParams Params(RecordSource source, const char* fileName) const {
         RecordParams params;
         params.source = source;
         params.outputPath = enginetest::Wide((dir / fileName).string());
         params.bitrateValue = BitrateValueFor(1, L"wav");
-        params.sampleRate = kRate;
+        params.sampleRate = kSimRate;
         params.channels = 1;
         return params;
     }
 
     testsupport::TempDir dir;
-    PcmCaptureInput input{1, kRate};
+    PcmCaptureInput input{1, kSimRate};
     testsupport::RecordEvents events;
     ManualClock clock;
     Record record;
@@ -138,16 +138,16 @@ protected:
 // `sign` * sample; its time and value.
 std::pair<double, float> Peak(const std::vector<float>& mono, double at, double window,
                               float sign) {
-    const long from = std::max(0L, static_cast<long>((at - window) * kRate));
+    const long from = std::max(0L, static_cast<long>((at - window) * kSimRate));
     const long to =
-        std::min(static_cast<long>(mono.size()), static_cast<long>((at + window) * kRate));
+        std::min(static_cast<long>(mono.size()), static_cast<long>((at + window) * kSimRate));
     long best = from;
     for (long i = from; i < to; ++i) {
         if (sign * mono[static_cast<size_t>(i)] > sign * mono[static_cast<size_t>(best)]) {
             best = i;
         }
     }
-    return {static_cast<double>(best) / kRate,
+    return {static_cast<double>(best) / kSimRate,
             from < to ? sign * mono[static_cast<size_t>(best)] : 0.0f};
 }
 
@@ -179,14 +179,14 @@ TEST_P(Alignment, ClicksLandWhereTheyHappened) {
         const bool burstDue = s.systemBurst <= 0.0 || tick % std::lround(s.systemBurst * 100) == 0;
         const double systemUpTo = s.burstAhead ? now + s.systemBurst : now - latency;
         while (burstDue && system.Next(systemUpTo, block, time)) {
-            input.Push(CaptureLane::System, block.data(), kBlockFrames, 1, kRate,
+            input.Push(CaptureLane::System, block.data(), kBlockFrames, 1, kSimRate,
                        static_cast<int64_t>(time * kNsPerSecond));
         }
         while (mic.Next(now - latency, block, time)) {
             const bool silent =
                 time < s.micStart || (time >= s.micStallFrom && time < s.micStallTo);
             if (!silent) {
-                input.Push(CaptureLane::Microphone, block.data(), kBlockFrames, 1, kRate,
+                input.Push(CaptureLane::Microphone, block.data(), kBlockFrames, 1, kSimRate,
                            static_cast<int64_t>(time * kNsPerSecond));
             }
         }
@@ -201,7 +201,7 @@ TEST_P(Alignment, ClicksLandWhereTheyHappened) {
         };
         // A source that has delivered nothing yet is waited for up to 5 s.
         const double waited = s.micStart > 0.0 ? 5.0 : 0.0;
-        const int mostHeld = static_cast<int>(kRate * (1.5 + 2.0 * s.systemBurst + waited));
+        const int mostHeld = static_cast<int>(kSimRate * (1.5 + 2.0 * s.systemBurst + waited));
         ASSERT_TRUE(enginetest::WaitFor([&] { return held() < mostHeld; }, 30000))
             << "at " << now << " s the FIFOs hold " << held() << " frames";
         // The least held over the first and over the last minute: a look that happens while
@@ -220,7 +220,7 @@ TEST_P(Alignment, ClicksLandWhereTheyHappened) {
     // take where the worker stood when they were looked at (a source 300 ppm fast, paired by
     // count, would have piled up a second more by the end of the hour).
     if (ticks >= 12000) {
-        EXPECT_LE(heldAtEnd, heldAtMinute1 + kRate / 2);
+        EXPECT_LE(heldAtEnd, heldAtMinute1 + kSimRate / 2);
     }
 
     const auto audio = testsupport::DecodeAudioFile((dir / "aligned.wav").string());
@@ -310,7 +310,7 @@ TEST_F(Alignment, AutomaticStopFollowsTheClockWhenASourceStalls) {
         double time = 0.0;
         // The source stalls after its first second.
         while (now <= 1.0 && system.Next(now - 0.005, block, time)) {
-            input.Push(CaptureLane::System, block.data(), kBlockFrames, 1, kRate,
+            input.Push(CaptureLane::System, block.data(), kBlockFrames, 1, kSimRate,
                        static_cast<int64_t>(time * kNsPerSecond));
         }
         if (tick == 200) {
@@ -325,7 +325,7 @@ TEST_F(Alignment, AutomaticStopFollowsTheClockWhenASourceStalls) {
                                   testsupport::RecordEvent::Kind::RecordEnded}));
     const auto audio = testsupport::DecodeAudioFile((dir / "task.wav").string());
     ASSERT_TRUE(audio.ok) << audio.error;
-    EXPECT_NEAR(audio.Seconds(), 3.0, 1.0 / kRate + 1e-9);
+    EXPECT_NEAR(audio.Seconds(), 3.0, 1.0 / kSimRate + 1e-9);
     EXPECT_GT(Peak(audio.samples, kSystemClick, 0.05, 1.0f).second, 0.1f);
     EXPECT_LT(Peak(audio.samples, kSystemClick + 2.0, 0.05, 1.0f).second, 0.01f);
 }

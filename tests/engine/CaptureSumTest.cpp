@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int kRate = 1000; // one frame a millisecond keeps the numbers readable
+constexpr int kSumRate = 1000; // one frame a millisecond keeps the numbers readable
 constexpr int64_t kMs = 1000000;
 
 struct Output {
@@ -32,7 +32,7 @@ void Skip(void* user, int64_t frames) {
 
 class CaptureSumTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(sum_.Prepare(kRate, 1, 40, Deliver, Skip, &out_)); }
+    void SetUp() override { ASSERT_TRUE(sum_.Prepare(kSumRate, 1, 40, Deliver, Skip, &out_)); }
     // `frames` frames of `value` captured at `atMs`, arriving at `nowMs`.
     void Feed(int slot, int64_t atMs, int frames, int16_t value, int64_t nowMs) {
         const std::vector<int16_t> block(static_cast<size_t>(frames), value);

@@ -1,43 +1,23 @@
-// A full disk, for real: the export folder is on a small tmpfs that the recording fills.
+// A full disk, for real: the export folder is a small tmpfs of the test's own that the recording
+// fills.
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/support/AudioDecode.h"
 #include "tests/support/RecordEvents.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/ToneAnalysis.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <unistd.h>
 
 using Kind = testsupport::RecordEvent::Kind;
 
-namespace {
-
-// A folder of this test on the small filesystem, removed (and its space given back) afterwards.
-class TmpfsFolder {
-public:
-    explicit TmpfsFolder(const char* root) {
-        path_ = std::filesystem::path(root) / ("engine-diskfull-" + std::to_string(getpid()));
-        std::filesystem::create_directories(path_);
-    }
-    ~TmpfsFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::filesystem::path& Path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
 TEST(RecordDiskFull, RecordingEndsKeepingWhatWasWrittenThenSaysTheDiskIsFull) {
-    const char* tmpfs = std::getenv("SONAVERK_TEST_TMPFS");
-    if (tmpfs == nullptr || *tmpfs == '\0') {
-        GTEST_SKIP() << "SONAVERK_TEST_TMPFS is not set (run inside scripts/test-env.sh as root)";
+    testsupport::SmallDisk disk;
+    if (!disk.Available()) {
+        GTEST_SKIP() << disk.Why();
     }
-    TmpfsFolder folder(tmpfs);
-    const std::filesystem::path file = folder.Path() / "full.wav";
+    const std::filesystem::path file = disk.Path() / "full.wav";
 
     PcmCaptureInput input(2, 48000);
     testsupport::RecordEvents events;
@@ -86,12 +66,11 @@ TEST(RecordDiskFull, RecordingEndsKeepingWhatWasWrittenThenSaysTheDiskIsFull) {
 // With track files the disk fills three times as fast; the recording ends the same way, and the
 // mix and both track files keep what fitted.
 TEST(RecordDiskFull, WithTrackFilesAllThreeKeepWhatWasWritten) {
-    const char* tmpfs = std::getenv("SONAVERK_TEST_TMPFS");
-    if (tmpfs == nullptr || *tmpfs == '\0') {
-        GTEST_SKIP() << "SONAVERK_TEST_TMPFS is not set (run inside scripts/test-env.sh as root)";
+    testsupport::SmallDisk disk;
+    if (!disk.Available()) {
+        GTEST_SKIP() << disk.Why();
     }
-    TmpfsFolder folder(tmpfs);
-    const std::filesystem::path file = folder.Path() / "full.wav";
+    const std::filesystem::path file = disk.Path() / "full.wav";
 
     PcmCaptureInput input(2, 48000);
     testsupport::RecordEvents events;
@@ -125,15 +104,13 @@ TEST(RecordDiskFull, WithTrackFilesAllThreeKeepWhatWasWritten) {
     const auto all = events.Events();
     EXPECT_EQ(all[0].path, params.outputPath);
     for (const char* name : {"full.wav", "full.mic.wav", "full.system.wav"}) {
-        const auto audio = testsupport::DecodeAudioFile((folder.Path() / name).string());
+        const auto audio = testsupport::DecodeAudioFile((disk.Path() / name).string());
         ASSERT_TRUE(audio.ok) << name << ": " << audio.error;
         EXPECT_GT(audio.Seconds(), 0.5) << name;
         EXPECT_LE(audio.Seconds(), all[0].seconds + 1e-9) << name;
     }
-    const auto micTrack = testsupport::DecodeAudioFile((folder.Path() / "full.mic.wav").string());
+    const auto micTrack = testsupport::DecodeAudioFile((disk.Path() / "full.mic.wav").string());
     EXPECT_NEAR(
         testsupport::ToneAmplitude(testsupport::ChannelOf(micTrack.samples, 2, 0), 48000, 440.0),
         0.3 * 255 / 256, 0.03);
 }
-
-} // namespace

@@ -4,8 +4,10 @@
 #include "engine/PcmCaptureInput.h"
 #include "engine/Record.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -56,6 +58,28 @@ inline bool WaitForWorker(Record& record) {
         const int frameSize = record.CurrentEncoder().frameSize;
         return record.Context().system.fifo.Size() <= frameSize &&
                record.Context().microphone.fifo.Size() <= frameSize;
+    });
+}
+
+// The names of the files in `dir`, sorted.
+inline std::vector<std::string> FilesIn(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Waits until the recording's clock counts every whole encoder frame of the `taken` frames the
+// worker took from the FIFOs. A pass takes its frames from the FIFOs first and counts them once
+// they are encoded, so FIFOs that WaitForWorker finds drained do not yet mean that the clock
+// stands where the last pass leaves it.
+inline bool WaitForCounted(Record& record, long taken, int rate) {
+    const int frameSize = record.CurrentEncoder().frameSize;
+    const long counted = taken / frameSize * frameSize;
+    return WaitFor([&record, counted, rate, frameSize] {
+        return record.TotalSeconds() * rate > static_cast<double>(counted) - frameSize / 2.0;
     });
 }
 

@@ -3,6 +3,7 @@
 #include "common/TextHelpers.h"
 #include "engine/WriteFailure.h"
 #include "tests/support/AudioDecode.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/ToneAnalysis.h"
 
@@ -126,12 +127,11 @@ TEST(OutputFile, AFileThatCannotBeCreatedKeepsItsCause) {
 // On a full disk the file is created but its header cannot be written: the start fails with
 // that cause and leaves no file.
 TEST(OutputFile, AHeaderThatDoesNotFitFailsTheStartAsDiskFull) {
-    const char* tmpfs = std::getenv("SONAVERK_TEST_TMPFS");
-    if (tmpfs == nullptr || *tmpfs == '\0') {
-        GTEST_SKIP() << "SONAVERK_TEST_TMPFS is not set (run inside scripts/test-env.sh as root)";
+    testsupport::SmallDisk disk;
+    if (!disk.Available()) {
+        GTEST_SKIP() << disk.Why();
     }
-    const auto folder = std::filesystem::path(tmpfs) / ("outputfile-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
+    const std::filesystem::path folder = disk.Path();
     {
         std::ofstream filler(folder / "filler", std::ios::binary);
         const std::string block(65536, 'x');
@@ -145,7 +145,6 @@ TEST(OutputFile, AHeaderThatDoesNotFitFailsTheStartAsDiskFull) {
     EXPECT_EQ(output.OpenOutput(Utf8ToWide(file.string()), params), StartResult::OutputFailed);
     EXPECT_EQ(WriteFailureFor(output.WriteError()), WriteFailure::DiskFull);
     EXPECT_FALSE(std::filesystem::exists(file));
-    std::filesystem::remove_all(folder);
 }
 
 // Encodes `seconds` of a 1 kHz tone (the encoder's format must be signed 16-bit interleaved).

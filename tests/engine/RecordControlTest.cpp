@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <random>
 
+using enginetest::FilesIn;
 using enginetest::Utf8;
 using enginetest::Wide;
 using testsupport::RecordEvent;
@@ -48,15 +49,6 @@ std::vector<int16_t> ToInt16(const std::vector<float>& samples) {
         result[i] = static_cast<int16_t>(std::lrint(samples[i] * 32768.0f));
     }
     return result;
-}
-
-std::vector<std::string> FilesIn(const std::filesystem::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 class RecordControl : public ::testing::Test {
@@ -259,6 +251,10 @@ TEST_F(RecordControl, PauseTakesNothingAndTheClocksStandStill) {
     const auto first = EvenNoise(kRate * 2, 2, 11);
     EXPECT_EQ(enginetest::Push(input, first), kRate * 2);
     ASSERT_TRUE(enginetest::WaitForWorker(record));
+    // The clocks are read after the pause; the worker's last pass before it, which took its
+    // frames before the pause, may still be counting them until then.
+    ASSERT_TRUE(enginetest::WaitForCounted(
+        record, kRate * 2 - record.Context().microphone.fifo.Size(), kRate));
 
     record.Pause();
     EXPECT_TRUE(record.IsPaused());

@@ -19,6 +19,7 @@
 #include <map>
 #include <sstream>
 
+using enginetest::FilesIn;
 using enginetest::Utf8;
 using enginetest::Wide;
 using testsupport::DecodeAudioFile;
@@ -27,19 +28,10 @@ using Kind = testsupport::RecordEvent::Kind;
 
 namespace {
 
-constexpr int kRate = 48000;
+constexpr int kTracksRate = 48000;
 constexpr double kMicHz = 440.0;
 constexpr double kSystemHz = 1000.0;
 constexpr double kLsb = 1.0 / 32768.0;
-
-std::vector<std::string> FilesIn(const std::filesystem::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 std::string TrackPath(const std::string& mixPath, TrackSide side) {
     return Utf8(TrackFileName(Wide(mixPath), side));
@@ -75,7 +67,7 @@ protected:
         params.tracks = true;
         params.outputPath = Wide((dir / fileName).string());
         params.bitrateValue = BitrateValueFor(1, ExtensionOf(params.outputPath));
-        params.sampleRate = kRate;
+        params.sampleRate = kTracksRate;
         params.channels = channels;
         return params;
     }
@@ -88,11 +80,11 @@ protected:
     // `seconds` of each side's tone, pushed in device-sized buffers, the sides taking turns
     // as two capture streams would. Returns the frames the recording took of each.
     long PushTones(double seconds, double micAmplitude = 0.4, double systemAmplitude = 0.35) {
-        const long frames = static_cast<long>(seconds * kRate);
-        const auto mic = testsupport::MakeSine(kMicHz, kRate, 2, static_cast<int>(frames),
+        const long frames = static_cast<long>(seconds * kTracksRate);
+        const auto mic = testsupport::MakeSine(kMicHz, kTracksRate, 2, static_cast<int>(frames),
                                                micAmplitude, pushedFrames_);
-        const auto system = testsupport::MakeSine(kSystemHz, kRate, 2, static_cast<int>(frames),
-                                                  systemAmplitude, pushedFrames_);
+        const auto system = testsupport::MakeSine(
+            kSystemHz, kTracksRate, 2, static_cast<int>(frames), systemAmplitude, pushedFrames_);
         pushedFrames_ += frames;
         long taken = 0;
         for (long at = 0; at < frames; at += enginetest::kPushFrames) {
@@ -105,7 +97,7 @@ protected:
     }
 
     testsupport::TempDir dir;
-    PcmCaptureInput input{2, kRate};
+    PcmCaptureInput input{2, kTracksRate};
     testsupport::RecordEvents events;
     Record record;
     long pushedFrames_ = 0;
@@ -157,7 +149,7 @@ TEST_P(SideTracksLossless, EachSideHoldsItsToneAfterItsGainAndTheMixIsTheirWeigh
         ASSERT_TRUE(mix.ok && mic.ok && system.ok) << mixPath;
         EXPECT_EQ(mic.codecName, mix.codecName);
         EXPECT_EQ(mic.channels, 2);
-        EXPECT_EQ(system.sampleRate, kRate);
+        EXPECT_EQ(system.sampleRate, kTracksRate);
         // Same start, same length, same pauses: the mix is the two summed at one half each.
         EXPECT_EQ(mic.samples.size(), mix.samples.size()) << mixPath;
         EXPECT_EQ(system.samples.size(), mix.samples.size()) << mixPath;
@@ -167,12 +159,12 @@ TEST_P(SideTracksLossless, EachSideHoldsItsToneAfterItsGainAndTheMixIsTheirWeigh
         // Each side holds its own tone alone.
         const auto micMono = testsupport::ChannelOf(mic.samples, 2, 0);
         const auto systemMono = testsupport::ChannelOf(system.samples, 2, 1);
-        EXPECT_NEAR(testsupport::SteadyToneAmplitude(micMono, kRate, kMicHz), 0.4 * 408 / 256,
+        EXPECT_NEAR(testsupport::SteadyToneAmplitude(micMono, kTracksRate, kMicHz), 0.4 * 408 / 256,
                     0.01);
-        EXPECT_LT(testsupport::SteadyToneAmplitude(micMono, kRate, kSystemHz), 0.005);
-        EXPECT_NEAR(testsupport::SteadyToneAmplitude(systemMono, kRate, kSystemHz),
+        EXPECT_LT(testsupport::SteadyToneAmplitude(micMono, kTracksRate, kSystemHz), 0.005);
+        EXPECT_NEAR(testsupport::SteadyToneAmplitude(systemMono, kTracksRate, kSystemHz),
                     0.35 * 255 / 256, 0.01);
-        EXPECT_LT(testsupport::SteadyToneAmplitude(systemMono, kRate, kMicHz), 0.005);
+        EXPECT_LT(testsupport::SteadyToneAmplitude(systemMono, kTracksRate, kMicHz), 0.005);
         totalSeconds += mix.Seconds();
     }
     // Seven seconds were taken; the paused one was not.
@@ -266,7 +258,8 @@ TEST_P(SideTracksCompressed, TrackFilesDecodeWithTheMixsLengthAndCarryItsTags) {
         // The same encoder setting; MP4 stores the bit rate each file reached on average.
         EXPECT_NEAR(static_cast<double>(track.bitRate), static_cast<double>(mix.bitRate),
                     0.02 * static_cast<double>(mix.bitRate));
-        EXPECT_NEAR(track.Seconds(), mix.Seconds(), static_cast<double>(frameSize) / kRate) << path;
+        EXPECT_NEAR(track.Seconds(), mix.Seconds(), static_cast<double>(frameSize) / kTracksRate)
+            << path;
         const auto mono = testsupport::ChannelOf(track.samples, track.channels, -1);
         EXPECT_GT(testsupport::SteadyToneAmplitude(mono, track.sampleRate, hz), 0.25) << path;
         const std::map<std::string, std::string> tags = MutagenReading(path);
@@ -275,7 +268,7 @@ TEST_P(SideTracksCompressed, TrackFilesDecodeWithTheMixsLengthAndCarryItsTags) {
         EXPECT_EQ(tags.at("artist"), "岚音");
         EXPECT_EQ(tags.at("album"), "通话");
         EXPECT_NEAR(std::stod(tags.at("length")), std::stod(mixTags.at("length")),
-                    static_cast<double>(frameSize) / kRate + 0.03)
+                    static_cast<double>(frameSize) / kTracksRate + 0.03)
             << path;
     }
 }
@@ -297,10 +290,10 @@ TEST_F(SideTracks, StereoSplitPutsTheMicrophoneLeftAndTheSystemSoundRight) {
     const auto left = testsupport::ChannelOf(audio.samples, 2, 0);
     const auto right = testsupport::ChannelOf(audio.samples, 2, 1);
     // Each side whole (not halved as in a mix), and alone on its channel.
-    EXPECT_NEAR(testsupport::ToneAmplitude(left, kRate, kMicHz), 0.4 * 255 / 256, 0.01);
-    EXPECT_LT(testsupport::ToneAmplitude(left, kRate, kSystemHz), 0.005);
-    EXPECT_NEAR(testsupport::ToneAmplitude(right, kRate, kSystemHz), 0.3 * 255 / 256, 0.01);
-    EXPECT_LT(testsupport::ToneAmplitude(right, kRate, kMicHz), 0.005);
+    EXPECT_NEAR(testsupport::ToneAmplitude(left, kTracksRate, kMicHz), 0.4 * 255 / 256, 0.01);
+    EXPECT_LT(testsupport::ToneAmplitude(left, kTracksRate, kSystemHz), 0.005);
+    EXPECT_NEAR(testsupport::ToneAmplitude(right, kTracksRate, kSystemHz), 0.3 * 255 / 256, 0.01);
+    EXPECT_LT(testsupport::ToneAmplitude(right, kTracksRate, kMicHz), 0.005);
     EXPECT_NEAR(audio.Seconds(), 2.0, 1e-6);
 }
 
@@ -310,13 +303,13 @@ TEST_F(SideTracks, StereoSplitDownMixesEachSideToMono) {
     params.tracks = false;
     params.stereoSplit = true;
     ASSERT_TRUE(Begin(params));
-    std::vector<int16_t> mic(static_cast<size_t>(kRate) * 2);
+    std::vector<int16_t> mic(static_cast<size_t>(kTracksRate) * 2);
     std::vector<int16_t> system(mic.size(), 0);
     for (size_t i = 0; i < mic.size(); i += 2) {
         mic[i] = 8000;
         mic[i + 1] = 2000;
     }
-    for (long at = 0; at < kRate; at += 480) {
+    for (long at = 0; at < kTracksRate; at += 480) {
         input.Push(CaptureLane::Microphone, mic.data() + at * 2, 480);
         input.Push(CaptureLane::System, system.data() + at * 2, 480);
     }
@@ -340,8 +333,9 @@ TEST_F(SideTracks, OneChannelRecordingIgnoresStereoSplit) {
     ASSERT_TRUE(audio.ok) << audio.error;
     ASSERT_EQ(audio.channels, 1);
     // Mixed as always: both tones at half.
-    EXPECT_NEAR(testsupport::ToneAmplitude(audio.samples, kRate, kMicHz), 0.2 * 255 / 256, 0.01);
-    EXPECT_NEAR(testsupport::ToneAmplitude(audio.samples, kRate, kSystemHz), 0.15 * 255 / 256,
+    EXPECT_NEAR(testsupport::ToneAmplitude(audio.samples, kTracksRate, kMicHz), 0.2 * 255 / 256,
+                0.01);
+    EXPECT_NEAR(testsupport::ToneAmplitude(audio.samples, kTracksRate, kSystemHz), 0.15 * 255 / 256,
                 0.01);
 }
 

@@ -15,7 +15,7 @@
 
 namespace {
 
-QString Q(const std::filesystem::path& p) {
+QString PathText(const std::filesystem::path& p) {
     return QFile::decodeName(QByteArray::fromStdString(p.string()));
 }
 
@@ -49,7 +49,7 @@ protected:
         view.resize(700, 400);
         view.show();
         adapter.SetListener(&listener);
-        adapter.SetHistoryFile(Q(dir / "history.ini"));
+        adapter.SetHistoryFile(PathText(dir / "history.ini"));
         adapter.LoadHistory();
     }
 
@@ -100,7 +100,7 @@ TEST_F(MainAdapterTest, NewestFirstWithOnePaintedRowPerEntry) {
     EXPECT_EQ(testsupport::RenameEdit(view), nullptr) << "no name is being edited";
     // Kept at once: a second list over the same file reads the same entries.
     MainAdapter reread(nullptr);
-    reread.SetHistoryFile(Q(dir / "history.ini"));
+    reread.SetHistoryFile(PathText(dir / "history.ini"));
     reread.LoadHistory();
     ASSERT_EQ(reread.Count(), 3);
     EXPECT_EQ(reread.EntryAt(0).path, QStringLiteral("/rec/file2.mp3"));
@@ -194,7 +194,7 @@ TEST_F(MainAdapterTest, RenameInPlaceWithEnter) {
 
     // Kept in the history file at once.
     MainAdapter reread(nullptr);
-    reread.SetHistoryFile(Q(dir / "history.ini"));
+    reread.SetHistoryFile(PathText(dir / "history.ini"));
     reread.LoadHistory();
     EXPECT_EQ(reread.EntryAt(1).path, QStringLiteral("/rec/meeting.mp3"));
 }

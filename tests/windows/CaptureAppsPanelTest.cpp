@@ -14,7 +14,7 @@
 
 namespace {
 
-template <typename T> T* Control(QWidget& parent, const char* name) {
+template <typename T> T* PanelControl(QWidget& parent, const char* name) {
     T* control = parent.findChild<T*>(QString::fromLatin1(name));
     EXPECT_NE(control, nullptr) << name;
     return control;
@@ -51,7 +51,7 @@ TEST(CaptureAppsPanelTest, ListsApplicationsWithLevelsAndMarksWhatDoesNotPlay) {
     panel.SetSources(Apps,
                      [](const std::string& binary) { return binary == "callbox" ? 0.5F : 0.0F; });
     panel.SetChosen({QStringLiteral("callbox"), QStringLiteral("gonebox")});
-    auto* list = Control<QTreeWidget>(panel, "tree_apps");
+    auto* list = PanelControl<QTreeWidget>(panel, "tree_apps");
     ASSERT_EQ(list->topLevelItemCount(), 4);
 
     // Playing, with its name, binary and a live level.
@@ -82,11 +82,11 @@ TEST(CaptureAppsPanelTest, ListsApplicationsWithLevelsAndMarksWhatDoesNotPlay) {
     // Ticking another one keeps the choice of applications; "全部系统声音" chooses none.
     Row(list, QStringLiteral("musicbox"))->setCheckState(0, Qt::Checked);
     EXPECT_EQ(panel.Chosen().size(), 3);
-    Control<QRadioButton>(panel, "radio_allsound")->setChecked(true);
+    PanelControl<QRadioButton>(panel, "radio_allsound")->setChecked(true);
     EXPECT_TRUE(panel.Chosen().isEmpty());
     Row(list, QStringLiteral("musicbox"))->setCheckState(0, Qt::Unchecked);
     Row(list, QStringLiteral("musicbox"))->setCheckState(0, Qt::Checked);
-    EXPECT_TRUE(Control<QRadioButton>(panel, "radio_someapps")->isChecked());
+    EXPECT_TRUE(PanelControl<QRadioButton>(panel, "radio_someapps")->isChecked());
 }
 
 TEST(CaptureAppsPanelTest, LevelBarReadsDecibels) {
@@ -108,17 +108,17 @@ TEST(CaptureAppsPanelTest, DialogTakesTheChoiceInAndOut) {
     dialog.captureApps = {QStringLiteral("callbox")};
     dialog.listApplications = Apps;
     SDlgOther::SetTestDriver([](SDlgOther& d) {
-        auto* tabs = Control<QTabWidget>(d, "tabs");
+        auto* tabs = PanelControl<QTabWidget>(d, "tabs");
         tabs->setCurrentIndex(1);
-        auto* list = Control<QTreeWidget>(d, "tree_apps");
+        auto* list = PanelControl<QTreeWidget>(d, "tree_apps");
         EXPECT_TRUE(list->isVisible());
-        EXPECT_TRUE(Control<QRadioButton>(d, "radio_someapps")->isChecked());
+        EXPECT_TRUE(PanelControl<QRadioButton>(d, "radio_someapps")->isChecked());
         EXPECT_EQ(Row(list, QStringLiteral("callbox"))->checkState(0), Qt::Checked);
         Row(list, QStringLiteral("electron"))->setCheckState(0, Qt::Checked);
         // The call page still fits the dialog.
         EXPECT_LE(d.findChild<QWidget*>(QStringLiteral("page_call"))->sizeHint().height(),
                   tabs->height());
-        QTest::mouseClick(Control<QPushButton>(d, "btn_ok"), Qt::LeftButton);
+        QTest::mouseClick(PanelControl<QPushButton>(d, "btn_ok"), Qt::LeftButton);
     });
     EXPECT_EQ(dialog.Run(), SDlgOther::IdOk);
     EXPECT_EQ(dialog.captureApps,
@@ -126,8 +126,8 @@ TEST(CaptureAppsPanelTest, DialogTakesTheChoiceInAndOut) {
 
     SDlgOther none(nullptr, hotkeys);
     SDlgOther::SetTestDriver([](SDlgOther& d) {
-        EXPECT_TRUE(Control<QRadioButton>(d, "radio_allsound")->isChecked());
-        QTest::mouseClick(Control<QPushButton>(d, "btn_ok"), Qt::LeftButton);
+        EXPECT_TRUE(PanelControl<QRadioButton>(d, "radio_allsound")->isChecked());
+        QTest::mouseClick(PanelControl<QPushButton>(d, "btn_ok"), Qt::LeftButton);
     });
     EXPECT_EQ(none.Run(), SDlgOther::IdOk);
     EXPECT_TRUE(none.captureApps.isEmpty());

@@ -49,14 +49,14 @@
 
 namespace {
 
-template <typename T> T* Control(QWidget& dialog, const char* name) {
+template <typename T> T* MainDlgControl(QWidget& dialog, const char* name) {
     T* control = dialog.findChild<T*>(QString::fromLatin1(name));
     EXPECT_NE(control, nullptr) << name;
     return control;
 }
 
 void Click(QWidget& dialog, const char* name) {
-    QTest::mouseClick(Control<QAbstractButton>(dialog, name), Qt::LeftButton);
+    QTest::mouseClick(MainDlgControl<QAbstractButton>(dialog, name), Qt::LeftButton);
 }
 
 class DesktopMainDlgTest : public ::testing::Test {
@@ -174,8 +174,8 @@ TEST_F(DesktopMainDlgTest, TrayMenuHidesTheFloatingWindowOpensTheMainWindowAndEx
     EXPECT_FALSE(flow->isVisible());
     // Both floating-window settings are off now (in memory): the dialog opens with them so.
     SDlgOther::SetTestDriver([](SDlgOther& dialog) {
-        EXPECT_TRUE(Control<QRadioButton>(dialog, "radio_flow2")->isChecked());
-        EXPECT_TRUE(Control<QRadioButton>(dialog, "radio_flowing2")->isChecked());
+        EXPECT_TRUE(MainDlgControl<QRadioButton>(dialog, "radio_flow2")->isChecked());
+        EXPECT_TRUE(MainDlgControl<QRadioButton>(dialog, "radio_flowing2")->isChecked());
         Click(dialog, "btn_close");
     });
     dlg_->ApplyMoreSettings();
@@ -224,7 +224,7 @@ TEST_F(DesktopMainDlgTest, ChosenMicrophoneSourceIsStoredByNameAndOfferedAgain) 
     ASSERT_TRUE(server.Ok());
     ASSERT_TRUE(server.PlugHeadset());
     SDlgOther::SetTestDriver([](SDlgOther& dialog) {
-        auto* list = Control<QComboBox>(dialog, "dec_cb");
+        auto* list = MainDlgControl<QComboBox>(dialog, "dec_cb");
         list->setCurrentIndex(list->findText(QStringLiteral("USB headset")));
         Click(dialog, "btn_ok");
     });
@@ -236,7 +236,7 @@ TEST_F(DesktopMainDlgTest, ChosenMicrophoneSourceIsStoredByNameAndOfferedAgain) 
     dlg_->Start();
     QString selected;
     SDlgOther::SetTestDriver([&](SDlgOther& dialog) {
-        selected = Control<QComboBox>(dialog, "dec_cb")->currentText();
+        selected = MainDlgControl<QComboBox>(dialog, "dec_cb")->currentText();
         Click(dialog, "btn_close");
     });
     dlg_->ApplyMoreSettings();
@@ -256,8 +256,8 @@ TEST_F(DesktopMainDlgTest, ChosenApplicationIsStoredAndReachesTheRecorder) {
     ASSERT_TRUE(call.Play("speakers", 700, 30, 0.5));
     int level = 0;
     SDlgOther::SetTestDriver([&](SDlgOther& dialog) {
-        Control<QTabWidget>(dialog, "tabs")->setCurrentIndex(1);
-        auto* list = Control<QTreeWidget>(dialog, "tree_apps");
+        MainDlgControl<QTabWidget>(dialog, "tabs")->setCurrentIndex(1);
+        auto* list = MainDlgControl<QTreeWidget>(dialog, "tree_apps");
         QTreeWidgetItem* row = nullptr;
         for (int wait = 0; wait < 100 && row == nullptr; ++wait) {
             QTest::qWait(50);
@@ -298,7 +298,7 @@ TEST_F(DesktopMainDlgTest, ConfirmedSettingsReachTheRecorderAndTheSettingsFile) 
         Click(dialog, "radio_flowing1");
         Click(dialog, "chk_save");
         // 0.02 minutes, typed so that every intermediate text is a valid interval.
-        auto* edit = Control<QLineEdit>(dialog, "edit_save");
+        auto* edit = MainDlgControl<QLineEdit>(dialog, "edit_save");
         edit->selectAll();
         QTest::keyClicks(edit, QStringLiteral("2"));
         QTest::keyClick(edit, Qt::Key_Home);
@@ -333,7 +333,7 @@ TEST_F(DesktopMainDlgTest, ConfirmedSettingsReachTheRecorderAndTheSettingsFile) 
 // joined by ';', and handed back to the next main window's dialog as they were stored.
 TEST_F(DesktopMainDlgTest, CallPageChoicesAreStoredAndOfferedAgain) {
     SDlgOther::SetTestDriver([](SDlgOther& dialog) {
-        EXPECT_EQ(Control<QTabWidget>(dialog, "tabs")->tabText(1), QStringLiteral("通话"));
+        EXPECT_EQ(MainDlgControl<QTabWidget>(dialog, "tabs")->tabText(1), QStringLiteral("通话"));
         Click(dialog, "btn_ok");
     });
     dlg_->ApplyMoreSettings();
@@ -382,13 +382,13 @@ TEST_F(DesktopMainDlgTest, CallPageChoicesAreStoredAndOfferedAgain) {
 // recordings take them too.
 TEST_F(DesktopMainDlgTest, TrackChoicesReachTheNextRecording) {
     SDlgOther::SetTestDriver([](SDlgOther& dialog) {
-        auto* tracks = Control<QCheckBox>(dialog, "chk_tracks");
-        auto* split = Control<QCheckBox>(dialog, "chk_stereosplit");
+        auto* tracks = MainDlgControl<QCheckBox>(dialog, "chk_tracks");
+        auto* split = MainDlgControl<QCheckBox>(dialog, "chk_stereosplit");
         EXPECT_EQ(tracks->text(), QStringLiteral("分轨保存（麦克风、系统声音各存一个文件）"));
         EXPECT_EQ(split->text(), QStringLiteral("双声道分离（左：麦克风，右：系统声音）"));
         EXPECT_FALSE(tracks->isChecked());
         EXPECT_FALSE(split->isChecked());
-        Control<QTabWidget>(dialog, "tabs")->setCurrentIndex(1);
+        MainDlgControl<QTabWidget>(dialog, "tabs")->setCurrentIndex(1);
         Click(dialog, "chk_tracks");
         Click(dialog, "chk_stereosplit");
         Click(dialog, "chk_stereosplit"); // and off again
@@ -502,9 +502,9 @@ TEST_F(DesktopMainDlgTest, ClosingTheDialogChangesNothing) {
     EXPECT_FALSE(QFile::exists(AutostartEntry()));
     // The next opening shows the values as they were.
     SDlgOther::SetTestDriver([](SDlgOther& dialog) {
-        EXPECT_TRUE(Control<QRadioButton>(dialog, "radio_flow1")->isChecked());
-        EXPECT_FALSE(Control<QCheckBox>(dialog, "chk_save")->isChecked());
-        EXPECT_FALSE(Control<QCheckBox>(dialog, "chk_auto")->isChecked());
+        EXPECT_TRUE(MainDlgControl<QRadioButton>(dialog, "radio_flow1")->isChecked());
+        EXPECT_FALSE(MainDlgControl<QCheckBox>(dialog, "chk_save")->isChecked());
+        EXPECT_FALSE(MainDlgControl<QCheckBox>(dialog, "chk_auto")->isChecked());
         Click(dialog, "btn_close");
     });
     dlg_->ApplyMoreSettings();
@@ -515,7 +515,7 @@ TEST_F(DesktopMainDlgTest, StartWithLoginIsSetShownAndRemovedThroughTheDialog) {
     ASSERT_TRUE(GetModulePath(program));
     const auto setAuto = [&](bool wanted) {
         SDlgOther::SetTestDriver([wanted](SDlgOther& dialog) {
-            auto* box = Control<QCheckBox>(dialog, "chk_auto");
+            auto* box = MainDlgControl<QCheckBox>(dialog, "chk_auto");
             if (box->isChecked() != wanted) {
                 QTest::mouseClick(box, Qt::LeftButton);
             }
@@ -526,7 +526,7 @@ TEST_F(DesktopMainDlgTest, StartWithLoginIsSetShownAndRemovedThroughTheDialog) {
     const auto shownChecked = [&] {
         bool checked = false;
         SDlgOther::SetTestDriver([&](SDlgOther& dialog) {
-            checked = Control<QCheckBox>(dialog, "chk_auto")->isChecked();
+            checked = MainDlgControl<QCheckBox>(dialog, "chk_auto")->isChecked();
             Click(dialog, "btn_close");
         });
         dlg_->ApplyMoreSettings();

@@ -13,7 +13,7 @@
 
 namespace {
 
-template <typename T> T* Child(const QWidget& parent, const char* name) {
+template <typename T> T* DialogChild(const QWidget& parent, const char* name) {
     T* child = parent.findChild<T*>(QString::fromLatin1(name));
     EXPECT_NE(child, nullptr) << name;
     return child;
@@ -21,7 +21,7 @@ template <typename T> T* Child(const QWidget& parent, const char* name) {
 
 // Clicks a button; radio buttons and check boxes on their indicator.
 void Click(const QWidget& dialog, const char* name) {
-    auto* button = Child<QAbstractButton>(dialog, name);
+    auto* button = DialogChild<QAbstractButton>(dialog, name);
     const bool indicator = qobject_cast<QRadioButton*>(button) || qobject_cast<QCheckBox*>(button);
     QTest::mouseClick(button, Qt::LeftButton, {},
                       indicator ? QPoint(8, button->height() / 2) : QPoint());
@@ -33,8 +33,8 @@ TEST(SDlgClose, ShowsTheStoredChoiceAndReturnsTheNewOne) {
     dialog.closeType = 1;
     dialog.open();
     QApplication::processEvents();
-    EXPECT_TRUE(Child<QRadioButton>(dialog, "custom_folder")->isChecked());
-    EXPECT_FALSE(Child<QCheckBox>(dialog, "chk_auto")->isChecked());
+    EXPECT_TRUE(DialogChild<QRadioButton>(dialog, "custom_folder")->isChecked());
+    EXPECT_FALSE(DialogChild<QCheckBox>(dialog, "chk_auto")->isChecked());
 
     Click(dialog, "original_folder");
     Click(dialog, "chk_auto");
@@ -48,7 +48,7 @@ TEST(SDlgClose, CaptionCloseLeavesTheChoiceAlone) {
     SDlgClose dialog(nullptr);
     dialog.open();
     QApplication::processEvents();
-    EXPECT_TRUE(Child<QRadioButton>(dialog, "original_folder")->isChecked());
+    EXPECT_TRUE(DialogChild<QRadioButton>(dialog, "original_folder")->isChecked());
     Click(dialog, "btn_close");
     EXPECT_EQ(dialog.result(), 8);
     EXPECT_EQ(dialog.closeType, 0);
@@ -83,7 +83,7 @@ TEST(SDlgItemdel, DeletesTheFileOnlyWhenTicked) {
         EXPECT_EQ(dialog.size(), QSize(340, 188));
         dialog.open();
         QApplication::processEvents();
-        EXPECT_EQ(Child<QLabel>(dialog, "txt_question")->text(),
+        EXPECT_EQ(DialogChild<QLabel>(dialog, "txt_question")->text(),
                   QStringLiteral("是否在列表移除该文件?"));
         if (c.tick)
             Click(dialog, "chk_auto");
@@ -100,14 +100,14 @@ TEST(SDlgItemdel, SaysThatTrackFilesGoTooOnlyWhenThereAreAny) {
         dialog.open();
         QApplication::processEvents();
         EXPECT_EQ(dialog.size(), QSize(340, 188));
-        auto* note = Child<QLabel>(dialog, "txt_tracks");
+        auto* note = DialogChild<QLabel>(dialog, "txt_tracks");
         ASSERT_NE(note, nullptr);
         EXPECT_EQ(note->isVisible(), tracks);
         EXPECT_EQ(note->text(), QStringLiteral("分轨文件（麦克风、系统声音）将一并删除"));
         // The note fits beside the question, the check box and the buttons.
         if (tracks) {
-            const QRect box = Child<QCheckBox>(dialog, "chk_auto")->geometry();
-            const QRect ok = Child<QAbstractButton>(dialog, "btn_ok")->geometry();
+            const QRect box = DialogChild<QCheckBox>(dialog, "chk_auto")->geometry();
+            const QRect ok = DialogChild<QAbstractButton>(dialog, "btn_ok")->geometry();
             EXPECT_GE(note->geometry().top(), box.bottom());
             EXPECT_LE(note->geometry().bottom(), ok.top());
             EXPECT_GE(note->height(), note->sizeHint().height());
@@ -121,9 +121,9 @@ TEST(SDlgAbout, HidesLinksWithoutAddress) {
     plain.show();
     QApplication::processEvents();
     EXPECT_EQ(plain.size(), QSize(420, 278));
-    EXPECT_EQ(Child<QLabel>(plain, "txt_version")->text(), QStringLiteral("4.3.3"));
-    EXPECT_FALSE(Child<QLabel>(plain, "ui_weburl")->isVisible());
-    EXPECT_FALSE(Child<QLabel>(plain, "ui_weburlkf")->isVisible());
+    EXPECT_EQ(DialogChild<QLabel>(plain, "txt_version")->text(), QStringLiteral("4.3.3"));
+    EXPECT_FALSE(DialogChild<QLabel>(plain, "ui_weburl")->isVisible());
+    EXPECT_FALSE(DialogChild<QLabel>(plain, "ui_weburlkf")->isVisible());
     Click(plain, "btn_dir_ok");
     EXPECT_EQ(plain.result(), 1);
 
@@ -131,9 +131,10 @@ TEST(SDlgAbout, HidesLinksWithoutAddress) {
                      QStringLiteral("https://example.org/kf"));
     linked.show();
     QApplication::processEvents();
-    EXPECT_TRUE(Child<QLabel>(linked, "ui_weburl")->isVisible());
-    EXPECT_EQ(Child<QLabel>(linked, "ui_weburl")->text(), QStringLiteral("https://example.org/"));
-    EXPECT_EQ(Child<QLabel>(linked, "ui_weburlkf")->text(), QStringLiteral("点击连接客服"));
+    EXPECT_TRUE(DialogChild<QLabel>(linked, "ui_weburl")->isVisible());
+    EXPECT_EQ(DialogChild<QLabel>(linked, "ui_weburl")->text(),
+              QStringLiteral("https://example.org/"));
+    EXPECT_EQ(DialogChild<QLabel>(linked, "ui_weburlkf")->text(), QStringLiteral("点击连接客服"));
     Click(linked, "btn_close");
     EXPECT_EQ(linked.result(), 8);
 }
