@@ -974,15 +974,15 @@
     </message>
     <message>
         <source>消除扬声器回声</source>
-        <translation>Remove the speakers&apos; echo</translation>
+        <translation>Remove echo</translation>
     </message>
     <message>
         <source>平衡双方音量</source>
-        <translation>Even out both sides&apos; loudness</translation>
+        <translation>Level both sides</translation>
     </message>
     <message>
         <source>降低背景噪音</source>
-        <translation>Reduce background noise</translation>
+        <translation>Reduce noise</translation>
     </message>
     <message>
         <source>此热键已被其他程序占用，请更换</source>
