@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 void DriftSteering::Reset() {
     smoothed_ = 0.0;
@@ -39,6 +40,12 @@ DriftSteering::Steer DriftSteering::Update(int64_t errorFrames, int blockFrames,
             const int kept = std::min(errorCount_, kKeptErrors);
             std::nth_element(sorted.begin(), sorted.begin() + kept / 2, sorted.begin() + kept);
             steer.stepFrames = sorted[static_cast<size_t>(kept / 2)];
+        }
+        // A step cuts into or pauses the sound already flowing: only a disagreement too large
+        // for the steering to take back within a minute is stepped.
+        if (std::llabs(steer.stepFrames) <
+            static_cast<int64_t>(kLargestSteeredSeconds * static_cast<double>(outRate))) {
+            steer.stepFrames = 0;
         }
         error -= static_cast<double>(steer.stepFrames);
         settledFrames_ = -1;

@@ -6,13 +6,13 @@
 // followed continuously and without jumps, within a limit far below what an ear notices.
 //
 // A source's first blocks after it is placed (a start, a resume, a move, a gap) do not steer:
-// for kSettleSeconds of audio their errors are only gathered, and then the source is moved
-// once by the median error of the window's second half (a step: a little silence or a little
-// cut). A sound server's first timing reports often disagree with its later ones by tens of
-// milliseconds (a sink that wakes or changes its latency); that is an offset, not a clock
-// running fast or slow, and resampling it away over seconds would bend the pitch for all
-// that time. The window's second half, not all of it: the reports of a sink still waking
-// are the ones that disagree.
+// for kSettleSeconds of audio their errors are only gathered; then a source more than
+// kLargestSteeredSeconds off is moved once by the median error of the window's second half (a
+// step: a little silence or a little cut), and a smaller disagreement starts the steering. A sound
+// server's first timing reports often disagree with its later ones by tens of milliseconds (a sink
+// that wakes or changes its latency); that is an offset, not a clock running fast or slow, and
+// resampling it away over seconds would bend the pitch for all that time. The window's second half,
+// not all of it: the reports of a sink still waking are the ones that disagree.
 //
 // The loop is slow on purpose: a sound server's timing reports wander by several
 // milliseconds over seconds (PipeWire's while a large-buffer player plays), while real clock
@@ -32,6 +32,9 @@ public:
     static constexpr double kMaxCorrection = 0.0004;
     // Audio gathered after a placement before the one step.
     static constexpr double kSettleSeconds = 1.0;
+    // A disagreement up to this is steered away rather than stepped (a step is a dip or a
+    // cut in a sound already playing).
+    static constexpr double kLargestSteeredSeconds = 0.030;
     // Time constant of the smoothed error.
     static constexpr double kSmoothingSeconds = 4.0;
     // The correction absorbs the smoothed error over this long.
