@@ -16,6 +16,14 @@ struct ProcessingDeleter {
 };
 using ProcessingPtr = std::unique_ptr<webrtc::AudioProcessing, ProcessingDeleter>;
 
+// Runs one mono near-end frame through `processing` in place.
+void ProcessInPlace(webrtc::AudioProcessing& processing, const webrtc::StreamConfig& config,
+                    float* frame) {
+    const float* source[1] = {frame};
+    float* dest[1] = {frame};
+    processing.ProcessStream(source, config, config, dest);
+}
+
 // Echo removal: the adaptive filter with the extended (longer) tail and delay-agnostic mode,
 // so the filter follows the room without reported delays; moderate suppression of what the
 // filter leaves, which keeps the user's own voice while both talk.
@@ -33,9 +41,7 @@ public:
         // The reference was already placed in time (pre-delayed) by the caller.
         processing_->set_stream_delay_ms(0);
         processing_->echo_cancellation()->set_stream_drift_samples(0);
-        const float* source[1] = {frame};
-        float* dest[1] = {frame};
-        processing_->ProcessStream(source, config_, config_, dest);
+        ProcessInPlace(*processing_, config_, frame);
     }
 
 private:
@@ -49,11 +55,7 @@ public:
     WebRtcNoiseSuppressor(ProcessingPtr processing, int sampleRate)
         : processing_(std::move(processing)), config_(sampleRate, 1) {}
     int FrameSamples() const override { return static_cast<int>(config_.num_frames()); }
-    void Process(float* frame) override {
-        const float* source[1] = {frame};
-        float* dest[1] = {frame};
-        processing_->ProcessStream(source, config_, config_, dest);
-    }
+    void Process(float* frame) override { ProcessInPlace(*processing_, config_, frame); }
 
 private:
     ProcessingPtr processing_;

@@ -76,9 +76,9 @@ void TrainPlayer::Run() {
             return;
         }
     }
-    pa_sample_spec spec{PA_SAMPLE_S16LE, static_cast<uint32_t>(rate_), 2};
+    pa_sample_spec format{PA_SAMPLE_S16LE, static_cast<uint32_t>(rate_), 2};
     std::unique_ptr<pa_stream, StreamFree> stream(
-        pa_stream_new(context.get(), "click train", &spec, nullptr));
+        pa_stream_new(context.get(), "click train", &format, nullptr));
     pa_buffer_attr attr{};
     std::memset(&attr, 0xff, sizeof attr);
     attr.tlength = static_cast<uint32_t>(static_cast<int64_t>(rate_) * 4 * latencyMs_ / 1000);
