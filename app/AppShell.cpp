@@ -424,7 +424,6 @@ void AppShell::ApplyMoreSettings() {
     if (engine_) {
         engine_->SetSplit(settings_.split);
         engine_->SetSplitMinutes(settings_.splitMinutes);
-        engine_->SetInputDevice(micDevice_);
     }
     choices_->SetTrackChoices(settings_.tracks, settings_.stereoSplit);
     choices_->SetSoundChoices(settings_.echoCancel, settings_.levelSides, settings_.noiseReduce);
@@ -455,7 +454,6 @@ bool AppShell::RunSettingsDialog() {
     dialog.autoRun = settings_.autoRun;
     dialog.split = settings_.split;
     dialog.splitMinutes = settings_.splitMinutes;
-    dialog.micDevice = micDevice_;
     dialog.micSource = settings_.micSource;
     dialog.hotkeysByDesktop = hotkeys_->ByDesktop();
     dialog.takenHotkeys = hotkeys_->TakenIds();
@@ -479,7 +477,6 @@ bool AppShell::RunSettingsDialog() {
     settings_.flow = dialog.flow;
     settings_.flowing = dialog.flowing;
     settings_.autoRun = dialog.autoRun;
-    micDevice_ = dialog.micDevice;
     settings_.micSource = dialog.micSource;
     settings_.splitMinutes = dialog.splitMinutes;
     settings_.split = dialog.split;

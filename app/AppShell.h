@@ -110,7 +110,6 @@ private:
     // The program's choices (config.ini, section "Settings"), the one copy the program and
     // its dialogs read and change; the next recording's choices live in choices_.
     AppSettings settings_;
-    int micDevice_ = -1; // chosen input device; -1 the default, not stored
     std::unique_ptr<RecordingChoices> choices_;
     std::unique_ptr<CMainDlg> window_;
     GlobalHotkeys* hotkeys_ = nullptr;     // child

@@ -2,8 +2,6 @@
 
 #include "common/CLogFileEx.h"
 #include "engine/DeviceDiscovery.h"
-#include "engine/PaLibrary.h"
-#include "engine/PaLock.h"
 
 #include <QDir>
 #include <QFile>
@@ -92,59 +90,39 @@ QString EncoderFacts(const RecordParams& params) {
         .arg(params.bitrateValue);
 }
 
-QString PaDeviceText(int device) {
-    if (device < 0) {
-        return QStringLiteral("none");
-    }
-    const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
-    if (info == nullptr) {
-        return QStringLiteral("#%1 (unknown to PortAudio)").arg(device);
-    }
-    return QStringLiteral("#%1 \"%2\" (%3 input channels, %4 Hz)")
-        .arg(device)
-        .arg(QString::fromLocal8Bit(info->name))
-        .arg(info->maxInputChannels)
-        .arg(info->defaultSampleRate);
+QString SourceText(const PulseSourceInfo& source) {
+    return QStringLiteral("\"%1\" \"%2\" (%3 Hz, %4 channel(s))")
+        .arg(QString::fromStdString(source.name), QString::fromStdString(source.description))
+        .arg(source.sampleRate)
+        .arg(source.channels);
 }
 
 QString DeviceFacts(const DiscoveredDevices* devices) {
     QStringList facts;
-    const PaLibrary library; // device names need an initialised PortAudio
-    // The engine's worker may use PortAudio at the same time.
-    const PaLock lock;
-    facts << QStringLiteral("PortAudio %1: %2")
-                 .arg(QString::fromLatin1(Pa_GetVersionText()),
-                      QString::fromLocal8Bit(Pa_GetErrorText(library.Error())));
-    if (library.Ok()) {
-        facts << QStringLiteral("%1 devices, default input %2")
-                     .arg(Pa_GetDeviceCount())
-                     .arg(PaDeviceText(Pa_GetDefaultInputDevice()));
-    }
     if (devices == nullptr) {
         facts << QStringLiteral("no devices were looked up");
         return facts.join(QStringLiteral("; "));
     }
-    if (library.Ok()) {
-        facts << QStringLiteral("microphone %1").arg(PaDeviceText(devices->inputDevice));
-        if (devices->wasapiInputDevice != devices->inputDevice) {
-            facts << QStringLiteral("default microphone %1")
-                         .arg(PaDeviceText(devices->wasapiInputDevice));
-        }
-        if (devices->loopbackDevice >= 0) {
-            facts << QStringLiteral("loopback %1").arg(PaDeviceText(devices->loopbackDevice));
-        }
+    const QByteArray server = qgetenv("PULSE_SERVER");
+    const QString serverText =
+        server.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(server));
+    if (devices->serverSource) {
+        facts << QStringLiteral("microphone from %1").arg(SourceText(*devices->serverSource));
+    } else {
+        facts << QStringLiteral("no microphone: the sound server%1 gave no source").arg(serverText);
+    }
+    if (devices->RequestedSourceGone()) {
+        facts << QStringLiteral("the chosen source \"%1\" is gone; the default source stands in")
+                     .arg(QString::fromStdString(devices->requestedSource));
     }
     if (devices->monitor) {
         facts << QStringLiteral("system sound from \"%1\" (%2 Hz, %3 channel(s))")
                      .arg(QString::fromStdString(devices->monitor->name))
                      .arg(devices->monitor->sampleRate)
                      .arg(devices->monitor->channels);
-    } else if (devices->loopbackDevice < 0) {
-        const QByteArray server = qgetenv("PULSE_SERVER");
+    } else {
         facts << QStringLiteral("no system sound: the sound server%1 gave no default sink monitor")
-                     .arg(server.isEmpty()
-                              ? QString()
-                              : QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(server)));
+                     .arg(serverText);
     }
     return facts.join(QStringLiteral("; "));
 }

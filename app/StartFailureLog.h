@@ -1,8 +1,8 @@
 #pragma once
 // The record written to the program's log when a recording cannot start, so that the prompt
 // "启动失败，请联系客服！" (or a missing-device prompt) can be explained afterwards: what was
-// asked for, what the output folder and FFmpeg offered, and which devices PortAudio and the
-// sound server reported.
+// asked for, what the output folder and FFmpeg offered, and which sources the sound server
+// reported.
 #include "engine/RecordTypes.h"
 
 #include <QString>

@@ -25,9 +25,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-# Appended to what dpkg-shlibdeps finds: the microphone is read through ALSA's PulseAudio
-# plug-in (PortAudio's ALSA default device), and Qt loads its SVG icon engine as a plug-in.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libasound2-plugins, libqt6svg6")
+# Appended to what dpkg-shlibdeps finds: Qt loads its SVG icon engine as a plug-in.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6")
 # A sound server to record from, and a font for the Chinese names the program gives its export
 # folder and recordings, which show in every language.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pulseaudio | pipewire-pulse, fonts-noto-cjk")

@@ -18,7 +18,7 @@ class CaptureContext;
 
 // Which capture devices exist for the next recording.
 struct FoundDevices {
-    bool microphone = false; // the microphone (the chosen input device, or the default one)
+    bool microphone = false; // the microphone (the chosen source, or the default one)
     bool loopback = false;   // the system sound (loopback / monitor of the default output)
 };
 
@@ -27,8 +27,7 @@ public:
     virtual ~ICaptureDevices() = default;
 
     // Looks up the devices for a recording (once per recording, before Open).
-    // inputDevice: the chosen microphone device index, -1 for the default input.
-    virtual FoundDevices Discover(int inputDevice) = 0;
+    virtual FoundDevices Discover() = 0;
 
     // Opens, without starting, the streams of `source`: the microphone's (for Microphone and
     // Both), whose callback calls OnCapture(context, CaptureLane::Microphone, ...), and the

@@ -32,7 +32,7 @@ bool PcmCaptureInput::Push(CaptureLane lane, const int16_t* samples, int frames,
     return true;
 }
 
-FoundDevices PcmCaptureInput::Discover(int /*inputDevice*/) {
+FoundDevices PcmCaptureInput::Discover() {
     std::lock_guard<std::mutex> guard(lock_);
     return FoundDevices{microphonePresent_, loopbackPresent_};
 }

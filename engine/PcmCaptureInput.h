@@ -43,7 +43,7 @@ public:
     int Channels() const { return channels_; }
     int SampleRate() const { return sampleRate_; }
 
-    FoundDevices Discover(int inputDevice) override;
+    FoundDevices Discover() override;
     bool Open(RecordSource source, CaptureContext& context) override;
     void Start() override;
     void Stop() override;

@@ -47,7 +47,7 @@ bool PulseCaptureDevices::OpenSystem(const PulseSourceInfo& monitor) {
                         this);
 }
 
-FoundDevices PulseCaptureDevices::Discover(int /*inputDevice*/) {
+FoundDevices PulseCaptureDevices::Discover() {
     CloseStreams();
     devices_ = DiscoveredDevices{};
     FoundDevices found;
@@ -63,6 +63,7 @@ FoundDevices PulseCaptureDevices::Discover(int /*inputDevice*/) {
     devices_.monitor = server.DefaultSinkMonitor(kServerTimeoutMs);
     std::optional<PulseSourceInfo> chosenSource =
         chosen.empty() ? std::nullopt : server.SourceNamed(chosen, kServerTimeoutMs);
+    devices_.requestedSource = chosen;
     if (chosenSource) {
         devices_.microphoneSource = chosenSource->name;
         devices_.serverSource = std::move(chosenSource);

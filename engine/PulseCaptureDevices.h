@@ -8,16 +8,16 @@
 // captured buffer goes to OnCapture of the recording's CaptureContext, in its lane.
 //
 // A stream whose device or server goes away in the middle of a recording is replaced by
-// silence at its own pace (PaStandIn), so the other source is still recorded, the clock
+// silence at its own pace (CaptureStandIn), so the other source is still recorded, the clock
 // keeps going and Stop finishes the file with everything captured; every couple of seconds
 // the stream is opened again (on a new connection when the server itself went away).
 //
 // Threads: Record serialises every operation (see ICaptureDevices). The callbacks run on the
 // connection's loop thread and the stand-in's thread; none of them allocates or waits on
 // anything but a FIFO's lock.
+#include "engine/CaptureStandIn.h"
 #include "engine/DeviceDiscovery.h"
 #include "engine/ICaptureDevices.h"
-#include "engine/PaStandIn.h"
 #include "engine/PulseAppCapture.h"
 #include "engine/PulseCaptureStream.h"
 #include "engine/PulseConnection.h"
@@ -53,9 +53,8 @@ public:
     PulseCaptureDevices(const PulseCaptureDevices&) = delete;
     PulseCaptureDevices& operator=(const PulseCaptureDevices&) = delete;
 
-    // `inputDevice` (a device index of other platforms' capture libraries) is not used: the
-    // microphone is chosen by its source name.
-    FoundDevices Discover(int inputDevice) override;
+    // The microphone is the source named by SetMicrophoneSource, or the default source.
+    FoundDevices Discover() override;
     // The sound server's source the microphone is read from, by its name (kept across
     // re-plugging, where the server's index changes); empty for the server's default source.
     // A name the server does not have at the start of a recording gives the default source.
@@ -141,5 +140,5 @@ private:
     std::atomic<bool> microphoneGone_{false}; // closed after its loss, not yet reopened
     std::atomic<bool> systemGone_{false};
     // Declared last: its thread ends before the streams and the context go.
-    PaStandIn standIn_;
+    CaptureStandIn standIn_;
 };

@@ -1,7 +1,7 @@
 #pragma once
 // Owns one libpulse record stream on a PulseContext (which must outlive it) and hands the
 // captured audio on in buffers of a fixed number of frames of interleaved signed 16-bit
-// samples, the way a PortAudio callback receives them.
+// samples, the way an audio library's capture callback receives them.
 // Thread: Open/Start/Stop/Close on the controlling thread; the delivery function runs on
 // the loop's thread and must neither allocate nor wait on anything but its own short locks.
 #include "engine/PulseContext.h"

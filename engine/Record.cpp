@@ -86,10 +86,6 @@ const ICaptureClock& Record::Clock() const {
     return clock != nullptr ? *clock : MonotonicClock::Instance();
 }
 
-void Record::SetInputDevice(int deviceIndex) {
-    inputDevice_ = deviceIndex;
-}
-
 void Record::ArmAutoStop(double seconds) {
     autoStopSeconds_ = seconds;
     autoStopArmed_ = true;
@@ -165,7 +161,7 @@ StartResult Record::Start() {
     {
         std::lock_guard<std::mutex> guard(deviceLock_);
         if (devices_ != nullptr) {
-            found = devices_->Discover(inputDevice_);
+            found = devices_->Discover();
         }
     }
     const StartResult devicesFound = CheckDevices(found);

@@ -51,8 +51,6 @@ public:
     // The clock that capture times are read on (nullptr: the system's monotonic clock); not
     // owned, must outlive every recording.
     void SetClock(const ICaptureClock* clock);
-    // The chosen microphone device (-1: the default input device).
-    void SetInputDevice(int deviceIndex);
     // The recording ends by itself once `seconds` of audio are encoded.
     void ArmAutoStop(double seconds);
 
@@ -186,7 +184,6 @@ private:
 
     RecordParams params_;       // as set; copied into activeParams_ by Start
     RecordParams activeParams_; // of the running recording (read by the worker)
-    int inputDevice_ = -1;
     int splitCounter_ = 0;
     std::atomic<bool> splitEnabled_{false};
     std::atomic<double> splitSeconds_{60.0};

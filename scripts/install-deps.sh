@@ -5,10 +5,10 @@ set -eu
 PACKAGES="build-essential cmake ninja-build pkg-config git clang-format
 qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-tools-dev-tools qt6-l10n-tools libqt6svg6 qt6-qpa-plugins
 libavformat-dev libavcodec-dev libavfilter-dev libswresample-dev libavutil-dev ffmpeg
-portaudio19-dev libpulse-dev libwebrtc-audio-processing-dev libebur128-dev espeak-ng
+libpulse-dev libwebrtc-audio-processing-dev libebur128-dev espeak-ng
 libx11-dev libxcb1-dev libxcb-keysyms1-dev libgl-dev
 libgtest-dev libgmock-dev googletest libbenchmark-dev
-pulseaudio pulseaudio-utils libasound2-plugins pipewire pipewire-pulse wireplumber alsa-utils xvfb xdotool trayer x11-utils xauth
+pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber xvfb xdotool trayer x11-utils xauth
 fonts-noto-cjk sox dbus dbus-x11 time desktop-file-utils ccache
 qt6-tools-dev dpkg-dev appstream man-db file
 gstreamer1.0-tools gstreamer1.0-plugins-base-apps gstreamer1.0-plugins-good gstreamer1.0-libav python3-mutagen"

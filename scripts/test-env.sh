@@ -4,7 +4,6 @@
 #     "speakers" (default sink; its monitor is the system sound) and "micsink"
 #     (its monitor is the default source, i.e. the microphone), left idle and suspended
 #     when idle, as a desktop's sinks are;
-#   - ALSA's default device routed to that server, so PortAudio reaches it;
 #   - Xvfb on a free display, a session D-Bus and a tray host (trayer);
 #   - temporary HOME, XDG_DATA_HOME, XDG_CONFIG_HOME, XDG_RUNTIME_DIR;
 #   - when mounting is allowed (root), four 4 MiB tmpfs in the folder $SONAVERK_TEST_TMPFS_POOL,
@@ -97,12 +96,6 @@ fi
 # blocks and is suspended when idle (module-suspend-on-idle here, WirePlumber's timeout under
 # PipeWire); with only large-buffer players it renders up to two seconds ahead. Tests that
 # need a sink on a short period play their own low-latency stream into it.
-
-# ALSA "default" goes to the sound server, for PortAudio.
-cat > "$HOME/.asoundrc" <<ALSA
-pcm.!default { type pulse }
-ctl.!default { type pulse }
-ALSA
 
 # --- X display, session bus, tray host ---------------------------------------
 exec 5>"$ROOT/display"

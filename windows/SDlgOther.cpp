@@ -20,9 +20,6 @@
 
 namespace {
 
-// Item data role holding the sound server's source name of a microphone entry.
-constexpr int kSourceNameRole = Qt::UserRole + 1;
-
 std::function<void(SDlgOther&)>& TestDriver() {
     static std::function<void(SDlgOther&)> driver;
     return driver;
@@ -195,34 +192,22 @@ void SDlgOther::ShowHotkeyMode(SHotKeyCtrl* const (&controls)[3]) {
 }
 
 void SDlgOther::FillDevices() {
-    const InputDeviceChoices snapshot = ListInputDevices();
-    if (micDevice == -1) {
-        micDevice = snapshot.defaultInput;
-    }
+    const std::vector<InputDeviceChoice> sources = ListInputDevices();
     const QSignalBlocker blocker(ui_->dec_cb);
-    for (const InputDeviceChoice& device : snapshot.devices) {
-        // The server's descriptions are UTF-8; PortAudio's names the system's narrow set.
-        ui_->dec_cb->addItem(snapshot.serverSources ? QString::fromStdString(device.name)
-                                                    : QString::fromLocal8Bit(device.name.c_str()),
-                             device.deviceIndex);
-        ui_->dec_cb->setItemData(ui_->dec_cb->count() - 1,
-                                 QString::fromStdString(device.sourceName), kSourceNameRole);
+    for (const InputDeviceChoice& source : sources) {
+        // Each entry carries its source's name, the microphone's one identity.
+        ui_->dec_cb->addItem(QString::fromStdString(source.description),
+                             QString::fromStdString(source.sourceName));
     }
-    int selected = -1;
-    if (snapshot.serverSources) {
-        // The chosen source by its name; the server's default (listed first) otherwise.
-        selected = micSource.isEmpty() ? -1 : ui_->dec_cb->findData(micSource, kSourceNameRole);
-        if (selected < 0 && !snapshot.devices.empty()) {
-            selected = 0;
-        }
-    } else {
-        selected = ui_->dec_cb->findData(micDevice);
+    // The chosen source by its name; the server's default (listed first) otherwise.
+    int selected = micSource.isEmpty() ? -1 : ui_->dec_cb->findData(micSource);
+    if (selected < 0 && !sources.empty()) {
+        selected = 0;
     }
     ui_->dec_cb->setCurrentIndex(selected);
     connect(ui_->dec_cb, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index >= 0) {
-            micDevice = ui_->dec_cb->itemData(index).toInt();
-            micSource = ui_->dec_cb->itemData(index, kSourceNameRole).toString();
+            micSource = ui_->dec_cb->itemData(index).toString();
         }
     });
 }

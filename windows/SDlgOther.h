@@ -38,7 +38,6 @@ public:
     bool autoRun = false;      // start with login ("auto")
     bool split = false;        // split recordings ("split")
     double splitMinutes = 5.0; // "TimeThr"
-    int micDevice = -1;        // PortAudio device index, -1 for none chosen
     // The sound server's source chosen for the microphone, empty for the server's default.
     // It changes only when the user picks an entry, so a choice that is unplugged while the
     // dialog is open is kept.

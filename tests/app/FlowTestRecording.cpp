@@ -6,6 +6,7 @@
 #include "app/CSettingsStore.h"
 #include "app/LevelMeter.h"
 #include "app/RecordingController.h"
+#include "common/CFileIni.h"
 #include "engine/Record.h"
 #include "library/MainAdapter.h"
 #include "library/RecordingEntry.h"
@@ -21,6 +22,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -269,6 +271,14 @@ TEST_F(FlowRecordingTest, StartFailuresShowTheirPromptsAndLeaveTheWindowIdle) {
     ASSERT_EQ(pulse->Pactl("set-default-source mic"), 0);
     ASSERT_TRUE(pulse->UnloadSink("speakers"));
     ASSERT_TRUE(pulse->UnloadSink("micsink"));
+    {
+        // The microphone chosen earlier has been unplugged since.
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(CSettingsStore::SettingsFile()).absolutePath()));
+        CFileIni ini;
+        ini.SetFile(CSettingsStore::SettingsFile().toStdWString());
+        ini.SetSection(L"Settings");
+        ASSERT_TRUE(ini.SetString(L"micsource", L"unplugged_mic"));
+    }
     OpenWindow();
     const struct {
         int source;
@@ -320,6 +330,11 @@ TEST_F(FlowRecordingTest, StartFailuresShowTheirPromptsAndLeaveTheWindowIdle) {
     EXPECT_EQ(text.count(QStringLiteral("[Date ")), 3);
     EXPECT_TRUE(text.contains(QStringLiteral("Start returned NoSpeaker")));
     EXPECT_TRUE(text.contains(QStringLiteral("no system sound")));
+    // The chosen microphone that is gone gave way to the default source, and the record says so.
+    EXPECT_TRUE(text.contains(QStringLiteral(
+        "the chosen source \"unplugged_mic\" is gone; the default source stands in")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("microphone from \"mic\""))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Start returned OutputFailed")));
 }
 

@@ -40,10 +40,16 @@ foreach(field_value "Package=sonaverk" "Version=${VERSION}" "Architecture=${arch
 endforeach()
 run(dpkg-deb -f "${deb}" Depends)
 string(STRIP "${out}" depends)
-foreach(dep libasound2-plugins libqt6svg6 libqt6widgets6 libqt6network6 libqt6dbus6 libavcodec
-            libavformat libswresample libportaudio2 libpulse0 libx11-6 libc6 libstdc\\+\\+6)
+foreach(dep libqt6svg6 libqt6widgets6 libqt6network6 libqt6dbus6 libavcodec
+            libavformat libswresample libpulse0 libx11-6 libc6 libstdc\\+\\+6)
   if(NOT depends MATCHES "(^|[ ,])${dep}[0-9]*( |,|$)")
     message(FATAL_ERROR "Depends lacks ${dep}: ${depends}")
+  endif()
+endforeach()
+# Sound goes through libpulse alone: no other audio library, and no ALSA plug-in.
+foreach(dep libportaudio libasound2-plugins)
+  if(depends MATCHES "(^|[ ,])${dep}")
+    message(FATAL_ERROR "Depends names ${dep}: ${depends}")
   endif()
 endforeach()
 run(dpkg-deb -f "${deb}" Maintainer Description)

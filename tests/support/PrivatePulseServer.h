@@ -4,9 +4,8 @@
 // which play tones, change the default sink, unload sinks or stop the server never disturb another
 // test running at the same time. It is laid out as the test environment's server: null sinks
 // "speakers" (the default sink; its monitor is the system sound) and "micsink" (its monitor is the
-// default source, the microphone). While it runs, PULSE_SERVER points at it, so libpulse,
-// libpulse-simple and PortAudio's ALSA "default"/"pulse" devices reach it. Make one before any
-// audio thread.
+// default source, the microphone). While it runs, PULSE_SERVER points at it, so libpulse and
+// libpulse-simple reach it. Make one before any audio thread.
 //
 // Its sinks behave as a desktop's do: nothing keeps them busy. An idle null sink renders in
 // long blocks and is suspended after a few seconds (PulseAudio's module-suspend-on-idle,

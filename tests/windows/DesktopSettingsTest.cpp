@@ -190,22 +190,20 @@ TEST_F(DesktopSettingsTest, DeviceListHoldsTheServersSourcesWithTheDefaultFirst)
     ASSERT_TRUE(server.PlugHeadset());
 
     SDlgOther dialog(nullptr, hotkeys);
-    dialog.micDevice = -1;
     RunWith(dialog, [&](SDlgOther& d) {
         auto* list = Control<QComboBox>(d, "dec_cb");
         EXPECT_EQ(ItemTexts(list), (QStringList{QStringLiteral("Monitor of micsink"),
                                                 QStringLiteral("USB headset")}));
         ASSERT_EQ(list->currentIndex(), 0);
-        EXPECT_GE(d.micDevice, 0); // the PortAudio device that reads the sound server
-        EXPECT_EQ(list->currentData().toInt(), d.micDevice);
+        // Each entry is its source, by name.
+        EXPECT_EQ(list->currentData().toString(), QStringLiteral("micsink.monitor"));
+        EXPECT_EQ(list->itemData(1).toString(), QStringLiteral("headset_mic"));
         list->setCurrentIndex(1);
         QTest::mouseClick(Control<QPushButton>(d, "btn_ok"), Qt::LeftButton);
     });
     EXPECT_EQ(dialog.micSource, QStringLiteral("headset_mic"));
-    EXPECT_GE(dialog.micDevice, 0);
 
     SDlgOther again(nullptr, hotkeys);
-    again.micDevice = dialog.micDevice;
     again.micSource = QStringLiteral("headset_mic");
     RunWith(again, [&](SDlgOther& d) {
         EXPECT_EQ(Control<QComboBox>(d, "dec_cb")->currentText(), QStringLiteral("USB headset"));

@@ -3,11 +3,10 @@
 // and forth (the server's answers about the new default sink and the moves of our stream run
 // on the sound server connection's own thread), and the device list read on one thread while
 // recordings stop by themselves on another (which closes their capture on the engine's
-// worker). Under the sanitizer build any touch of a stream, a connection or PortAudio's device
-// tables that is being torn down shows up as an error.
+// worker). Under the sanitizer build any touch of a stream or a connection that is being torn down
+// shows up as an error.
 #include "engine/DeviceDiscovery.h"
-#include "engine/PaLibrary.h"
-#include "engine/PaLock.h"
+#include "engine/InputDeviceList.h"
 #include "engine/PulseConnection.h"
 #include "engine/PulseMonitorCapture.h"
 #include "tests/engine/capture/LiveRecording.h"
@@ -160,24 +159,10 @@ TEST(CaptureShutdownRaceTest, DevicesAreListedWhileRecordingsStopByThemselves) {
     std::atomic<int> listings{0};
     std::thread lister([&] {
         while (!quit.load()) {
-            const PaLibrary library;
-            if (!library.Ok()) {
-                continue;
-            }
-            int inputs = 0;
-            {
-                const PaLock lock;
-                const int count = Pa_GetDeviceCount();
-                for (int device = 0; device < count; ++device) {
-                    const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
-                    if (info != nullptr && info->name != nullptr && info->maxInputChannels > 0) {
-                        ++inputs;
-                    }
-                }
-            }
+            int inputs = static_cast<int>(ListInputDevices().size());
             if (listings % 8 == 0) {
-                const DiscoveredDevices found = DeviceDiscovery::Discover(-1);
-                inputs += DeviceDiscovery::IsInputDevice(found.inputDevice) ? 1 : 0;
+                const DiscoveredDevices found = DeviceDiscovery::Discover();
+                inputs += found.serverSource.has_value() ? 1 : 0;
             }
             if (inputs > 0) {
                 ++listings;

@@ -15,17 +15,17 @@
 #include <thread>
 #include <vector>
 
-class PaStandIn {
+class CaptureStandIn {
 public:
     static constexpr int kLanes = 2;
     // `captureTimeNs`: the time on MonotonicClock the silence stands for.
     using DeliverFn = void (*)(void* user, const int16_t* samples, unsigned long frames,
                                int64_t captureTimeNs);
 
-    PaStandIn() = default;
-    ~PaStandIn();
-    PaStandIn(const PaStandIn&) = delete;
-    PaStandIn& operator=(const PaStandIn&) = delete;
+    CaptureStandIn() = default;
+    ~CaptureStandIn();
+    CaptureStandIn(const CaptureStandIn&) = delete;
+    CaptureStandIn& operator=(const CaptureStandIn&) = delete;
 
     // How often a lost stream is opened again.
     static constexpr std::chrono::milliseconds kReconnectPeriod{2000};

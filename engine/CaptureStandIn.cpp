@@ -1,4 +1,4 @@
-#include "engine/PaStandIn.h"
+#include "engine/CaptureStandIn.h"
 
 #include <pthread.h>
 
@@ -8,13 +8,13 @@ constexpr std::chrono::milliseconds kWatchPeriod{50};
 constexpr std::chrono::milliseconds kFeedPeriod{10};
 } // namespace
 
-PaStandIn::~PaStandIn() {
+CaptureStandIn::~CaptureStandIn() {
     Shutdown();
 }
 
-void PaStandIn::Configure(int lane, int sampleRate, int channels, unsigned long framesPerBuffer,
-                          DeliverFn deliver, void* user, std::function<bool()> isLost,
-                          std::function<bool()> reconnect) {
+void CaptureStandIn::Configure(int lane, int sampleRate, int channels,
+                               unsigned long framesPerBuffer, DeliverFn deliver, void* user,
+                               std::function<bool()> isLost, std::function<bool()> reconnect) {
     if (lane < 0 || lane >= kLanes || sampleRate <= 0 || channels <= 0 || framesPerBuffer == 0) {
         return;
     }
@@ -31,7 +31,7 @@ void PaStandIn::Configure(int lane, int sampleRate, int channels, unsigned long 
     target.standingIn = false;
 }
 
-void PaStandIn::Launch() {
+void CaptureStandIn::Launch() {
     if (thread_.joinable()) {
         return;
     }
@@ -44,7 +44,7 @@ void PaStandIn::Launch() {
     pthread_setname_np(thread_.native_handle(), "sv-standin");
 }
 
-void PaStandIn::Start() {
+void CaptureStandIn::Start() {
     std::lock_guard<std::mutex> guard(lock_);
     running_ = true;
     // A stream still lost after a pause is stood in for from now on, not for the pause.
@@ -53,12 +53,12 @@ void PaStandIn::Start() {
     }
 }
 
-void PaStandIn::Stop() {
+void CaptureStandIn::Stop() {
     std::lock_guard<std::mutex> guard(lock_);
     running_ = false;
 }
 
-void PaStandIn::Shutdown() {
+void CaptureStandIn::Shutdown() {
     {
         std::lock_guard<std::mutex> guard(lock_);
         quit_ = true;
@@ -74,7 +74,7 @@ void PaStandIn::Shutdown() {
     }
 }
 
-void PaStandIn::Run() {
+void CaptureStandIn::Run() {
     std::unique_lock<std::mutex> guard(lock_);
     bool feeding = false;
     while (!quit_) {
@@ -93,7 +93,7 @@ void PaStandIn::Run() {
     }
 }
 
-void PaStandIn::FeedLocked(Lane& lane, Clock::time_point now) {
+void CaptureStandIn::FeedLocked(Lane& lane, Clock::time_point now) {
     if (!lane.isLost || !lane.isLost()) {
         lane.standingIn = false;
         return;
