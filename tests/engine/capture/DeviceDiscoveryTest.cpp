@@ -46,9 +46,27 @@ TEST(DeviceDiscoveryTest, NoSinkMeansNoSystemSound) {
     ASSERT_TRUE(server.Ok());
     ASSERT_TRUE(server.UnloadSink("speakers"));
     ASSERT_TRUE(server.UnloadSink("micsink"));
+    // PipeWire puts a dummy output of its own in place of the last sink that goes away; the
+    // system sound is then that output's monitor, like any other sink's. PulseAudio leaves
+    // none.
+    std::string left = server.PactlOutput("list short sinks");
+    while (!left.empty() && (left.back() == '\n' || left.back() == ' ')) {
+        left.pop_back();
+    }
     PulseCaptureDevices devices;
-    EXPECT_FALSE(devices.Discover().loopback);
-    EXPECT_FALSE(devices.Devices().monitor.has_value());
+    const bool found = devices.Discover().loopback;
+    if (left.empty()) {
+        EXPECT_FALSE(found);
+        EXPECT_FALSE(devices.Devices().monitor.has_value());
+    } else {
+        ASSERT_EQ(left.find('\n'), std::string::npos) << left;
+        ASSERT_TRUE(found) << left;
+        ASSERT_TRUE(devices.Devices().monitor.has_value());
+        EXPECT_NE(left.find(devices.Devices().monitor->name.substr(
+                      0, devices.Devices().monitor->name.size() - std::string(".monitor").size())),
+                  std::string::npos)
+            << left;
+    }
 }
 
 TEST(DeviceDiscoveryTest, NoServerMeansNoSystemSound) {
