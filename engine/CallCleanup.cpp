@@ -79,6 +79,7 @@ bool CallCleanup::Prepare(const CallCleanupOptions& options, int sampleRate, int
     systemOut_.assign(blockSamples, 0.0f);
     micBlock_.resize(blockSamples);
     systemBlock_.resize(blockSamples);
+    echoBlock_.resize(canceller_ ? blockSamples : 0);
     micMono_.resize(static_cast<size_t>(block_));
     systemMono_.resize(static_cast<size_t>(block_));
     cancelled_.resize(static_cast<size_t>(block_));
@@ -96,6 +97,7 @@ void CallCleanup::Release() {
     systemLeveller_.reset();
     micIn_.clear();
     systemIn_.clear();
+    echoIn_.clear();
     micOut_.clear();
     systemOut_.clear();
     referenceRing_.clear();
@@ -106,19 +108,27 @@ int CallCleanup::EchoDelayMs() const {
     return finder_ && finder_->DelayMs() ? *finder_->DelayMs() : -1;
 }
 
-void CallCleanup::Process(int16_t* microphone, int16_t* system, int frames) {
+void CallCleanup::Process(int16_t* microphone, int16_t* system, int frames,
+                          const int16_t* reference) {
     if (!active_ || frames <= 0) {
         return;
     }
     const size_t count = static_cast<size_t>(frames) * channels_;
     AppendSamples(micIn_, microphone, count);
     AppendSamples(systemIn_, system, count);
+    if (canceller_) {
+        AppendSamples(echoIn_, reference != nullptr ? reference : system, count);
+    }
     const size_t blockSamples = static_cast<size_t>(block_) * channels_;
     while (micIn_.size() >= blockSamples) {
         std::copy_n(micIn_.begin(), blockSamples, micBlock_.begin());
         std::copy_n(systemIn_.begin(), blockSamples, systemBlock_.begin());
         micIn_.erase(micIn_.begin(), micIn_.begin() + static_cast<long>(blockSamples));
         systemIn_.erase(systemIn_.begin(), systemIn_.begin() + static_cast<long>(blockSamples));
+        if (canceller_) {
+            std::copy_n(echoIn_.begin(), blockSamples, echoBlock_.begin());
+            echoIn_.erase(echoIn_.begin(), echoIn_.begin() + static_cast<long>(blockSamples));
+        }
         ProcessBlock();
         micOut_.insert(micOut_.end(), micBlock_.begin(), micBlock_.end());
         systemOut_.insert(systemOut_.end(), systemBlock_.begin(), systemBlock_.end());
@@ -173,7 +183,7 @@ void CallCleanup::ProcessBlock() {
 
 void CallCleanup::CleanMicrophone(float* mono) {
     if (canceller_) {
-        DownMix(systemBlock_.data(), block_, channels_, systemMono_.data());
+        DownMix(echoBlock_.data(), block_, channels_, systemMono_.data());
         finder_->Push(mono, systemMono_.data(), block_);
         // The reference is the system sound placed shortly before where the echo was found,
         // so the canceller's filter covers the room's response from its start.

@@ -1,7 +1,7 @@
 #pragma once
 // The call's sound clean-up between the aligned lanes and the mixer, on the engine's worker:
-// echo of the system sound taken out of the microphone (the system lane, as captured, is the
-// reference), mains hum and steady noise taken out of the microphone, and each side's speech
+// echo of the system sound taken out of the microphone (the whole system sound, as captured,
+// is the reference), mains hum and steady noise taken out of the microphone, and each side's speech
 // led to one loudness. The microphone side's result is what the mix and the microphone's
 // track file take; the system side is changed only by the levelling.
 //
@@ -43,9 +43,12 @@ public:
 
     // One span of `frames` frames. `microphone`: the microphone side, cleaned in place (nullptr
     // when not recorded). `system`: the system side as captured, levelled in place when it is
-    // recorded and levelling is on; when it is not recorded, the reference alone (or nullptr
-    // when there is none).
-    void Process(int16_t* microphone, int16_t* system, int frames);
+    // recorded and levelling is on (nullptr when not recorded). `reference`: the echo
+    // canceller's reference when `system` is not it (the system side holds chosen applications
+    // alone, or is not recorded); nullptr when `system` is the reference, or when there is none
+    // (both nullptr).
+    void Process(int16_t* microphone, int16_t* system, int frames,
+                 const int16_t* reference = nullptr);
     // How many frames the stage holds back (0 while inactive).
     int HeldFrames() const { return active_ ? block_ : 0; }
     // At the end: hands out the HeldFrames() frames still held, into `microphone` and `system`
@@ -73,10 +76,12 @@ private:
     std::unique_ptr<NoiseSuppressor> noise_;
     std::unique_ptr<SideLeveller> micLeveller_;
     std::unique_ptr<SideLeveller> systemLeveller_;
-    // Samples waiting for a whole block, and processed samples waiting to be handed out.
-    std::vector<float> micIn_, systemIn_, micOut_, systemOut_;
+    // Samples waiting for a whole block (echoIn_: the canceller's reference), and processed
+    // samples waiting to be handed out.
+    std::vector<float> micIn_, systemIn_, echoIn_, micOut_, systemOut_;
     // Scratch for one block.
-    std::vector<float> micBlock_, systemBlock_, micMono_, systemMono_, cancelled_, reference_;
+    std::vector<float> micBlock_, systemBlock_, echoBlock_, micMono_, systemMono_, cancelled_,
+        reference_;
     // The system sound's recent past (mono), a ring, for the delayed reference.
     std::vector<float> referenceRing_;
     size_t ringPos_ = 0;

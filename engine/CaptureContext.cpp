@@ -7,7 +7,10 @@ bool CaptureContext::PrepareBuffers(const AVChannelLayout& encoderLayout, int en
     const int channels = encoderLayout.nb_channels;
     const int maxFrames = kFifoMaxSeconds * encoderRate;
     timeline.Begin(0, encoderRate);
-    for (CaptureLaneState* lane : {&microphone, &system}) {
+    for (CaptureLaneState* lane : {&microphone, &system, &reference}) {
+        if (lane == &reference && !wantsReference) {
+            continue;
+        }
         lane->steering.Reset();
         if (!lane->fifo.Allocate(channels, kFifoFrames, maxFrames,
                                  CaptureConverter::kCapacityFrames) ||
@@ -31,14 +34,14 @@ bool CaptureContext::PrepareInput(CaptureLane lane, int channels, int sampleRate
 }
 
 void CaptureContext::FlushConverters() {
-    for (CaptureLaneState* lane : {&microphone, &system}) {
+    for (CaptureLaneState* lane : {&microphone, &system, &reference}) {
         lane->converter.Flush([lane](const int16_t* out, int n) { lane->fifo.Write(out, n); });
     }
     workerWake.Notify();
 }
 
 void CaptureContext::ReleaseBuffers() {
-    for (CaptureLaneState* lane : {&microphone, &system}) {
+    for (CaptureLaneState* lane : {&microphone, &system, &reference}) {
         lane->fifo.Release();
         lane->converter.Release();
         lane->channels = 0;

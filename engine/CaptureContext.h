@@ -26,7 +26,10 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 }
 
-enum class CaptureLane { Microphone, System };
+// Microphone and System are the recorded sides. Reference is the whole system sound, read
+// only as the echo canceller's reference when the System lane does not hold it (it holds the
+// chosen applications alone, or the system sound is not recorded); it is never written.
+enum class CaptureLane { Microphone, System, Reference };
 
 // One source's way to the mixer. The FIFO has its own lock; the converter and the steering
 // belong to the lane's one capture callback at a time.
@@ -72,19 +75,31 @@ public:
     CaptureContext& operator=(const CaptureContext&) = delete;
 
     CaptureLaneState& Lane(CaptureLane lane) {
-        return lane == CaptureLane::Microphone ? microphone : system;
+        return lane == CaptureLane::Microphone ? microphone
+               : lane == CaptureLane::System   ? system
+                                               : reference;
     }
     const CaptureLaneState& Lane(CaptureLane lane) const {
-        return lane == CaptureLane::Microphone ? microphone : system;
+        return lane == CaptureLane::Microphone ? microphone
+               : lane == CaptureLane::System   ? system
+                                               : reference;
     }
-    // Whether the lane takes part in the recording of `source`.
+    // Whether the lane takes part in the recording of `source` (the reference lane never does).
     static bool Records(RecordSource source, CaptureLane lane) {
-        return lane == CaptureLane::Microphone ? source != RecordSource::SystemSound
-                                               : source != RecordSource::Microphone;
+        switch (lane) {
+        case CaptureLane::Microphone:
+            return source != RecordSource::SystemSound;
+        case CaptureLane::System:
+            return source != RecordSource::Microphone;
+        case CaptureLane::Reference:
+            return false;
+        }
+        return false;
     }
 
-    // Allocates both lanes' FIFOs and conversion frames for the encoder's rate and layout
-    // (once per recording, on the controlling thread, before any stream exists).
+    // Allocates the lanes' FIFOs and conversion frames for the encoder's rate and layout (once
+    // per recording, on the controlling thread, before any stream exists); the reference
+    // lane's only when wantsReference is set.
     bool PrepareBuffers(const AVChannelLayout& encoderLayout, int encoderRate);
     // Builds the converter of a lane from its stream's channel count and rate (called by the
     // device side while opening the stream). `steerable`: the stream's blocks carry capture
@@ -100,6 +115,12 @@ public:
     std::atomic<double> totalSeconds{0.0};
     CaptureLaneState microphone;
     CaptureLaneState system;
+    CaptureLaneState reference;
+    // Set by the engine before PrepareBuffers and Open (controlling thread): the recording's
+    // echo canceller wants the whole system sound. A device side that can read it beside the
+    // chosen applications, or without recording the system sound, prepares the reference lane
+    // in Open and feeds it.
+    bool wantsReference = false;
     std::atomic<RecordState> state{RecordState::Idle};
     std::atomic<RecordSource> source{RecordSource::SystemSound};
     // Positions of capture times on the recording's time line.

@@ -29,6 +29,11 @@ public:
     // Looks up the devices for a recording (once per recording, before Open).
     virtual FoundDevices Discover() = 0;
 
+    // Whether Open reads the whole system sound into the reference lane when the context
+    // wants it (CaptureContext::wantsReference) and the system lane does not hold it. A device
+    // side that does not captures the system lane for the reference instead.
+    virtual bool ReadsReference() const { return false; }
+
     // Opens, without starting, the streams of `source`: the microphone's (for Microphone and
     // Both), whose callback calls OnCapture(context, CaptureLane::Microphone, ...), and the
     // system sound's (for SystemSound and Both), whose callback calls OnCapture(context,

@@ -12,6 +12,8 @@ unsigned long PulseCaptureDevices::FramesPerBuffer(int sampleRate) {
 PulseCaptureDevices::PulseCaptureDevices() {
     system_.SetSkippedCallback(SystemSkipped);
     system_.SetMovedNotice(SystemMoved, this);
+    reference_.SetSkippedCallback(ReferenceSkipped);
+    reference_.SetMovedNotice(ReferenceMoved, this);
 }
 
 PulseCaptureDevices::~PulseCaptureDevices() {
@@ -111,6 +113,10 @@ bool PulseCaptureDevices::Open(RecordSource source, CaptureContext& context) {
     const bool wantSystem = source != RecordSource::Microphone;
     microphoneGone_ = false;
     systemGone_ = false;
+    {
+        const std::lock_guard<std::mutex> lock(sourceLock_);
+        activeApps_ = captureApps_;
+    }
 
     if (wantSystem) {
         if (!devices_.monitor) {
@@ -119,10 +125,6 @@ bool PulseCaptureDevices::Open(RecordSource source, CaptureContext& context) {
         }
         systemChannels_ = devices_.monitor->channels;
         systemRate_ = devices_.monitor->sampleRate;
-        {
-            const std::lock_guard<std::mutex> lock(sourceLock_);
-            activeApps_ = captureApps_;
-        }
         if (!OpenSystem(*devices_.monitor) ||
             !context.PrepareInput(CaptureLane::System, systemChannels_, systemRate_, true)) {
             CloseStreams();
@@ -137,6 +139,12 @@ bool PulseCaptureDevices::Open(RecordSource source, CaptureContext& context) {
             return false;
         }
         micOpen_ = true;
+    }
+    // The echo canceller's reference is the whole system sound: read on a stream of its own
+    // when the system lane holds the chosen applications alone, or is not recorded. Without it
+    // the recording goes on, its echo kept.
+    if (context.wantsReference && (!wantSystem || !activeApps_.empty()) && devices_.monitor) {
+        OpenReference(*devices_.monitor, context);
     }
 
     // Lane 0 of the stand-in is the microphone's stream, lane 1 the system sound's.
@@ -164,6 +172,9 @@ void PulseCaptureDevices::Start() {
     if (microphone_) {
         microphone_->Start(kServerTimeoutMs);
     }
+    if (reference_.IsOpen()) {
+        reference_.Start();
+    }
     standIn_.Start();
 }
 
@@ -171,6 +182,7 @@ void PulseCaptureDevices::Stop() {
     standIn_.Stop();
     system_.Stop();
     apps_.Stop();
+    reference_.Stop();
     if (microphone_) {
         microphone_->Stop(kServerTimeoutMs);
     }
@@ -186,8 +198,10 @@ void PulseCaptureDevices::CloseStreams() {
     DropMicrophone();
     system_.Close();
     apps_.Close();
+    reference_.Close();
     micOpen_ = systemOpen_ = false;
     micChannels_ = micRate_ = systemChannels_ = systemRate_ = 0;
+    referenceChannels_ = referenceRate_ = 0;
     context_ = nullptr;
 }
 
@@ -213,6 +227,7 @@ bool PulseCaptureDevices::EnsureConnection() {
     DropMicrophone();
     system_.Close();
     apps_.Close();
+    reference_.Close();
     return connection_.Ensure(kServerTimeoutMs);
 }
 
@@ -294,6 +309,39 @@ void PulseCaptureDevices::DeliverSystem(void* user, const int16_t* samples, unsi
     auto* self = static_cast<PulseCaptureDevices*>(user);
     OnCapture(*self->context_, CaptureLane::System, samples, static_cast<int>(frames),
               self->systemChannels_, self->systemRate_, captureTimeNs);
+}
+
+bool PulseCaptureDevices::OpenReference(const PulseSourceInfo& monitor, CaptureContext& context) {
+    referenceChannels_ = monitor.channels;
+    referenceRate_ = monitor.sampleRate;
+    if (!reference_.Open(connection_.Context(), monitor, FramesPerBuffer(referenceRate_),
+                         DeliverReference, this) ||
+        !context.PrepareInput(CaptureLane::Reference, referenceChannels_, referenceRate_, true)) {
+        reference_.Close();
+        context.reference.channels = 0;
+        referenceChannels_ = referenceRate_ = 0;
+        return false;
+    }
+    return true;
+}
+
+void PulseCaptureDevices::DeliverReference(void* user, const int16_t* samples, unsigned long frames,
+                                           int64_t captureTimeNs) {
+    auto* self = static_cast<PulseCaptureDevices*>(user);
+    OnCapture(*self->context_, CaptureLane::Reference, samples, static_cast<int>(frames),
+              self->referenceChannels_, self->referenceRate_, captureTimeNs);
+}
+
+void PulseCaptureDevices::ReferenceSkipped(void* user, int64_t frames) {
+    auto* self = static_cast<PulseCaptureDevices*>(user);
+    OnCaptureSkipped(*self->context_, CaptureLane::Reference, frames);
+}
+
+void PulseCaptureDevices::ReferenceMoved(void* user) {
+    auto* self = static_cast<PulseCaptureDevices*>(user);
+    if (self->context_ != nullptr) {
+        OnCaptureMoved(*self->context_, CaptureLane::Reference);
+    }
 }
 
 void PulseCaptureDevices::MicrophoneSkipped(void* user, int64_t frames) {

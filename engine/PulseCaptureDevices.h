@@ -55,6 +55,9 @@ public:
 
     // The microphone is the source named by SetMicrophoneSource, or the default source.
     FoundDevices Discover() override;
+    // With chosen applications, or the microphone recorded alone, the echo reference is a
+    // stream of its own on the default sink's monitor (following the default sink).
+    bool ReadsReference() const override { return true; }
     // The sound server's source the microphone is read from, by its name (kept across
     // re-plugging, where the server's index changes); empty for the server's default source.
     // A name the server does not have at the start of a recording gives the default source.
@@ -101,6 +104,13 @@ private:
     static void MicrophoneMoved(void* user);
     static void SystemMoved(void* user);
     static void SystemSkipped(void* user, int64_t frames);
+    static void DeliverReference(void* user, const int16_t* samples, unsigned long frames,
+                                 int64_t captureTimeNs);
+    static void ReferenceSkipped(void* user, int64_t frames);
+    static void ReferenceMoved(void* user);
+    // Opens the reference stream on `monitor` and prepares the reference lane; false (with
+    // nothing open) when it cannot.
+    bool OpenReference(const PulseSourceInfo& monitor, CaptureContext& context);
     // Opens the system sound's stream(s) in the lane's format: the monitor of `monitor`, or
     // the chosen applications' streams.
     bool OpenSystem(const PulseSourceInfo& monitor);
@@ -131,6 +141,12 @@ private:
     PulseSourceMuteWatch microphoneMute_; // of microphone_'s source; goes before it
     PulseMonitorCapture system_;
     PulseAppCapture apps_;
+    // The whole system sound for the echo canceller alone. It is not stood in for: when its
+    // server goes away the recording goes on without it (the worker waits for it no longer
+    // than for any source that keeps time).
+    PulseMonitorCapture reference_;
+    int referenceChannels_ = 0;
+    int referenceRate_ = 0;
     bool micOpen_ = false;    // the recording reads the microphone
     bool systemOpen_ = false; // the recording reads the system sound
     int micChannels_ = 0;

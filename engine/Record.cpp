@@ -158,27 +158,18 @@ StartResult Record::Start() {
         return StartResult::OutputFailed;
     }
     FoundDevices found;
+    bool readsReference = false;
     {
         std::lock_guard<std::mutex> guard(deviceLock_);
         if (devices_ != nullptr) {
             found = devices_->Discover();
+            readsReference = devices_->ReadsReference();
         }
     }
     const StartResult devicesFound = CheckDevices(found);
     if (devicesFound != StartResult::Ok) {
         DiscardFiles();
         return devicesFound;
-    }
-    const bool stereoSplit =
-        activeParams_.stereoSplit && activeParams_.source == RecordSource::Both;
-    if (!context_.PrepareBuffers(output_.ChannelLayout(), output_.SampleRate()) ||
-        !mixer_.BuildMixGraph(output_.SampleRate(), output_.ChannelLayout(), output_.SampleFormat(),
-                              output_.FrameSize(), stereoSplit) ||
-        (tracksActive_ && !tracks_.Build(output_.SampleRate(), output_.ChannelLayout(),
-                                         output_.SampleFormat(), output_.FrameSize()))) {
-        ReleaseRecording();
-        DiscardFiles();
-        return StartResult::OutputFailed;
     }
     CallCleanupOptions cleanupOptions;
     cleanupOptions.echoCancel = activeParams_.echoCancel;
@@ -195,7 +186,22 @@ StartResult Record::Start() {
                           micRecorded, systemRecorded)) {
         cleanup_.Release(); // the recording goes on as captured
     }
-    referenceOnly_ = cleanup_.WantsReference() && !systemRecorded;
+    // The echo reference is the whole system sound. A device side that reads it on a stream of
+    // its own feeds the reference lane where the system lane does not hold it (chosen
+    // applications, or the microphone recorded alone); another captures the system lane for it.
+    context_.wantsReference = cleanup_.WantsReference() && readsReference;
+    referenceOnly_ = cleanup_.WantsReference() && !systemRecorded && !context_.wantsReference;
+    const bool stereoSplit =
+        activeParams_.stereoSplit && activeParams_.source == RecordSource::Both;
+    if (!context_.PrepareBuffers(output_.ChannelLayout(), output_.SampleRate()) ||
+        !mixer_.BuildMixGraph(output_.SampleRate(), output_.ChannelLayout(), output_.SampleFormat(),
+                              output_.FrameSize(), stereoSplit) ||
+        (tracksActive_ && !tracks_.Build(output_.SampleRate(), output_.ChannelLayout(),
+                                         output_.SampleFormat(), output_.FrameSize()))) {
+        ReleaseRecording();
+        DiscardFiles();
+        return StartResult::OutputFailed;
+    }
     {
         std::lock_guard<std::mutex> guard(pathLock_);
         encoder_ = output_.Settings();
@@ -229,6 +235,16 @@ bool Record::StartCapture() {
         opened_ = false;
         return false;
     }
+    // The lane the echo canceller's reference is read from; none when the device side could
+    // not open the reference stream (the recording goes on, its echo kept).
+    referenceLane_ = nullptr;
+    if (context_.wantsReference && context_.reference.channels.load() > 0) {
+        referenceLane_ = &context_.reference;
+    } else if (cleanup_.WantsReference() &&
+               (referenceOnly_ ||
+                CaptureContext::Records(activeParams_.source, CaptureLane::System))) {
+        referenceLane_ = &context_.system;
+    }
     context_.totalSeconds = 0.0;
     fileSeconds_ = 0.0;
     graphPts_ = 0;
@@ -261,8 +277,8 @@ void Record::Pause() {
         for (CaptureLaneState* lane : RecordedLanes()) {
             lane->fifo.DropFrom(pausedAt);
         }
-        if (referenceOnly_) {
-            context_.system.fifo.DropFrom(pausedAt);
+        if (CaptureLaneState* reference = ReferenceApart()) {
+            reference->fifo.DropFrom(pausedAt);
         }
         paused_ = true;
     }
@@ -276,8 +292,8 @@ void Record::Resume() {
         for (CaptureLaneState* lane : RecordedLanes()) {
             lane->fifo.Restart();
         }
-        if (referenceOnly_) {
-            context_.system.fifo.Restart();
+        if (CaptureLaneState* reference = ReferenceApart()) {
+            reference->fifo.Restart();
         }
         devices_->Start();
         paused_ = false;
@@ -424,7 +440,6 @@ void Record::FillInputs(int frames) {
         std::fill(in1, in1 + static_cast<size_t>(frames) * in1_->ch_layout.nb_channels, int16_t{0});
     }
     if (cleanup_.Active()) {
-        const size_t samples = static_cast<size_t>(frames) * in0_->ch_layout.nb_channels;
         int16_t* microphone = nullptr;
         int16_t* system = nullptr;
         if (source == RecordSource::Both) {
@@ -432,16 +447,17 @@ void Record::FillInputs(int frames) {
             system = in0;
         } else if (source == RecordSource::Microphone) {
             microphone = in0;
-            if (referenceOnly_) {
-                // The system lane's span as the echo reference; it is not written anywhere.
-                reference_.resize(samples);
-                context_.system.fifo.ReadSpan(reference_.data(), frames, mixPosition_);
-                system = reference_.data();
-            }
         } else {
             system = in0;
         }
-        cleanup_.Process(microphone, system, frames);
+        const int16_t* reference = nullptr;
+        if (CaptureLaneState* lane = ReferenceApart()) {
+            // The reference lane's span for the echo canceller; it is not written anywhere.
+            reference_.resize(static_cast<size_t>(frames) * in0_->ch_layout.nb_channels);
+            lane->fifo.ReadSpan(reference_.data(), frames, mixPosition_);
+            reference = reference_.data();
+        }
+        cleanup_.Process(microphone, system, frames, reference);
     }
     mixPosition_ += frames;
     PushInputs(frames);
@@ -604,8 +620,8 @@ int64_t Record::MixableEnd() const {
     for (const CaptureLaneState* lane : RecordedLanes()) {
         lanes[count++] = lane;
     }
-    if (referenceOnly_) {
-        lanes[count++] = &context_.system;
+    if (CaptureLaneState* reference = ReferenceApart()) {
+        lanes[count++] = reference;
     }
     for (size_t i = 0; i < count; ++i) {
         const SampleFifo* fifo = &lanes[i]->fifo;
@@ -727,6 +743,8 @@ bool Record::EndFromWorker(EndReason reason) {
 void Record::ReleaseRecording() {
     cleanup_.Release();
     referenceOnly_ = false;
+    referenceLane_ = nullptr;
+    context_.wantsReference = false;
     mixer_.Release();
     tracks_.Release();
     context_.ReleaseBuffers();

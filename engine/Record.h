@@ -214,8 +214,20 @@ private:
     size_t recordedLaneCount_ = 0;
     // The call's sound clean-up of the running recording (worker only once capture runs).
     CallCleanup cleanup_;
-    // The system lane is read as the echo reference alone (the microphone is recorded alone).
+    // The system lane is captured for the echo reference alone (the microphone is recorded
+    // alone, and the device side reads no reference stream of its own).
     bool referenceOnly_ = false;
+    // The lane the echo canceller's reference is read from (nullptr when none): the system
+    // lane, or the reference lane fed by the device side. Set before the worker starts.
+    CaptureLaneState* referenceLane_ = nullptr;
+    // The reference's lane when it is read for the canceller alone (not recorded).
+    CaptureLaneState* ReferenceApart() const {
+        return referenceLane_ != nullptr &&
+                       (referenceLane_ == &context_.reference ||
+                        !CaptureContext::Records(activeParams_.source, CaptureLane::System))
+                   ? referenceLane_
+                   : nullptr;
+    }
     std::vector<int16_t> reference_; // worker: the reference's span
     std::atomic<const ICaptureClock*> clock_{nullptr};
 

@@ -11,6 +11,7 @@
 #include "engine/TrackFileName.h"
 #include "tests/engine/callsound/Loudness.h"
 #include "tests/engine/capture/LiveRecording.h"
+#include "tests/support/AppPlayer.h"
 #include "tests/support/CallSignals.h"
 
 #include <gtest/gtest.h>
@@ -91,19 +92,39 @@ std::vector<float> FromScene(const std::vector<float>& samples, long start) {
     return std::vector<float>(samples.begin() + start, samples.end());
 }
 
+// Where the scene starts in a microphone recording (its first sound, the echo or the user),
+// in samples.
+long MicrophoneSceneStart(const std::vector<float>& microphone) {
+    for (size_t i = 0; i < microphone.size(); ++i) {
+        if (std::fabs(microphone[i]) > 0.003f) {
+            return static_cast<long>(i) - static_cast<long>(kFarFrom * kRate);
+        }
+    }
+    return -1;
+}
+
 // Records `scene` with the clean-up's echo removal; returns the microphone track and the
 // system track (or the file alone for the microphone recorded alone), from the scene's start.
+// With `chosenApps` the program records those applications as the system side, and one of
+// them ("callbox") plays a quiet tone into the speakers beside the far side, which the test
+// itself plays as another program would.
 struct Recorded {
     std::vector<float> microphone;
     std::vector<float> system;
     bool ok = false;
 };
 
-Recorded RecordScene(const Scene& scene, RecordSource source) {
+Recorded RecordScene(const Scene& scene, RecordSource source,
+                     const std::vector<std::string>& chosenApps = {}) {
     Recorded out;
     LiveRig rig;
     if (!rig.ServerOk()) {
         return out;
+    }
+    testsupport::AppPlayer chosen("callbox");
+    if (!chosenApps.empty()) {
+        EXPECT_TRUE(chosen.Play("speakers", 300.0, kSceneSeconds + 3.0, 0.05));
+        rig.Devices().SetCaptureApps(chosenApps);
     }
     RecordParams params = Params(source, kRate, 1);
     params.tracks = source == RecordSource::Both;
@@ -123,7 +144,8 @@ Recorded RecordScene(const Scene& scene, RecordSource source) {
         if (!mic.ok || !system.ok) {
             return out;
         }
-        const long start = SceneStart(system.samples);
+        const long start =
+            chosenApps.empty() ? SceneStart(system.samples) : MicrophoneSceneStart(mic.samples);
         out.microphone = FromScene(mic.samples, start);
         out.system = FromScene(system.samples, start);
     } else {
@@ -131,15 +153,7 @@ Recorded RecordScene(const Scene& scene, RecordSource source) {
         if (!file.ok) {
             return out;
         }
-        // The user's first sound marks the scene there.
-        long start = -1;
-        for (size_t i = 0; i < file.samples.size(); ++i) {
-            if (std::fabs(file.samples[i]) > 0.003f) {
-                start = static_cast<long>(i) - static_cast<long>(kFarFrom * kRate);
-                break;
-            }
-        }
-        out.microphone = FromScene(file.samples, start);
+        out.microphone = FromScene(file.samples, MicrophoneSceneStart(file.samples));
     }
     out.ok = !out.microphone.empty();
     return out;
@@ -193,18 +207,48 @@ TEST(CallEchoTest, HeadsetVoiceComesOutUnchanged) {
     EXPECT_NEAR(both, 0.0, 1.0);
 }
 
+// How far the echo is down in the recorded microphone: echo against the user's voice, in the
+// recording and as played.
+double EchoDownAgainstTheVoice(const Scene& scene, const Recorded& rec) {
+    const double played = Power(scene.echo, 5.5, kFarTo) / Power(scene.near, kNearFrom, kNearTo);
+    const double recorded =
+        Power(rec.microphone, 5.5, kFarTo) / Power(rec.microphone, kNearFrom, kNearTo);
+    return Db(played / recorded);
+}
+
 TEST(CallEchoTest, MicrophoneAloneStillHasItsEchoTakenOut) {
     const Scene scene = MakeScene(110, 0.6);
     const Recorded rec = RecordScene(scene, RecordSource::Microphone);
     ASSERT_TRUE(rec.ok);
-    // Echo against the user's voice, in the file and as played.
-    const double played = Power(scene.echo, 5.5, kFarTo) / Power(scene.near, kNearFrom, kNearTo);
-    const double recorded =
-        Power(rec.microphone, 5.5, kFarTo) / Power(rec.microphone, kNearFrom, kNearTo);
-    const double down = Db(played / recorded);
+    const double down = EchoDownAgainstTheVoice(scene, rec);
     std::printf("microphone alone: echo down %.1f dB\n", down);
     EXPECT_GE(down, 25.0);
 }
+
+// With chosen applications the system side holds their sound alone, but the speakers play
+// everything: the echo of a program that is not chosen is taken out as well, whether the
+// system side is recorded or not.
+struct ChosenAppsCase {
+    const char* name;
+    RecordSource source;
+};
+
+class CallEchoChosenApps : public ::testing::TestWithParam<ChosenAppsCase> {};
+
+TEST_P(CallEchoChosenApps, TheEchoOfEverythingTheSpeakersPlayIsTakenOut) {
+    const Scene scene = MakeScene(100, 0.6);
+    const Recorded rec = RecordScene(scene, GetParam().source, {"callbox"});
+    ASSERT_TRUE(rec.ok);
+    const double down = EchoDownAgainstTheVoice(scene, rec);
+    std::printf("%s with a chosen application: echo down %.1f dB\n", GetParam().name, down);
+    EXPECT_GE(down, 25.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, CallEchoChosenApps,
+                         ::testing::Values(ChosenAppsCase{"Both", RecordSource::Both},
+                                           ChosenAppsCase{"MicrophoneAlone",
+                                                          RecordSource::Microphone}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Levelling and noise reduction on spoken sound ----
 
