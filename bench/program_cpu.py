@@ -21,13 +21,19 @@ With --tracks the program keeps a track file per side beside the mix (config.ini
 and the ffmpeg command line writes the same three files (amix into one output, each source
 into one of its own); the idle program is not measured then.
 
-With --sound=KEY=V[,KEY=V...] the call page's sound choices are stored as given (echocancel,
+With --start=task the recording is started by a daily task of the task list (usersetting.ini),
+due a few seconds after the program shows its window, instead of the hotkey; the task's length
+covers the measuring window.
+
+The call page's sound clean-up is off for the comparison (config.ini "echocancel=0"): the ffmpeg
+command line takes no echo out. With --sound=KEY=V[,KEY=V...] the call page's sound choices are stored as given (echocancel,
 levelsides, noisereduce; echocancel is on when not given) and only the first condition is
 measured, to compare the clean-up's options one after the other.
 
 Run inside the test environment (it provides the sound server, Xvfb, the tray and a HOME):
     cmake --build build --target sonaverk
     scripts/test-env.sh python3 bench/program_cpu.py build/app/sonaverk [seconds] [formats] [--tracks]
+        [--start=task]
 formats is a comma list of mp3,m4a,ogg,flac,wav,mp2,ac3,wma (default mp3,m4a).
 The test environment leaves its sinks idle, as desktops do; each condition plays its own tones.
 """
@@ -124,13 +130,35 @@ def wait_for(predicate, timeout_s):
     return False
 
 
+def daily_task(settings, due_s, length_s):
+    """A daily task of the task list that records with `settings` from `due_s` seconds from now
+    for `length_s` seconds."""
+    due = time.localtime(time.time() + due_s)
+    fmt = [k for k, v in FORMATS.items() if v[0] == settings["Format"]][0]
+    return {"每天": {
+        "size": 1,
+        "名称0": "bench",
+        "开始时间0": "每天  %02d:%02d:%02d" % (due.tm_hour, due.tm_min, due.tm_sec),
+        "启动模式0": settings["source"],
+        "状态0": 0,
+        "触发模式0": 1,
+        "时长0": length_s,
+        "比特率0": settings["bit"],
+        "采样率0": 48000,
+        "声道0": 2,
+        "格式0": FORMATS[fmt][4],
+    }}
+
+
 class Program:
-    def __init__(self, binary, folder, settings):
+    def __init__(self, binary, folder, settings, tasks=None):
         self.folder = folder
         data = os.environ["XDG_DATA_HOME"]
         shutil.rmtree(os.path.join(data, "Sonaverk"), ignore_errors=True)
         os.makedirs(os.path.join(data, "Sonaverk"))
         write_ini(os.path.join(data, "Sonaverk", "config.ini"), {"Settings": settings})
+        if tasks:
+            write_ini(os.path.join(data, "Sonaverk", "usersetting.ini"), tasks)
         self.proc = subprocess.Popen([binary], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         if not wait_for(lambda: self.main_window(), 20):
             raise RuntimeError("the main window did not appear")
@@ -180,6 +208,7 @@ def base_settings(folder, flow):
         "flowing": 0,
         "split": 0,
         "source": 2,
+        "echocancel": 0,
     }
 
 
@@ -263,7 +292,7 @@ def ffmpeg_outputs(codec_args, ext, work, tracks):
             "-map", "[s1]", *settings, os.path.join(work, "ffmpeg.system." + ext)]
 
 
-def measure_recording(binary, fmt, seconds, work, app=None, tracks=False, sound=None):
+def measure_recording(binary, fmt, seconds, work, app=None, tracks=False, sound=None, task=False):
     position, bit, rate, codec_args, ext = FORMATS[fmt]
     folder = tempfile.mkdtemp(prefix="out-", dir=work)
     settings = base_settings(folder, flow=False)
@@ -273,11 +302,14 @@ def measure_recording(binary, fmt, seconds, work, app=None, tracks=False, sound=
     if tracks:
         settings["tracks"] = 1
     if sound:
+        settings["echocancel"] = 1  # as a missing key reads, unless --sound says otherwise
         settings.update(sound)
-    program = Program(binary, folder, settings)
+    tasks = daily_task(settings, 8, seconds + 12) if task else None
+    program = Program(binary, folder, settings, tasks)
     idle_threads = thread_count(program.proc.pid)
-    program.toggle_recording()
-    if not wait_for(lambda: recorded_files(folder, ext), 10):
+    if not task:
+        program.toggle_recording()
+    if not wait_for(lambda: recorded_files(folder, ext), 20):
         program.stop()
         raise RuntimeError("the program did not start recording")
     ffmpeg = subprocess.Popen(
@@ -308,7 +340,8 @@ def measure_recording(binary, fmt, seconds, work, app=None, tracks=False, sound=
         what += ", tracks on (three files each)"
     if sound:
         what += ", " + ",".join("%s=%s" % kv for kv in sorted(sound.items()))
-    print("%s, %s, main window shown, %d s (program's file: %s):" % (fmt.upper(), what, seconds, probe))
+    print("%s, %s, main window shown, started by %s, %d s (program's file: %s):" % (
+        fmt.upper(), what, "a daily task" if task else "the hotkey", seconds, probe))
     print("  program %.2f %% of a core, ffmpeg command line %.2f %%, ratio %.2f; encoder alone %.2f %%" % (
         100.0 * ours / seconds, 100.0 * ffmpeg_cpu / seconds, ours / ffmpeg_cpu if ffmpeg_cpu else float("inf"),
         100.0 * floor / seconds))
@@ -337,7 +370,8 @@ def main():
     for a in sys.argv:
         if a.startswith("--sound="):
             sound = dict(kv.split("=", 1) for kv in a[len("--sound="):].split(",") if kv)
-    args = [a for a in sys.argv if a != "--tracks" and not a.startswith("--sound=")]
+    task = "--start=task" in sys.argv
+    args = [a for a in sys.argv if a not in ("--tracks", "--start=task") and not a.startswith("--sound=")]
     binary = os.path.abspath(args[1])
     seconds = int(args[2]) if len(args) > 2 else 30
     formats = args[3].split(",") if len(args) > 3 else ["mp3", "m4a"]
@@ -348,7 +382,7 @@ def main():
             print("== %s" % label)
             tones = start_tones(latency_arg, app, work)
             for fmt in formats:
-                measure_recording(binary, fmt, seconds, work, app, tracks, sound)
+                measure_recording(binary, fmt, seconds, work, app, tracks, sound, task)
             for tone in tones:
                 tone.kill()
             tones = []
