@@ -69,8 +69,7 @@ void PulseContext::OnStateChanged(pa_context* context, void* userdata) {
     if (context != self->context_.get()) {
         return;
     }
-    if (pa_context_get_state(context) == PA_CONTEXT_READY &&
-        (!self->watches_.empty() || self->serverChanged_ != nullptr)) {
+    if (pa_context_get_state(context) == PA_CONTEXT_READY && !self->watches_.empty()) {
         // A new connection after a Restart: its events are asked for again.
         self->Resubscribe();
     }
@@ -105,9 +104,6 @@ void PulseContext::OnEvent(pa_context*, pa_subscription_event_type_t type, uint3
                            void* userdata) {
     auto* self = static_cast<PulseContext*>(userdata);
     const unsigned facility = type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
-    if (facility == PA_SUBSCRIPTION_EVENT_SERVER && self->serverChanged_) {
-        self->serverChanged_(self->serverChangedUser_);
-    }
     const unsigned bit = 1U << facility;
     // A watcher may add another one from its callback (the vector may grow): walk by index.
     for (size_t i = 0; i < self->watches_.size(); ++i) {
@@ -119,7 +115,7 @@ void PulseContext::OnEvent(pa_context*, pa_subscription_event_type_t type, uint3
 }
 
 bool PulseContext::Resubscribe() {
-    unsigned mask = serverChanged_ ? PA_SUBSCRIPTION_MASK_SERVER : PA_SUBSCRIPTION_MASK_NULL;
+    unsigned mask = PA_SUBSCRIPTION_MASK_NULL;
     for (const EventWatch& watch : watches_) {
         mask |= watch.mask;
     }
@@ -137,25 +133,6 @@ bool PulseContext::Resubscribe() {
     pa_operation_unref(operation);
     subscribed_ = mask;
     return true;
-}
-
-bool PulseContext::WatchServerChanges(EventFn changed, void* user) {
-    if (!context_) {
-        return false;
-    }
-    PulseLock lock(loop_);
-    if (pa_context_get_state(context_.get()) != PA_CONTEXT_READY) {
-        return false;
-    }
-    serverChanged_ = changed;
-    serverChangedUser_ = user;
-    return Resubscribe();
-}
-
-void PulseContext::UnwatchServerChanges() {
-    PulseLock lock(loop_);
-    serverChanged_ = nullptr;
-    serverChangedUser_ = nullptr;
 }
 
 bool PulseContext::AddEventWatch(pa_subscription_mask_t mask, SubscriptionFn event, void* user) {

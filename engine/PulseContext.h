@@ -41,12 +41,7 @@ public:
     // True while connected; false once the server went away or refused us.
     bool IsConnected() const;
 
-    // Asks the server to report changes of its defaults (the default sink) to `changed`,
-    // which runs on the loop's thread. False when the server refused.
     using EventFn = void (*)(void* user);
-    bool WatchServerChanges(EventFn changed, void* user);
-    // No more reports to the function WatchServerChanges was given.
-    void UnwatchServerChanges();
 
     // Asks the server to report the events of the facilities in `mask` (e.g.
     // PA_SUBSCRIPTION_MASK_SINK_INPUT) to `event(user, type, index)`, on the loop's thread.
@@ -93,8 +88,6 @@ private:
     std::unique_ptr<pa_context, ContextDeleter> context_;
     EventFn stateChanged_ = nullptr;
     void* stateChangedUser_ = nullptr;
-    EventFn serverChanged_ = nullptr;
-    void* serverChangedUser_ = nullptr;
     std::vector<EventWatch> watches_;                 // under the loop's lock
     unsigned subscribed_ = PA_SUBSCRIPTION_MASK_NULL; // facilities the server was asked for
 };
