@@ -46,10 +46,9 @@ void PulseContext::SetStateNotice(EventFn changed, void* user) {
 
 void PulseContext::Restart() {
     Create();
-    if (context_ &&
-        pa_context_connect(context_.get(), nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-        // Refused at once (no server socket): the state callback has told of the failure.
-        return;
+    if (context_) {
+        // Refused at once (no server socket), the connection is failed: State() says so.
+        pa_context_connect(context_.get(), nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr);
     }
 }
 

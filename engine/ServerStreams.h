@@ -4,10 +4,14 @@
 // records from, whether it is corked, and the properties by which a program names itself.
 // Every addition, change and removal is reported to a listener, in the server's order.
 //
+// It also keeps the server's sinks and sources (name, description, format, mute) and its
+// defaults, so that it is the one model of the server that the program reads (SoundServer
+// keeps it; listeners subscribe to it).
+//
 // It watches one PulseContext at a time (Attach). When that connection dies the owner
 // detaches it (every stream is reported removed) and attaches the next one, which reads
-// everything afresh (every stream is reported added); ServerStreamWatch does that on a
-// connection of its own.
+// everything afresh (every stream is reported added); SoundServer does that for the
+// program's session.
 //
 // Threads: Attach and Detach on any thread but the loop's, without the loop's lock. The
 // listener runs on the loop's thread with the loop locked: it may ask libpulse for more

@@ -4,6 +4,7 @@
 
 #include <pulse/timeval.h>
 
+#include <cstdlib>
 #include <mutex>
 #include <sys/time.h>
 
@@ -12,23 +13,33 @@ std::mutex sharedLock;
 std::weak_ptr<SoundServer> shared; // under sharedLock
 } // namespace
 
+std::string SoundServer::ServerAddress() {
+    const char* address = std::getenv("PULSE_SERVER");
+    return address ? address : "";
+}
+
 std::shared_ptr<SoundServer> SoundServer::Acquire() {
     const std::lock_guard<std::mutex> lock(sharedLock);
     std::shared_ptr<SoundServer> server = shared.lock();
-    if (!server) {
+    // A session belongs to the server it was made for: when the environment names another
+    // one now, those who ask from now on share a session with that one.
+    if (!server || server->address_ != ServerAddress()) {
         server.reset(new SoundServer());
         shared = server;
     }
     return server;
 }
 
-SoundServer::SoundServer() {
+SoundServer::SoundServer() : address_(ServerAddress()) {
     if (!loop_.Ok() || !context_.Get()) {
         return;
     }
     context_.SetStateNotice(OnStateChanged, this);
     PulseLock lock(loop_);
     context_.Restart();
+    if (!PA_CONTEXT_IS_GOOD(context_.State())) {
+        ScheduleRetry();
+    }
 }
 
 SoundServer::~SoundServer() {
@@ -78,6 +89,9 @@ void SoundServer::OnRetry(pa_mainloop_api* api, pa_time_event* event, const stru
     self->retry_ = nullptr;
     if (!self->ending_) {
         self->context_.Restart();
+        if (!PA_CONTEXT_IS_GOOD(self->context_.State())) {
+            self->ScheduleRetry();
+        }
     }
 }
 

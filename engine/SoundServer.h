@@ -12,8 +12,8 @@
 // everything afresh (every stream is reported added). The streams made on the former
 // connection are dead (lost); their owners open them again on the new one.
 //
-// Acquire hands out the session shared by everyone who holds it; it ends with its last holder
-// (never released on the loop's thread).
+// Acquire hands out the session shared by everyone who holds it, for the server the
+// environment names; it ends with its last holder (never released on the loop's thread).
 // Threads: the loop's thread runs the listeners (with the loop's lock held; see
 // ServerStreams); everything else from any other thread.
 #include "engine/PulseContext.h"
@@ -25,6 +25,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class SoundServer {
 public:
@@ -67,7 +68,10 @@ private:
                         void* user);
     // Loop's thread: arms the timer that connects again.
     void ScheduleRetry();
+    // The server the environment names (PULSE_SERVER; empty for the session's default).
+    static std::string ServerAddress();
 
+    const std::string address_; // ServerAddress() when the session was made
     PulseMainloop loop_;
     PulseContext context_{loop_};
     ServerStreams model_;
