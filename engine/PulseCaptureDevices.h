@@ -1,7 +1,7 @@
 #pragma once
 // The real capture devices of a recording on a PulseAudio or PipeWire (pipewire-pulse) sound
 // server, all through libpulse on the program's one session with the server (SoundServer),
-// whose connection and model every part shares: the microphone is a record stream on the
+// whose connection and model everything shares: the microphone is a record stream on the
 // chosen source, found by its name (the server's default source when none is chosen or the
 // chosen one is gone); the system sound is a record stream on the monitor of the default
 // sink, which follows the default sink, or, when applications are chosen, the sound of those

@@ -24,7 +24,7 @@ PulseStream::~PulseStream() {
     Close();
 }
 
-bool PulseStream::Create(const char* name, const pa_sample_spec& spec, const pa_channel_map* map,
+bool PulseStream::Create(const char* name, const pa_sample_spec& format, const pa_channel_map* map,
                          pa_proplist* properties) {
     Release();
     lost_.store(false, std::memory_order_release);
@@ -32,7 +32,7 @@ bool PulseStream::Create(const char* name, const pa_sample_spec& spec, const pa_
     if (context == nullptr || pa_context_get_state(context) != PA_CONTEXT_READY) {
         return false;
     }
-    stream_.reset(pa_stream_new_with_proplist(context, name, &spec, map, properties));
+    stream_.reset(pa_stream_new_with_proplist(context, name, &format, map, properties));
     if (!stream_) {
         return false;
     }

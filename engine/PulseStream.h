@@ -29,7 +29,7 @@ protected:
     // With the loop's lock held: makes a new stream (the former one released) on the context,
     // if it is connected. False when the server's connection is not ready or the format or
     // properties were refused.
-    bool Create(const char* name, const pa_sample_spec& spec, const pa_channel_map* map,
+    bool Create(const char* name, const pa_sample_spec& format, const pa_channel_map* map,
                 pa_proplist* properties);
     // With the loop's lock held, after connecting: waits until the server accepted or refused
     // the stream; a refused one, or one not accepted within `timeoutMs`, is released (false).

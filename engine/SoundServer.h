@@ -2,7 +2,7 @@
 // The program's one session with the sound server: one connection (PulseContext) on one
 // threaded main loop (PulseMainloop, the session's only thread), and one model of the
 // server's sinks, sources and streams (ServerStreams) kept current from the server's events.
-// Every part of the program that talks to the server shares it: the device lists, the watch
+// Everything in the program that talks to the server shares it: the device lists, the watch
 // of the server's streams, the capture of a recording and of chosen applications, the level
 // meters, the microphone's mute watch and playback; they read the model or subscribe to it
 // (AddListener) and make their streams on the one connection.
