@@ -20,6 +20,7 @@
 #include "library/MainAdapter.h"
 #include "tasks/SDlgTask.h"
 #include "tasks/SDlgTriList.h"
+#include "tasks/TaskScheduler.h"
 #include "tasks/TaskStartBridge.h"
 #include "windows/AppVersion.h"
 #include "windows/SDlgAbout.h"
@@ -31,6 +32,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -231,7 +233,19 @@ void AppShell::LoadTaskStore() {
     connect(taskBridge_, &TaskStartBridge::StartRequested, controller_.get(),
             &RecordingController::StartRequestedTask, Qt::QueuedConnection);
     taskStore_.SetHostWindow(taskBridge_);
+    // The scheduler reads the clock from the event loop (twice a second, as its own thread
+    // would), so the idle program needs no thread for it; a second matched late (the UI
+    // thread was held up) is still matched at the next reading.
+    taskStore_.TickSchedulerFromOwner();
     taskStore_.LoadTasks(CSettingsStore::TaskFile().toStdWString());
+    auto* ticks = new QTimer(this);
+    connect(ticks, &QTimer::timeout, this, [this] {
+        while (taskStore_.TickScheduler()) {
+        }
+    });
+    ticks->start(TaskScheduler::kPollIntervalMs);
+    while (taskStore_.TickScheduler()) {
+    }
 }
 
 void AppShell::ApplyMicrophoneSource() {

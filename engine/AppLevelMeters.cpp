@@ -4,7 +4,6 @@
 #include "engine/PulseProplist.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 
 namespace {
@@ -15,16 +14,28 @@ AppLevelMeters::~AppLevelMeters() {
     Stop();
 }
 
+void AppLevelMeters::StreamDeleter::operator()(pa_stream* stream) const {
+    pa_stream_set_read_callback(stream, nullptr, nullptr);
+    if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) {
+        pa_stream_disconnect(stream);
+    }
+    pa_stream_unref(stream);
+}
+
 void AppLevelMeters::Start() {
     Stop();
-    worker_.Start([this] { Reconcile(); }, std::chrono::milliseconds(kCheckMs), true);
+    server_ = SoundServer::Acquire();
+    PulseLock lock(server_->Loop());
+    server_->AddListener(this, true);
 }
 
 void AppLevelMeters::Stop() {
-    worker_.Stop();
-    CloseMeters();
-    streams_.Detach();
-    connection_.Reset();
+    if (server_) {
+        PulseLock lock(server_->Loop());
+        server_->RemoveListener(this, false);
+        meters_.clear();
+    }
+    server_.reset();
     const std::lock_guard<std::mutex> lock(levelLock_);
     peaks_.clear();
 }
@@ -38,82 +49,51 @@ float AppLevelMeters::Level(const std::string& binary) const {
     return it->second.value;
 }
 
-void AppLevelMeters::Poke() {
-    worker_.Poke();
+void AppLevelMeters::StreamRemoved(const ServerStream& stream) {
+    if (stream.kind == ServerStream::Kind::Playback) {
+        meters_.erase(stream.index);
+    }
 }
 
-void AppLevelMeters::CloseMeters() {
-    if (meters_.empty()) {
+void AppLevelMeters::Follow(const ServerStream& stream) {
+    if (stream.kind != ServerStream::Kind::Playback || stream.ours) {
         return;
     }
-    PulseLock lock(connection_.Context().Loop());
-    for (auto& [index, meter] : meters_) {
-        pa_stream_set_read_callback(meter->stream, nullptr, nullptr);
-        pa_stream_disconnect(meter->stream);
-        pa_stream_unref(meter->stream);
-    }
-    meters_.clear();
-}
-
-void AppLevelMeters::Reconcile() {
-    if (!connection_.Connected() || !streams_.Attached()) {
-        CloseMeters();
-        streams_.Detach();
-        if (!connection_.Ensure(kServerTimeoutMs)) {
+    const auto it = meters_.find(stream.index);
+    if (it != meters_.end()) {
+        // Still reading where the stream plays: kept. Moved, or its meter failed: made anew.
+        if (it->second->monitorSource == stream.monitorSource &&
+            PA_STREAM_IS_GOOD(pa_stream_get_state(it->second->stream.get()))) {
             return;
         }
-        streams_.Attach(connection_.Context(), kServerTimeoutMs);
+        meters_.erase(it);
     }
-    std::map<uint32_t, ServerStream> playing;
-    for (ServerStream& stream : streams_.Snapshot()) {
-        if (stream.kind == ServerStream::Kind::Playback && !stream.ours &&
-            !stream.monitorSource.empty()) {
-            playing.emplace(stream.index, std::move(stream));
-        }
+    if (stream.monitorSource.empty()) {
+        return;
     }
-    PulseLock lock(connection_.Context().Loop());
-    pa_context* context = connection_.Context().Get();
-    for (auto it = meters_.begin(); it != meters_.end();) {
-        const auto still = playing.find(it->first);
-        const bool ended =
-            still == playing.end() || !PA_STREAM_IS_GOOD(pa_stream_get_state(it->second->stream));
-        if (ended) {
-            pa_stream_set_read_callback(it->second->stream, nullptr, nullptr);
-            pa_stream_disconnect(it->second->stream);
-            pa_stream_unref(it->second->stream);
-            it = meters_.erase(it);
-        } else {
-            ++it;
-        }
+    auto meter = std::make_unique<Meter>();
+    meter->owner = this;
+    meter->binary = stream.processBinary;
+    meter->monitorSource = stream.monitorSource;
+    pa_sample_spec peakFormat{PA_SAMPLE_FLOAT32NE, 25, 1};
+    const PulseProplist properties = StreamProperties("Level meter", "production");
+    meter->stream.reset(pa_stream_new_with_proplist(server_->Context().Get(), "Level meter",
+                                                    &peakFormat, nullptr, properties.get()));
+    if (!meter->stream) {
+        return;
     }
-    for (const auto& [index, stream] : playing) {
-        if (meters_.count(index) > 0) {
-            continue;
-        }
-        auto meter = std::make_unique<Meter>();
-        meter->owner = this;
-        meter->binary = stream.processBinary;
-        pa_sample_spec peakFormat{PA_SAMPLE_FLOAT32NE, 25, 1};
-        const PulseProplist properties = StreamProperties("Level meter", "production");
-        meter->stream = pa_stream_new_with_proplist(context, "Level meter", &peakFormat, nullptr,
-                                                    properties.get());
-        if (!meter->stream) {
-            continue;
-        }
-        pa_stream_set_monitor_stream(meter->stream, index);
-        pa_stream_set_read_callback(meter->stream, OnRead, meter.get());
-        pa_buffer_attr attr{};
-        attr.maxlength = static_cast<uint32_t>(-1);
-        attr.fragsize = sizeof(float);
-        const auto flags = static_cast<pa_stream_flags_t>(
-            PA_STREAM_PEAK_DETECT | PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
-        if (pa_stream_connect_record(meter->stream, stream.monitorSource.c_str(), &attr, flags) <
-            0) {
-            pa_stream_unref(meter->stream);
-            continue;
-        }
-        meters_.emplace(index, std::move(meter));
+    pa_stream_set_monitor_stream(meter->stream.get(), stream.index);
+    pa_stream_set_read_callback(meter->stream.get(), OnRead, meter.get());
+    pa_buffer_attr attr{};
+    attr.maxlength = static_cast<uint32_t>(-1);
+    attr.fragsize = sizeof(float);
+    const auto flags = static_cast<pa_stream_flags_t>(
+        PA_STREAM_PEAK_DETECT | PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
+    if (pa_stream_connect_record(meter->stream.get(), stream.monitorSource.c_str(), &attr, flags) <
+        0) {
+        return;
     }
+    meters_.emplace(stream.index, std::move(meter));
 }
 
 void AppLevelMeters::OnRead(pa_stream* stream, size_t, void* user) {

@@ -1,6 +1,6 @@
 #include "engine/DeviceDiscovery.h"
 
-#include "engine/PulseMainloop.h"
+#include "engine/SoundServer.h"
 
 #include <utility>
 
@@ -21,23 +21,13 @@ DiscoveredDevices DeviceDiscovery::Discover(const std::string& chosenSource) {
 DeviceDiscovery::ServerDevices DeviceDiscovery::AskServer(int timeoutMs,
                                                           const std::string& chosenSource) {
     ServerDevices devices;
-    PulseMainloop loop;
-    if (!loop.Ok()) {
+    const std::shared_ptr<SoundServer> server = SoundServer::Acquire();
+    if (!server->WaitConnected(timeoutMs) || !server->Sync(timeoutMs)) {
         return devices;
     }
-    PulseContext context(loop);
-    if (!context.Connect(timeoutMs)) {
-        return devices;
-    }
-    devices.monitor = context.DefaultSinkMonitor(timeoutMs);
-    devices.source = context.DefaultSource(timeoutMs);
-    if (!chosenSource.empty()) {
-        for (PulseSourceInfo& source : context.Sources(timeoutMs)) {
-            if (source.name == chosenSource && source.sampleRate > 0 && source.channels > 0) {
-                devices.chosen = std::move(source);
-                break;
-            }
-        }
-    }
+    const ServerStreams& model = server->Model();
+    devices.monitor = model.DefaultSinkMonitor();
+    devices.source = model.DefaultSourceInfo();
+    devices.chosen = model.SourceNamed(chosenSource);
     return devices;
 }

@@ -2,8 +2,8 @@
 // Finds the devices of a recording on the sound server: the microphone is a source, found by
 // its name, or the server's default source when none is chosen or the chosen one is gone; the
 // system sound is the monitor source of the server's default sink. No server, or a server
-// without a default sink, means no system sound. Thread: any; each look-up opens its own
-// short connection to the server (its answers may take a while).
+// without a default sink, means no system sound. Thread: any; each look-up reads the program's
+// sound server session (SoundServer) once it holds every change made before it.
 #include "engine/PulseContext.h"
 
 #include <optional>
@@ -35,8 +35,8 @@ public:
     // `chosenSource`: the source chosen for the microphone, found again by its name; a name
     // the server does not have (any more) leaves the default source.
     static DiscoveredDevices Discover(const std::string& chosenSource = {});
-    // The monitor of the default sink and the default source, asked over one short
-    // connection to the sound server.
+    // The monitor of the default sink and the default source, as the sound server session
+    // knows them.
     struct ServerDevices {
         std::optional<PulseSourceInfo> monitor;
         std::optional<PulseSourceInfo> source;

@@ -2,7 +2,7 @@
 // The microphones the settings dialog offers, a snapshot taken when it asks: the sound
 // server's sources as the desktop's sound settings show them (by description, monitors of
 // sinks left out, the default source first), recorded by their name.
-// Thread: any; it opens its own short connection to the server.
+// Thread: any; it reads the program's sound server session.
 #include <string>
 #include <vector>
 

@@ -1,10 +1,10 @@
 #include "engine/MusicPlay.h"
 
 #include "common/TextHelpers.h"
-#include "engine/PulseContext.h"
 #include "engine/PulseMainloop.h"
 #include "engine/PulsePlaybackStream.h"
 #include "engine/PulseProplist.h"
+#include "engine/SoundServer.h"
 
 #include <pulse/proplist.h>
 
@@ -127,12 +127,8 @@ bool MusicPlay::Play() {
 }
 
 bool MusicPlay::OpenOutput() {
-    soundLoop_ = std::make_unique<PulseMainloop>();
-    if (!soundLoop_->Ok()) {
-        return false;
-    }
-    soundServer_ = std::make_unique<PulseContext>(*soundLoop_);
-    if (!soundServer_->Connect(kServerTimeoutMs)) {
+    soundServer_ = SoundServer::Acquire();
+    if (!soundServer_->WaitConnected(kServerTimeoutMs)) {
         return false;
     }
     // The desktop's volume control shows the program with its icon; "music" is the standard
@@ -141,7 +137,7 @@ bool MusicPlay::OpenOutput() {
     if (!properties) {
         return false;
     }
-    playStream_ = std::make_unique<PulsePlaybackStream>(*soundServer_);
+    playStream_ = std::make_unique<PulsePlaybackStream>(soundServer_->Context());
     return playStream_->Open(context_.sampleRate, ChannelMapFor(context_.channels), kOutputBufferMs,
                              *properties, OnPlaybackBuffer, OnPlaybackDrained, this,
                              kServerTimeoutMs);
@@ -150,7 +146,6 @@ bool MusicPlay::OpenOutput() {
 void MusicPlay::CloseOutput() {
     playStream_.reset();
     soundServer_.reset();
-    soundLoop_.reset();
 }
 
 void MusicPlay::Stop() {

@@ -1,6 +1,7 @@
 #pragma once
 // Plays one finished recording on the sound server's default sink, through a playback
-// stream of its own connection, so the desktop's volume control shows it as the program's
+// stream on the program's sound server session (SoundServer), so the desktop's volume control shows
+// it as the program's
 // ("Sonaverk", with its icon). A decoder thread reads and decodes the file into a queue of
 // signed 16-bit samples; the stream takes them from the queue whenever the server wants
 // more, and plays silence where the queue runs short. When the file has been played to its
@@ -8,7 +9,7 @@
 // is released; nothing waits for the listener.
 //
 // Threads: Open, Play, Stop and the destructor on the controlling thread (the main
-// window's); the decoder thread; the connection's thread (PulseMainloop).
+// window's); the decoder thread; the session's loop thread (PulseMainloop).
 #include "engine/IPlaybackListener.h"
 #include "engine/PlaybackContext.h"
 #include "engine/PlaybackDecoder.h"
@@ -22,9 +23,8 @@
 #include <string>
 #include <thread>
 
-class PulseContext;
-class PulseMainloop;
 class PulsePlaybackStream;
+class SoundServer;
 
 class MusicPlay {
 public:
@@ -59,9 +59,9 @@ private:
     // The stream's fill and drained functions (PulsePlaybackStream).
     static size_t OnPlaybackBuffer(void* user, int16_t* out, size_t frames, bool& last);
     static void OnPlaybackDrained(void* user);
-    // Connects to the server and opens the stream; false when either fails.
+    // Joins the sound server session and opens the stream; false when either fails.
     bool OpenOutput();
-    // Ends the stream and the connection: afterwards no callback runs.
+    // Ends the stream and lets go of the session: afterwards no callback runs.
     void CloseOutput();
     void DecodeLoop();
     // Queues `frames` frames, waiting for room unless a stop is requested.
@@ -73,9 +73,8 @@ private:
     std::atomic<IPlaybackListener*> listener_{nullptr};
     PlaybackContext context_;
     std::unique_ptr<PlaybackDecoder> decoder_;
-    // The connection of the current playback, released in reverse order.
-    std::unique_ptr<PulseMainloop> soundLoop_;
-    std::unique_ptr<PulseContext> soundServer_;
+    // The session of the current playback, held while its stream lives.
+    std::shared_ptr<SoundServer> soundServer_;
     std::unique_ptr<PulsePlaybackStream> playStream_;
     std::thread decoderThread_;
     // Wakes the decoder waiting for room in the queue when a stop is requested.

@@ -1,6 +1,7 @@
 #include "engine/PulseAppCapture.h"
 
 #include "engine/MonotonicClock.h"
+#include "engine/PulseQuery.h"
 
 #include <pulse/introspect.h>
 #include <pulse/operation.h>
@@ -14,11 +15,12 @@ PulseAppCapture::~PulseAppCapture() {
     Close();
 }
 
-bool PulseAppCapture::Open(PulseContext& context, const std::vector<std::string>& binaries,
+bool PulseAppCapture::Open(SoundServer& server, const std::vector<std::string>& binaries,
                            int sampleRate, int channels, unsigned long framesPerBuffer,
                            PulseCaptureStream::DeliverFn deliver, CaptureSum::SkippedFn skipped,
                            void* user) {
     Close();
+    PulseContext& context = server.Context();
     if (!context.Get() || binaries.empty()) {
         return false;
     }
@@ -34,12 +36,16 @@ bool PulseAppCapture::Open(PulseContext& context, const std::vector<std::string>
             return false;
         }
     }
-    context_ = &context;
-    pipeWire_ = IsPipeWire();
-    server_.Attach(context, kServerTimeoutMs);
-    if (!server_.Attached()) {
-        context_ = nullptr;
+    if (!server.WaitConnected(kServerTimeoutMs)) {
         return false;
+    }
+    server_ = &server;
+    context_ = &context;
+    generation_ = server.Generation();
+    pipeWire_ = server.Model().ServerName().find("PipeWire") != std::string::npos;
+    {
+        PulseLock lock(context.Loop());
+        server.AddListener(this, false);
     }
     {
         const std::lock_guard<std::mutex> lock(appLock_);
@@ -79,13 +85,17 @@ void PulseAppCapture::Close() {
     }
     apps_.clear();
     failed_.clear();
-    server_.Detach();
+    if (server_ != nullptr) {
+        PulseLock loop(server_->Loop());
+        server_->RemoveListener(this, false);
+    }
+    server_ = nullptr;
     context_ = nullptr;
     running_ = false;
 }
 
 bool PulseAppCapture::IsLost() const {
-    return context_ != nullptr && !context_->IsConnected();
+    return server_ != nullptr && (!server_->Connected() || server_->Generation() != generation_);
 }
 
 std::vector<uint32_t> PulseAppCapture::RecordedInputs() const {
@@ -146,7 +156,7 @@ bool PulseAppCapture::Wanted(const ServerStream& stream) const {
 
 void PulseAppCapture::Reconcile() {
     std::vector<ServerStream> wanted;
-    for (ServerStream& stream : server_.Snapshot()) {
+    for (ServerStream& stream : server_->Model().Snapshot()) {
         if (Wanted(stream)) {
             wanted.push_back(std::move(stream));
         }
@@ -228,82 +238,6 @@ bool PulseAppCapture::Attach(const ServerStream& input) {
     return true;
 }
 
-namespace {
-
-struct ServerQuery {
-    PulseMainloop* loop = nullptr;
-    bool done = false;
-    std::string name;
-};
-
-void OnServerInfo(pa_context*, const pa_server_info* info, void* user) {
-    auto* query = static_cast<ServerQuery*>(user);
-    query->name = info && info->server_name ? info->server_name : "";
-    query->done = true;
-    query->loop->Signal();
-}
-
-struct SourceQuery {
-    PulseMainloop* loop = nullptr;
-    bool done = false;
-    uint32_t index = PA_INVALID_INDEX;
-};
-
-void OnSourceInfo(pa_context*, const pa_source_info* info, int eol, void* user) {
-    auto* query = static_cast<SourceQuery*>(user);
-    if (eol != 0 || !info) {
-        query->done = true;
-        query->loop->Signal();
-        return;
-    }
-    query->index = info->index;
-}
-
-struct OutputQuery {
-    PulseMainloop* loop = nullptr;
-    bool done = false;
-    bool found = false;
-    uint32_t source = PA_INVALID_INDEX;
-    std::string targetObject; // PipeWire's link target of a monitor stream
-};
-
-void OnOutputInfo(pa_context*, const pa_source_output_info* info, int eol, void* user) {
-    auto* query = static_cast<OutputQuery*>(user);
-    if (eol != 0 || !info) {
-        query->done = true;
-        query->loop->Signal();
-        return;
-    }
-    query->found = true;
-    query->source = info->source;
-    const char* target = pa_proplist_gets(info->proplist, "target.object");
-    query->targetObject = target ? target : "";
-}
-
-// Runs one question to its end (or the timeout) with the loop locked.
-template <class Done> void Await(PulseMainloop& loop, pa_operation* operation, Done done) {
-    if (!operation) {
-        return;
-    }
-    loop.WaitUntil([&] { return done(); }, PulseAppCapture::kServerTimeoutMs);
-    if (pa_operation_get_state(operation) == PA_OPERATION_RUNNING) {
-        pa_operation_cancel(operation);
-    }
-    pa_operation_unref(operation);
-}
-
-} // namespace
-
-bool PulseAppCapture::IsPipeWire() {
-    PulseMainloop& loop = context_->Loop();
-    PulseLock lock(loop);
-    ServerQuery query;
-    query.loop = &loop;
-    Await(loop, pa_context_get_server_info(context_->Get(), OnServerInfo, &query),
-          [&] { return query.done; });
-    return query.name.find("PipeWire") != std::string::npos;
-}
-
 bool PulseAppCapture::Landed(AppStream& app) {
     PulseMainloop& loop = context_->Loop();
     // PipeWire links the stream a moment after it is made: it is asked a few times, and it
@@ -320,31 +254,35 @@ bool PulseAppCapture::Landed(AppStream& app) {
             return false;
         }
         app.output = index;
-        OutputQuery output;
-        output.loop = &loop;
-        Await(loop,
-              pa_context_get_source_output_info(context_->Get(), index, OnOutputInfo, &output),
-              [&] { return output.done; });
-        if (!output.found) {
+        // Where the server says the stream reads: its source, and PipeWire's link target.
+        bool found = false;
+        uint32_t source = PA_INVALID_INDEX;
+        std::string targetObject;
+        PulseQuery::Collect<pa_source_output_info>(
+            loop,
+            [&](PulseQuery::CallbackFn<pa_source_output_info> callback, void* user) {
+                return pa_context_get_source_output_info(context_->Get(), index, callback, user);
+            },
+            [&](const pa_source_output_info& info) {
+                found = true;
+                source = info.source;
+                const char* target = pa_proplist_gets(info.proplist, "target.object");
+                targetObject = target ? target : "";
+            },
+            kServerTimeoutMs);
+        if (!found) {
             return false;
         }
         if (pipeWire_) {
             // Linked to the sink input itself: on no source, with the sink input as target.
             app.expectedSource = PA_INVALID_INDEX;
-            if (output.source != PA_INVALID_INDEX ||
-                output.targetObject != std::to_string(app.sinkInput)) {
+            if (source != PA_INVALID_INDEX || targetObject != std::to_string(app.sinkInput)) {
                 return false;
             }
             continue;
         }
-        SourceQuery target;
-        target.loop = &loop;
-        Await(loop,
-              pa_context_get_source_info_by_name(context_->Get(), app.target.c_str(), OnSourceInfo,
-                                                 &target),
-              [&] { return target.done; });
-        app.expectedSource = target.index;
-        if (target.index == PA_INVALID_INDEX || output.source != target.index) {
+        app.expectedSource = server_->Model().SourceIndex(app.target);
+        if (app.expectedSource == PA_INVALID_INDEX || source != app.expectedSource) {
             return false;
         }
     }

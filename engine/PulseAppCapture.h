@@ -3,7 +3,8 @@
 // (sink input) whose `application.process.binary` is chosen gets a record stream of its own
 // on its sink's monitor that carries that sink input alone (pa_stream_set_monitor_stream,
 // PA_STREAM_DONT_MOVE). Their blocks, each with its capture time, are summed (CaptureSum)
-// and handed on as one stream. It follows the server's streams (ServerStreams): a new
+// and handed on as one stream. It follows the server's streams in the sound server session's
+// model (SoundServer): a new
 // stream of a chosen application is attached within a second, a stream that ends is
 // dropped, one moved to another sink is recorded again on that sink's monitor. While none
 // plays, nothing is handed on: the lane, which keeps time, stands in silence.
@@ -22,6 +23,7 @@
 #include "engine/PeriodicWorker.h"
 #include "engine/PulseCaptureStream.h"
 #include "engine/ServerStreams.h"
+#include "engine/SoundServer.h"
 
 #include <atomic>
 #include <cstdint>
@@ -50,11 +52,11 @@ public:
     PulseAppCapture(const PulseAppCapture&) = delete;
     PulseAppCapture& operator=(const PulseAppCapture&) = delete;
 
-    // Opens the capture on `context` (which outlives it) for the applications whose process
-    // binaries are `binaries`, in the given format (the server converts every application's
-    // sound to it); the chosen applications' streams that play now are attached, corked.
-    // False when the server cannot be watched.
-    bool Open(PulseContext& context, const std::vector<std::string>& binaries, int sampleRate,
+    // Opens the capture on `server`'s connection (the session outlives it) for the applications
+    // whose process binaries are `binaries`, in the given format (the server converts every
+    // application's sound to it); the chosen applications' streams that play now are attached,
+    // corked. False when the server cannot be watched.
+    bool Open(SoundServer& server, const std::vector<std::string>& binaries, int sampleRate,
               int channels, unsigned long framesPerBuffer, PulseCaptureStream::DeliverFn deliver,
               CaptureSum::SkippedFn skipped, void* user);
     void Start();
@@ -63,7 +65,8 @@ public:
     void Close();
 
     bool IsOpen() const { return context_ != nullptr; }
-    // True once the connection to the server is gone.
+    // True once the connection it was opened on is gone (also when the session has connected
+    // again since: the streams are dead).
     bool IsLost() const;
     // The sink inputs whose sound is recorded now (started or not).
     std::vector<uint32_t> RecordedInputs() const;
@@ -110,12 +113,12 @@ private:
     void CheckReported(const ServerStream& stream);
     void Drop(AppStream& app);
     bool Wanted(const ServerStream& stream) const;
-    bool IsPipeWire();
 
     std::function<void(uint32_t)> beforeAttach_;
+    SoundServer* server_ = nullptr;
     PulseContext* context_ = nullptr;
-    bool pipeWire_ = false; // the server is PipeWire's
-    ServerStreams server_{this};
+    uint64_t generation_ = 0; // the session's connection it was opened on
+    bool pipeWire_ = false;   // the server is PipeWire's
     std::set<std::string> binaries_;
     int sampleRate_ = 0;
     int channels_ = 0;

@@ -42,11 +42,10 @@ std::vector<std::string> PulseCaptureDevices::CaptureApps() const {
 
 bool PulseCaptureDevices::OpenSystem(const PulseSourceInfo& monitor) {
     if (!activeApps_.empty()) {
-        return apps_.Open(connection_.Context(), activeApps_, systemRate_, systemChannels_,
+        return apps_.Open(*server_, activeApps_, systemRate_, systemChannels_,
                           FramesPerBuffer(systemRate_), DeliverSystem, SystemSkipped, this);
     }
-    return system_.Open(connection_.Context(), monitor, FramesPerBuffer(systemRate_), DeliverSystem,
-                        this);
+    return system_.Open(Server(), monitor, FramesPerBuffer(systemRate_), DeliverSystem, this);
 }
 
 FoundDevices PulseCaptureDevices::Discover() {
@@ -58,19 +57,21 @@ FoundDevices PulseCaptureDevices::Discover() {
         const std::lock_guard<std::mutex> lock(sourceLock_);
         chosen = microphoneSource_;
     }
-    if (!connection_.Ensure(kServerTimeoutMs)) {
+    if (!server_) {
+        server_ = SoundServer::Acquire();
+    }
+    if (!server_->WaitConnected(kServerTimeoutMs) || !server_->Sync(kServerTimeoutMs)) {
         return found;
     }
-    PulseContext& server = connection_.Context();
-    devices_.monitor = server.DefaultSinkMonitor(kServerTimeoutMs);
-    std::optional<PulseSourceInfo> chosenSource =
-        chosen.empty() ? std::nullopt : server.SourceNamed(chosen, kServerTimeoutMs);
+    const ServerStreams& model = server_->Model();
+    devices_.monitor = model.DefaultSinkMonitor();
+    std::optional<PulseSourceInfo> chosenSource = model.SourceNamed(chosen);
     devices_.requestedSource = chosen;
     if (chosenSource) {
         devices_.microphoneSource = chosenSource->name;
         devices_.serverSource = std::move(chosenSource);
     } else {
-        devices_.serverSource = server.DefaultSource(kServerTimeoutMs);
+        devices_.serverSource = model.DefaultSourceInfo();
     }
     found.microphone = devices_.serverSource.has_value();
     found.loopback = devices_.monitor.has_value();
@@ -81,10 +82,10 @@ bool PulseCaptureDevices::OpenMicrophone(const PulseSourceInfo& source) {
     PulseSourceInfo format = source;
     format.channels = std::min(format.channels, kMaxMicrophoneChannels);
     DropMicrophone();
-    microphone_ = std::make_unique<PulseCaptureStream>(connection_.Context());
+    microphone_ = std::make_unique<PulseCaptureStream>(Server());
     microphone_->SetSkippedCallback(MicrophoneSkipped);
     {
-        PulseLock lock(connection_.Context().Loop());
+        PulseLock lock(server_->Loop());
         microphone_->SetMovedCallback(MicrophoneMoved, this);
     }
     if (!microphone_->Open(format, FramesPerBuffer(format.sampleRate), DeliverMicrophone, this,
@@ -94,7 +95,7 @@ bool PulseCaptureDevices::OpenMicrophone(const PulseSourceInfo& source) {
     }
     micChannels_ = format.channels;
     micRate_ = format.sampleRate;
-    microphoneMute_.Attach(connection_.Context(), *microphone_);
+    microphoneMute_.Attach(*server_, *microphone_);
     return true;
 }
 
@@ -105,7 +106,7 @@ void PulseCaptureDevices::DropMicrophone() {
 
 bool PulseCaptureDevices::Open(RecordSource source, CaptureContext& context) {
     CloseStreams();
-    if (!connection_.Connected()) {
+    if (!server_ || !server_->Connected()) {
         return false;
     }
     context_ = &context;
@@ -190,7 +191,7 @@ void PulseCaptureDevices::Stop() {
 
 void PulseCaptureDevices::Close() {
     CloseStreams();
-    connection_.Reset();
+    server_.reset();
 }
 
 void PulseCaptureDevices::CloseStreams() {
@@ -217,18 +218,9 @@ bool PulseCaptureDevices::SystemLost() const {
 }
 
 bool PulseCaptureDevices::EnsureConnection() {
-    if (connection_.Connected()) {
-        return true;
-    }
-    // The server went away: every stream of the old connection is dead. They go before the
-    // connection; the other lane's stand-in opens its stream again on the new one.
-    microphoneGone_ = micOpen_;
-    systemGone_ = systemOpen_;
-    DropMicrophone();
-    system_.Close();
-    apps_.Close();
-    reference_.Close();
-    return connection_.Ensure(kServerTimeoutMs);
+    // After the server went away, the streams of the former connection are dead: each
+    // lane's stand-in opens its own again once the session is connected anew.
+    return server_ && server_->WaitConnected(kServerTimeoutMs) && server_->Sync(kServerTimeoutMs);
 }
 
 bool PulseCaptureDevices::ReconnectMicrophone() {
@@ -242,11 +234,10 @@ bool PulseCaptureDevices::ReconnectMicrophone() {
         const std::lock_guard<std::mutex> lock(sourceLock_);
         chosen = microphoneSource_;
     }
-    PulseContext& server = connection_.Context();
-    std::optional<PulseSourceInfo> source =
-        chosen.empty() ? std::nullopt : server.SourceNamed(chosen, kServerTimeoutMs);
+    const ServerStreams& model = server_->Model();
+    std::optional<PulseSourceInfo> source = model.SourceNamed(chosen);
     if (!source) {
-        source = server.DefaultSource(kServerTimeoutMs);
+        source = model.DefaultSourceInfo();
     }
     if (!source) {
         return false;
@@ -273,8 +264,7 @@ bool PulseCaptureDevices::ReconnectSystem() {
     }
     system_.Close();
     apps_.Close();
-    std::optional<PulseSourceInfo> monitor =
-        connection_.Context().DefaultSinkMonitor(kServerTimeoutMs);
+    std::optional<PulseSourceInfo> monitor = server_->Model().DefaultSinkMonitor();
     if (!monitor && activeApps_.empty()) {
         return false;
     }
@@ -314,8 +304,8 @@ void PulseCaptureDevices::DeliverSystem(void* user, const int16_t* samples, unsi
 bool PulseCaptureDevices::OpenReference(const PulseSourceInfo& monitor, CaptureContext& context) {
     referenceChannels_ = monitor.channels;
     referenceRate_ = monitor.sampleRate;
-    if (!reference_.Open(connection_.Context(), monitor, FramesPerBuffer(referenceRate_),
-                         DeliverReference, this) ||
+    if (!reference_.Open(Server(), monitor, FramesPerBuffer(referenceRate_), DeliverReference,
+                         this) ||
         !context.PrepareInput(CaptureLane::Reference, referenceChannels_, referenceRate_, true)) {
         reference_.Close();
         context.reference.channels = 0;

@@ -1,6 +1,7 @@
 #pragma once
 // The real capture devices of a recording on a PulseAudio or PipeWire (pipewire-pulse) sound
-// server, all through libpulse on one connection: the microphone is a record stream on the
+// server, all through libpulse on the program's one session with the server (SoundServer),
+// whose connection and model everything shares: the microphone is a record stream on the
 // chosen source, found by its name (the server's default source when none is chosen or the
 // chosen one is gone); the system sound is a record stream on the monitor of the default
 // sink, which follows the default sink, or, when applications are chosen, the sound of those
@@ -10,7 +11,8 @@
 // A stream whose device or server goes away in the middle of a recording is replaced by
 // silence at its own pace (CaptureStandIn), so the other source is still recorded, the clock
 // keeps going and Stop finishes the file with everything captured; every couple of seconds
-// the stream is opened again (on a new connection when the server itself went away).
+// the stream is opened again (on the session's new connection when the server itself went
+// away and came back).
 //
 // Threads: Record serialises every operation (see ICaptureDevices). The callbacks run on the
 // connection's loop thread and the stand-in's thread; none of them allocates or waits on
@@ -20,9 +22,9 @@
 #include "engine/ICaptureDevices.h"
 #include "engine/PulseAppCapture.h"
 #include "engine/PulseCaptureStream.h"
-#include "engine/PulseConnection.h"
 #include "engine/PulseMonitorCapture.h"
 #include "engine/PulseSourceMuteWatch.h"
+#include "engine/SoundServer.h"
 
 #include <atomic>
 #include <cstdint>
@@ -125,9 +127,10 @@ private:
     // the format it had. True when it runs.
     bool ReconnectMicrophone();
     bool ReconnectSystem();
-    // A live connection for a stream opened again; when the server went away, the streams of
-    // the dead connection are closed first.
+    // A live connection for a stream opened again (the session connects again by itself
+    // after the server went away).
     bool EnsureConnection();
+    PulseContext& Server() { return server_->Context(); }
 
     mutable std::mutex sourceLock_;
     std::string microphoneSource_;         // under sourceLock_
@@ -135,8 +138,8 @@ private:
     std::vector<std::string> activeApps_;  // of the open recording
     DiscoveredDevices devices_;
     CaptureContext* context_ = nullptr;
-    PulseConnection connection_;
-    // Declared after the connection: they go first.
+    std::shared_ptr<SoundServer> server_; // from Discover to Close
+    // Declared after the session: they go first.
     std::unique_ptr<PulseCaptureStream> microphone_;
     PulseSourceMuteWatch microphoneMute_; // of microphone_'s source; goes before it
     PulseMonitorCapture system_;

@@ -8,44 +8,24 @@
 #include <algorithm>
 #include <cstring>
 
-void PulseCaptureStream::StreamDeleter::operator()(pa_stream* stream) const {
-    pa_stream_set_state_callback(stream, nullptr, nullptr);
-    pa_stream_set_read_callback(stream, nullptr, nullptr);
-    pa_stream_set_moved_callback(stream, nullptr, nullptr);
-    pa_stream_set_latency_update_callback(stream, nullptr, nullptr);
-    if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) {
-        pa_stream_disconnect(stream);
-    }
-    pa_stream_unref(stream);
-}
-
-PulseCaptureStream::PulseCaptureStream(PulseContext& context) : context_(context) {}
+PulseCaptureStream::PulseCaptureStream(PulseContext& context) : PulseStream(context) {}
 
 PulseCaptureStream::~PulseCaptureStream() {
     Close();
 }
 
 void PulseCaptureStream::Close() {
-    if (stream_) {
-        PulseLock lock(context_.Loop());
+    if (Stream()) {
+        PulseLock lock(Context().Loop());
         delivering_ = false;
-        stream_.reset();
+        Release();
     }
-}
-
-void PulseCaptureStream::OnStateChanged(pa_stream* stream, void* userdata) {
-    auto* self = static_cast<PulseCaptureStream*>(userdata);
-    const pa_stream_state_t state = pa_stream_get_state(stream);
-    if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) {
-        self->lost_.store(true, std::memory_order_release);
-    }
-    self->context_.Loop().Signal();
 }
 
 bool PulseCaptureStream::Open(const PulseSourceInfo& source, unsigned long framesPerBuffer,
                               DeliverFn deliver, void* user, int timeoutMs, const char* mediaName) {
     Close();
-    if (!context_.Get() || source.sampleRate <= 0 || source.channels <= 0 ||
+    if (!Context().Get() || source.sampleRate <= 0 || source.channels <= 0 ||
         source.channels > static_cast<int>(PA_CHANNELS_MAX) || framesPerBuffer == 0) {
         return false;
     }
@@ -63,12 +43,8 @@ bool PulseCaptureStream::Open(const PulseSourceInfo& source, unsigned long frame
     framesWhileStopped_ = 0;
     bufferedBytes_ = 0;
     corked_ = true;
-    lost_.store(false, std::memory_order_release);
 
-    PulseLock lock(context_.Loop());
-    if (pa_context_get_state(context_.Get()) != PA_CONTEXT_READY) {
-        return false;
-    }
+    PulseLock lock(Context().Loop());
     pa_sample_spec sampleSpec{};
     sampleSpec.format = PA_SAMPLE_S16NE;
     sampleSpec.rate = static_cast<uint32_t>(sampleRate_);
@@ -77,15 +53,13 @@ bool PulseCaptureStream::Open(const PulseSourceInfo& source, unsigned long frame
     pa_channel_map_init_extend(&map, sampleSpec.channels, PA_CHANNEL_MAP_DEFAULT);
     // The desktop's volume control shows the stream as the program's recording.
     const PulseProplist properties = StreamProperties(mediaName, "production");
-    stream_.reset(pa_stream_new_with_proplist(context_.Get(), mediaName, &sampleSpec, &map,
-                                              properties.get()));
-    if (!stream_) {
+    if (!Create(mediaName, sampleSpec, &map, properties.get())) {
         return false;
     }
-    pa_stream_set_state_callback(stream_.get(), OnStateChanged, this);
-    pa_stream_set_read_callback(stream_.get(), OnReadable, this);
-    pa_stream_set_moved_callback(stream_.get(), OnMoved, this);
-    pa_stream_set_latency_update_callback(stream_.get(), OnTimingUpdate, this);
+    pa_stream* stream = Stream();
+    pa_stream_set_read_callback(Stream(), OnReadable, this);
+    pa_stream_set_moved_callback(Stream(), OnMoved, this);
+    pa_stream_set_latency_update_callback(Stream(), OnTimingUpdate, this);
     readBytes_ = 0;
     anchored_ = false;
 
@@ -99,23 +73,17 @@ bool PulseCaptureStream::Open(const PulseSourceInfo& source, unsigned long frame
         static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY |
                                        PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
     if (monitorOf_ != PA_INVALID_INDEX) {
-        if (pa_stream_set_monitor_stream(stream_.get(), monitorOf_) < 0) {
-            stream_.reset();
+        if (pa_stream_set_monitor_stream(stream, monitorOf_) < 0) {
+            Release();
             return false;
         }
         flags = static_cast<pa_stream_flags_t>(flags | PA_STREAM_DONT_MOVE);
     }
-    if (pa_stream_connect_record(stream_.get(), source.name.c_str(), &attr, flags) < 0) {
-        stream_.reset();
+    if (pa_stream_connect_record(stream, source.name.c_str(), &attr, flags) < 0) {
+        Release();
         return false;
     }
-    context_.Loop().WaitUntil(
-        [&] { return pa_stream_get_state(stream_.get()) != PA_STREAM_CREATING; }, timeoutMs);
-    if (pa_stream_get_state(stream_.get()) != PA_STREAM_READY) {
-        stream_.reset();
-        return false;
-    }
-    return true;
+    return WaitReady(timeoutMs);
 }
 
 void PulseCaptureStream::OnOperationDone(pa_stream*, int, void* userdata) {
@@ -124,15 +92,15 @@ void PulseCaptureStream::OnOperationDone(pa_stream*, int, void* userdata) {
 
 bool PulseCaptureStream::Cork(bool corked, int timeoutMs) {
     // Callers hold the lock.
-    if (!stream_ || pa_stream_get_state(stream_.get()) != PA_STREAM_READY) {
+    if (!Stream() || pa_stream_get_state(Stream()) != PA_STREAM_READY) {
         return false;
     }
     pa_operation* operation =
-        pa_stream_cork(stream_.get(), corked ? 1 : 0, OnOperationDone, &context_.Loop());
+        pa_stream_cork(Stream(), corked ? 1 : 0, OnOperationDone, &Context().Loop());
     if (!operation) {
         return false;
     }
-    const bool done = context_.Loop().WaitUntil(
+    const bool done = Context().Loop().WaitUntil(
         [&] { return pa_operation_get_state(operation) != PA_OPERATION_RUNNING; }, timeoutMs);
     if (!done) {
         pa_operation_cancel(operation);
@@ -142,8 +110,8 @@ bool PulseCaptureStream::Cork(bool corked, int timeoutMs) {
 }
 
 bool PulseCaptureStream::Start(int timeoutMs) {
-    PulseLock lock(context_.Loop());
-    if (!stream_) {
+    PulseLock lock(Context().Loop());
+    if (!Stream()) {
         return false;
     }
     delivering_ = true;
@@ -159,7 +127,7 @@ bool PulseCaptureStream::Start(int timeoutMs) {
 }
 
 bool PulseCaptureStream::Stop(int /*timeoutMs*/) {
-    PulseLock lock(context_.Loop());
+    PulseLock lock(Context().Loop());
     // The read callback runs under this lock, so once it is ours nothing is being
     // delivered, and with the flag down nothing will be until the next Start. What was
     // gathered towards the next buffer is handed on now rather than lost.
@@ -200,7 +168,7 @@ void PulseCaptureStream::OnReadable(pa_stream*, size_t nbytes, void* userdata) {
 }
 
 void PulseCaptureStream::Drain() {
-    pa_stream* stream = stream_.get();
+    pa_stream* stream = Stream();
     if (stream == nullptr) {
         return;
     }
@@ -254,7 +222,7 @@ void PulseCaptureStream::RefreshTiming() {
         return;
     }
     timingAskedNs_ = nowNs;
-    if (pa_operation* ask = pa_stream_update_timing_info(stream_.get(), nullptr, nullptr)) {
+    if (pa_operation* ask = pa_stream_update_timing_info(Stream(), nullptr, nullptr)) {
         pa_operation_unref(ask);
     }
 }
@@ -274,7 +242,7 @@ void PulseCaptureStream::Anchor() {
     // frame at stream index k is captured (played) at that moment plus (k - position). Each
     // block is stamped from the latest report and the nominal rate: no interpolation between
     // reports, which under PipeWire ran off by a few per cent between them.
-    const pa_timing_info* info = pa_stream_get_timing_info(stream_.get());
+    const pa_timing_info* info = pa_stream_get_timing_info(Stream());
     // A report made before any audio reached the stream says where a waking sink expected
     // to be, which can be tens of milliseconds off where it then plays: the first anchor is a
     // report made once audio flows.
@@ -301,7 +269,7 @@ int64_t PulseCaptureStream::ReadIndexTime(size_t readableBytes) const {
     }
     pa_usec_t latencyUs = 0;
     int negative = 0;
-    if (pa_stream_get_latency(stream_.get(), &latencyUs, &negative) == 0 && latencyUs < 10000000) {
+    if (pa_stream_get_latency(Stream(), &latencyUs, &negative) == 0 && latencyUs < 10000000) {
         // The frame at the read index was captured that long ago; a sink's monitor reports
         // a negative latency for audio handed out before it is played.
         const auto latencyNs = static_cast<int64_t>(latencyUs) * 1000;
@@ -436,23 +404,20 @@ void PulseCaptureStream::OnMoved(pa_stream*, void* userdata) {
 }
 
 std::string PulseCaptureStream::SourceName() const {
-    if (!stream_ || pa_stream_get_state(stream_.get()) != PA_STREAM_READY) {
+    if (!Stream() || pa_stream_get_state(Stream()) != PA_STREAM_READY) {
         return {};
     }
-    const char* name = pa_stream_get_device_name(stream_.get());
+    const char* name = pa_stream_get_device_name(Stream());
     return name ? name : "";
 }
 
 uint32_t PulseCaptureStream::Index() const {
-    if (!stream_ || pa_stream_get_state(stream_.get()) != PA_STREAM_READY) {
+    if (!Stream() || pa_stream_get_state(Stream()) != PA_STREAM_READY) {
         return PA_INVALID_INDEX;
     }
-    return pa_stream_get_index(stream_.get());
+    return pa_stream_get_index(Stream());
 }
 
 void PulseCaptureStream::Disconnect() {
-    if (stream_ && PA_STREAM_IS_GOOD(pa_stream_get_state(stream_.get()))) {
-        pa_stream_disconnect(stream_.get());
-    }
-    lost_.store(true, std::memory_order_release);
+    PulseStream::Disconnect();
 }

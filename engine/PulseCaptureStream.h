@@ -1,10 +1,11 @@
 #pragma once
-// Owns one libpulse record stream on a PulseContext (which must outlive it) and hands the
+// One libpulse record stream (PulseStream) on a PulseContext (which must outlive it); hands the
 // captured audio on in buffers of a fixed number of frames of interleaved signed 16-bit
 // samples, the way an audio library's capture callback receives them.
 // Thread: Open/Start/Stop/Close on the controlling thread; the delivery function runs on
 // the loop's thread and must neither allocate nor wait on anything but its own short locks.
 #include "engine/PulseContext.h"
+#include "engine/PulseStream.h"
 
 #include <pulse/stream.h>
 
@@ -14,7 +15,7 @@
 #include <string>
 #include <vector>
 
-class PulseCaptureStream {
+class PulseCaptureStream : private PulseStream {
 public:
     // `frames` frames of `channels` interleaved samples; `captureTimeNs`: when the first of
     // them was captured (for a sink's monitor: when it is played), on MonotonicClock.
@@ -44,7 +45,7 @@ public:
     void Close();
 
     // True once the stream failed or was killed (its source or the server went away).
-    bool IsLost() const { return lost_.load(std::memory_order_acquire); }
+    using PulseStream::IsLost;
     int SampleRate() const { return sampleRate_; }
     int Channels() const { return channels_; }
 
@@ -66,10 +67,6 @@ public:
     void Disconnect();
 
 private:
-    struct StreamDeleter {
-        void operator()(pa_stream* stream) const;
-    };
-    static void OnStateChanged(pa_stream* stream, void* userdata);
     static void OnReadable(pa_stream* stream, size_t nbytes, void* userdata);
     static void OnOperationDone(pa_stream* stream, int success, void* userdata);
     static void OnMoved(pa_stream* stream, void* userdata);
@@ -99,8 +96,6 @@ private:
     // sink's monitor hands audio out ahead of when it is played), then forgets them all.
     void DeliverHeldFrom(int64_t nowNs);
 
-    PulseContext& context_;
-    std::unique_ptr<pa_stream, StreamDeleter> stream_;
     DeliverFn deliver_ = nullptr;
     void* user_ = nullptr;
     int sampleRate_ = 0;
@@ -140,5 +135,4 @@ private:
     SkippedFn skipped_ = nullptr;
     int64_t framesWhileStopped_ = 0; // taken from the queue since the last Stop
     void* movedUser_ = nullptr;
-    std::atomic<bool> lost_{false};
 };

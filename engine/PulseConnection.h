@@ -1,7 +1,7 @@
 #pragma once
-// One connection to the sound server for a recording: a threaded main loop and a context on
-// it, released in reverse order. Every record stream of the recording (the microphone, the
-// system sound) runs on this one loop, so a recording costs one thread for its capture.
+// A connection of its own to the sound server: a threaded main loop and a context on it,
+// released in reverse order, for a client that must not share the program's session
+// (SoundServer), such as a second program in a test.
 // Thread: the controlling thread (or the capture stand-in's, which reconnects).
 #include "engine/PulseContext.h"
 #include "engine/PulseMainloop.h"

@@ -1,7 +1,8 @@
 #pragma once
 // Owns one connection (pa_context) to the PulseAudio server on a PulseMainloop, which must
-// outlive it. Answers the few questions the recorder asks the server.
-// Thread: the controlling thread; every call takes the loop's lock itself.
+// outlive it, and the subscriptions to the server's events made on it. A connection the server
+// ended can be made anew (Restart) in the same object, which keeps its event watches.
+// Thread: the controlling thread; every call takes the loop's lock itself unless it says so.
 #include "engine/PulseMainloop.h"
 
 #include <pulse/context.h>
@@ -10,7 +11,6 @@
 #include <cstdint>
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,25 +38,10 @@ public:
     // Connects to the default server (PULSE_SERVER or the session's); no autospawn.
     // False when there is no server or it did not answer within the timeout.
     bool Connect(int timeoutMs);
-    // The monitor source of the server's default sink; nothing when there is no server,
-    // no default sink, or the sink has no monitor.
-    std::optional<PulseSourceInfo> DefaultSinkMonitor(int timeoutMs);
-    // The server's default source (the microphone); nothing when there is none.
-    std::optional<PulseSourceInfo> DefaultSource(int timeoutMs);
-    // The source called `name`; nothing when the server has none of that name (or no usable
-    // format).
-    std::optional<PulseSourceInfo> SourceNamed(const std::string& name, int timeoutMs);
-    // Every source of the server in its order; empty when there is none or no answer.
-    std::vector<PulseSourceInfo> Sources(int timeoutMs);
     // True while connected; false once the server went away or refused us.
     bool IsConnected() const;
 
-    // Asks the server to report changes of its defaults (the default sink) to `changed`,
-    // which runs on the loop's thread. False when the server refused.
     using EventFn = void (*)(void* user);
-    bool WatchServerChanges(EventFn changed, void* user);
-    // No more reports to the function WatchServerChanges was given.
-    void UnwatchServerChanges();
 
     // Asks the server to report the events of the facilities in `mask` (e.g.
     // PA_SUBSCRIPTION_MASK_SINK_INPUT) to `event(user, type, index)`, on the loop's thread.
@@ -67,6 +52,16 @@ public:
     bool AddEventWatch(pa_subscription_mask_t mask, SubscriptionFn event, void* user);
     // No more reports to the watcher added with `user`. With the loop's lock held.
     void RemoveEventWatch(void* user);
+
+    // Called on the loop's thread whenever the connection's state changed (set it before
+    // Connect or Restart). Once ready again after a Restart, the event watches are renewed.
+    void SetStateNotice(EventFn changed, void* user);
+    // With the loop's lock held (on the loop's thread, too): the connection is ended and a new
+    // one is begun, without waiting for it. Streams of the former connection keep it alive
+    // until they go, but are dead.
+    void Restart();
+    // With the loop's lock held: the connection's state.
+    pa_context_state_t State() const;
 
     pa_context* Get() const { return context_.get(); }
     PulseMainloop& Loop() const { return loop_; }
@@ -86,11 +81,13 @@ private:
     };
     // Asks the server for the union of every watcher's facilities (loop's lock held).
     bool Resubscribe();
+    // With the loop's lock held: a new pa_context with our properties and callbacks.
+    void Create();
 
     PulseMainloop& loop_;
     std::unique_ptr<pa_context, ContextDeleter> context_;
-    EventFn serverChanged_ = nullptr;
-    void* serverChangedUser_ = nullptr;
+    EventFn stateChanged_ = nullptr;
+    void* stateChangedUser_ = nullptr;
     std::vector<EventWatch> watches_;                 // under the loop's lock
     unsigned subscribed_ = PA_SUBSCRIPTION_MASK_NULL; // facilities the server was asked for
 };

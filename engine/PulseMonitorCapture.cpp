@@ -26,8 +26,10 @@ bool PulseMonitorCapture::Open(PulseContext& context, const PulseSourceInfo& sou
         Close();
         return false;
     }
-    // Without the watch the capture still works; it only stays on this monitor.
-    context_->WatchServerChanges(OnServerChanged, this);
+    // Without the watch the capture still works; it only stays on this monitor. Other
+    // watchers of the same connection (another capture, the session's model) keep theirs.
+    PulseLock lock(context_->Loop());
+    context_->AddEventWatch(PA_SUBSCRIPTION_MASK_SERVER, OnServerChanged, this);
     return true;
 }
 
@@ -54,7 +56,7 @@ void PulseMonitorCapture::Close() {
             stream_.reset();
         }
         target_.clear();
-        context_->UnwatchServerChanges();
+        context_->RemoveEventWatch(this);
     }
     stream_.reset();
     context_ = nullptr;
@@ -87,7 +89,7 @@ void PulseMonitorCapture::OnMoved(void* user) {
     }
 }
 
-void PulseMonitorCapture::OnServerChanged(void* user) {
+void PulseMonitorCapture::OnServerChanged(void* user, pa_subscription_event_type_t, uint32_t) {
     static_cast<PulseMonitorCapture*>(user)->Retarget();
 }
 

@@ -56,7 +56,7 @@ public:
 
 private:
     static void OnMoved(void* user);
-    static void OnServerChanged(void* user);
+    static void OnServerChanged(void* user, pa_subscription_event_type_t type, uint32_t index);
     static void OnServerInfo(pa_context* context, const pa_server_info* info, void* user);
     static void OnSinkInfo(pa_context* context, const pa_sink_info* info, int eol, void* user);
     static void OnMoveDone(pa_context* context, int success, void* user);

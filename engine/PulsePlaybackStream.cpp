@@ -7,29 +7,7 @@
 
 #include <algorithm>
 
-void PulsePlaybackStream::StreamDeleter::operator()(pa_stream* stream) const {
-    pa_stream_set_state_callback(stream, nullptr, nullptr);
-    pa_stream_set_write_callback(stream, nullptr, nullptr);
-    // Disconnecting also cancels a drain still on its way: its callback never runs.
-    if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) {
-        pa_stream_disconnect(stream);
-    }
-    pa_stream_unref(stream);
-}
-
-PulsePlaybackStream::PulsePlaybackStream(PulseContext& context) : context_(context) {}
-
-PulsePlaybackStream::~PulsePlaybackStream() {
-    Close();
-}
-
-void PulsePlaybackStream::Close() {
-    if (stream_) {
-        // The callbacks run under this lock: once it is ours none is running.
-        PulseLock lock(context_.Loop());
-        stream_.reset();
-    }
-}
+PulsePlaybackStream::PulsePlaybackStream(PulseContext& context) : PulseStream(context) {}
 
 bool PulsePlaybackStream::Open(int sampleRate, const pa_channel_map& map, int bufferMs,
                                const Properties& properties, FillFn fill, DrainedFn drained,
@@ -39,8 +17,8 @@ bool PulsePlaybackStream::Open(int sampleRate, const pa_channel_map& map, int bu
     sampleSpec.format = PA_SAMPLE_S16NE;
     sampleSpec.rate = static_cast<uint32_t>(std::max(sampleRate, 0));
     sampleSpec.channels = map.channels;
-    if (!context_.Get() || fill == nullptr || bufferMs <= 0 || !pa_sample_spec_valid(&sampleSpec) ||
-        !pa_channel_map_valid(&map)) {
+    if (!Context().Get() || fill == nullptr || bufferMs <= 0 ||
+        !pa_sample_spec_valid(&sampleSpec) || !pa_channel_map_valid(&map)) {
         return false;
     }
     fill_ = fill;
@@ -48,21 +26,14 @@ bool PulsePlaybackStream::Open(int sampleRate, const pa_channel_map& map, int bu
     user_ = user;
     frameBytes_ = pa_frame_size(&sampleSpec);
     ended_ = false;
-    lost_.store(false, std::memory_order_release);
 
-    PulseLock lock(context_.Loop());
-    if (pa_context_get_state(context_.Get()) != PA_CONTEXT_READY) {
-        return false;
-    }
+    PulseLock lock(Context().Loop());
     // The name comes from the properties' media.name (libpulse requires one of the two).
     const char* name = pa_proplist_contains(&properties, PA_PROP_MEDIA_NAME) ? nullptr : "Playback";
-    stream_.reset(pa_stream_new_with_proplist(context_.Get(), name, &sampleSpec, &map,
-                                              const_cast<pa_proplist*>(&properties)));
-    if (!stream_) {
+    if (!Create(name, sampleSpec, &map, const_cast<pa_proplist*>(&properties))) {
         return false;
     }
-    pa_stream_set_state_callback(stream_.get(), OnStateChanged, this);
-    pa_stream_set_write_callback(stream_.get(), OnWritable, this);
+    pa_stream_set_write_callback(Stream(), OnWritable, this);
 
     // A short buffer: what is written is heard soon, and silence written while the queue
     // runs short (at the start, above all) stays short too.
@@ -71,27 +42,12 @@ bool PulsePlaybackStream::Open(int sampleRate, const pa_channel_map& map, int bu
     attr.tlength = static_cast<uint32_t>(
         pa_usec_to_bytes(static_cast<pa_usec_t>(bufferMs) * PA_USEC_PER_MSEC, &sampleSpec));
     attr.prebuf = attr.minreq = attr.fragsize = static_cast<uint32_t>(-1);
-    if (pa_stream_connect_playback(stream_.get(), nullptr, &attr, PA_STREAM_NOFLAGS, nullptr,
-                                   nullptr) < 0) {
-        stream_.reset();
+    if (pa_stream_connect_playback(Stream(), nullptr, &attr, PA_STREAM_NOFLAGS, nullptr, nullptr) <
+        0) {
+        Release();
         return false;
     }
-    context_.Loop().WaitUntil(
-        [&] { return pa_stream_get_state(stream_.get()) != PA_STREAM_CREATING; }, timeoutMs);
-    if (pa_stream_get_state(stream_.get()) != PA_STREAM_READY) {
-        stream_.reset();
-        return false;
-    }
-    return true;
-}
-
-void PulsePlaybackStream::OnStateChanged(pa_stream* stream, void* userdata) {
-    auto* self = static_cast<PulsePlaybackStream*>(userdata);
-    const pa_stream_state_t state = pa_stream_get_state(stream);
-    if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) {
-        self->lost_.store(true, std::memory_order_release);
-    }
-    self->context_.Loop().Signal();
+    return WaitReady(timeoutMs);
 }
 
 void PulsePlaybackStream::OnWritable(pa_stream* stream, size_t nbytes, void* userdata) {

@@ -1,6 +1,6 @@
 #pragma once
-// Owns one libpulse playback stream on a PulseContext (which must outlive it), connected to
-// the server's default sink. Whenever the server wants more audio the stream asks its fill
+// One libpulse playback stream (PulseStream) on a PulseContext (which must outlive it), connected
+// to the server's default sink. Whenever the server wants more audio the stream asks its fill
 // function for signed 16-bit interleaved samples and writes them; once the fill function
 // says it handed out the last ones, the stream drains and reports when they have been played.
 // The stream's properties (its name, role and the program it belongs to, as the desktop's
@@ -9,6 +9,7 @@
 // the loop's thread with its lock held, so they must return promptly and never call back
 // into the stream.
 #include "engine/PulseContext.h"
+#include "engine/PulseStream.h"
 
 #include <pulse/channelmap.h>
 #include <pulse/proplist.h>
@@ -19,7 +20,7 @@
 #include <cstdint>
 #include <memory>
 
-class PulsePlaybackStream {
+class PulsePlaybackStream : private PulseStream {
 public:
     // Writes `frames` frames at `out` and returns how many it wrote. Fewer only together
     // with `last`: no more audio comes after these.
@@ -30,7 +31,8 @@ public:
     using Properties = pa_proplist;
 
     explicit PulsePlaybackStream(PulseContext& context);
-    ~PulsePlaybackStream();
+    // The stream goes before the members its callbacks read.
+    ~PulsePlaybackStream() { Close(); }
     PulsePlaybackStream(const PulsePlaybackStream&) = delete;
     PulsePlaybackStream& operator=(const PulsePlaybackStream&) = delete;
 
@@ -41,25 +43,18 @@ public:
     bool Open(int sampleRate, const pa_channel_map& map, int bufferMs, const Properties& properties,
               FillFn fill, DrainedFn drained, void* user, int timeoutMs);
     // Ends the stream; when it returns neither function runs or will run again.
-    void Close();
+    using PulseStream::Close;
 
     // True once the stream failed or was killed (the server or the sink went away).
-    bool IsLost() const { return lost_.load(std::memory_order_acquire); }
+    using PulseStream::IsLost;
 
 private:
-    struct StreamDeleter {
-        void operator()(pa_stream* stream) const;
-    };
-    static void OnStateChanged(pa_stream* stream, void* userdata);
     static void OnWritable(pa_stream* stream, size_t nbytes, void* userdata);
     static void OnDrained(pa_stream* stream, int success, void* userdata);
 
-    PulseContext& context_;
-    std::unique_ptr<pa_stream, StreamDeleter> stream_;
     FillFn fill_ = nullptr;
     DrainedFn drained_ = nullptr;
     void* user_ = nullptr;
     size_t frameBytes_ = 0;
     bool ended_ = false; // the last audio was written; loop's thread or lock
-    std::atomic<bool> lost_{false};
 };

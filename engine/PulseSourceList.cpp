@@ -1,21 +1,17 @@
 #include "engine/PulseSourceList.h"
 
-#include "engine/PulseMainloop.h"
+#include "engine/SoundServer.h"
 
 #include <algorithm>
 
 std::vector<PulseSourceInfo> PulseSourceList::Take(int timeoutMs) {
-    PulseMainloop loop;
-    if (!loop.Ok()) {
+    const std::shared_ptr<SoundServer> server = SoundServer::Acquire();
+    if (!server->WaitConnected(timeoutMs) || !server->Sync(timeoutMs)) {
         return {};
     }
-    PulseContext context(loop);
-    if (!context.Connect(timeoutMs)) {
-        return {};
-    }
-    const std::optional<PulseSourceInfo> defaultSource = context.DefaultSource(timeoutMs);
+    const std::optional<PulseSourceInfo> defaultSource = server->Model().DefaultSourceInfo();
     const std::string defaultName = defaultSource ? defaultSource->name : std::string();
-    std::vector<PulseSourceInfo> all = context.Sources(timeoutMs);
+    std::vector<PulseSourceInfo> all = server->Model().Sources();
     std::vector<PulseSourceInfo> listed;
     for (PulseSourceInfo& source : all) {
         const bool isDefault = !defaultName.empty() && source.name == defaultName;

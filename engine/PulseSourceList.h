@@ -3,7 +3,7 @@
 // them: every source that is not the monitor of a sink, by its description, the server's
 // default source first. The default source stays listed even when it is a monitor, since
 // that is what the microphone devices of the sound server really read.
-// Thread: any; each call opens its own short connection to the server.
+// Thread: any; each call reads the program's sound server session (SoundServer).
 #include "engine/PulseContext.h"
 
 #include <string>

@@ -1,6 +1,10 @@
 #include "engine/ServerStreams.h"
 
+#include "engine/PulseQuery.h"
+
 #include <pulse/operation.h>
+
+#include <algorithm>
 
 #include <cstring>
 #include <string>
@@ -47,7 +51,15 @@ bool ServerStreams::Attach(PulseContext& context, int timeoutMs) {
         return false;
     }
     PulseLock lock(context.Loop());
-    if (pa_context_get_state(context.Get()) != PA_CONTEXT_READY) {
+    if (!AttachLocked(context)) {
+        return false;
+    }
+    return context.Loop().WaitUntil([&] { return Read(); }, timeoutMs);
+}
+
+bool ServerStreams::AttachLocked(PulseContext& context) {
+    DetachLocked();
+    if (!context.Get() || pa_context_get_state(context.Get()) != PA_CONTEXT_READY) {
         return false;
     }
     context_ = &context;
@@ -55,57 +67,107 @@ bool ServerStreams::Attach(PulseContext& context, int timeoutMs) {
     // asked about again after them (the server answers in order).
     const bool watching = context.AddEventWatch(kWatchedFacilities, OnEvent, this);
     pa_context* c = context.Get();
+    using namespace PulseQuery;
     // Devices before streams, so that every stream finds its device.
     pa_operation* lists[] = {
-        pa_context_get_server_info(c, OnServer, this),
-        pa_context_get_sink_info_list(c, OnSink, this),
-        pa_context_get_source_info_list(c, OnSource, this),
-        pa_context_get_sink_input_info_list(c, OnSinkInput, this),
-        pa_context_get_source_output_info_list(c, OnSourceOutput, this),
+        pa_context_get_server_info(
+            c, ForwardServer<ServerStreams, &ServerStreams::OnServer, &ServerStreams::OnAnswerDone>,
+            this),
+        pa_context_get_sink_info_list(c,
+                                      Forward<pa_sink_info, ServerStreams, &ServerStreams::OnSink,
+                                              &ServerStreams::OnAnswerDone>,
+                                      this),
+        pa_context_get_source_info_list(
+            c,
+            Forward<pa_source_info, ServerStreams, &ServerStreams::OnSource,
+                    &ServerStreams::OnAnswerDone>,
+            this),
+        pa_context_get_sink_input_info_list(
+            c,
+            Forward<pa_sink_input_info, ServerStreams, &ServerStreams::OnSinkInput,
+                    &ServerStreams::OnAnswerDone>,
+            this),
+        pa_context_get_source_output_info_list(
+            c,
+            Forward<pa_source_output_info, ServerStreams, &ServerStreams::OnSourceOutput,
+                    &ServerStreams::OnAnswerDone>,
+            this),
     };
     bool sent = true;
     for (pa_operation* operation : lists) {
         if (operation) {
-            pa_operation_ref(operation);
+            reading_.push_back(pa_operation_ref(operation));
         }
         sent = pending_.Add(operation) && sent;
     }
-    const bool read = context.Loop().WaitUntil(
-        [&] {
-            for (pa_operation* operation : lists) {
-                if (operation && pa_operation_get_state(operation) == PA_OPERATION_RUNNING) {
-                    return false;
-                }
-            }
-            return true;
-        },
-        timeoutMs);
-    for (pa_operation* operation : lists) {
-        if (operation) {
-            pa_operation_unref(operation);
-        }
-    }
-    return watching && sent && read;
+    return watching && sent;
+}
+
+bool ServerStreams::Read() const {
+    return std::none_of(reading_.begin(), reading_.end(), [](pa_operation* operation) {
+        return pa_operation_get_state(operation) == PA_OPERATION_RUNNING;
+    });
 }
 
 void ServerStreams::Detach() {
-    std::map<Key, ServerStream> gone;
     if (context_) {
         PulseLock lock(context_->Loop());
+        DetachLocked();
+    }
+}
+
+void ServerStreams::DetachLocked() {
+    std::map<Key, ServerStream> gone;
+    if (context_) {
         // Holding the lock no callback runs; with the questions cancelled and the watch
         // removed none will again.
         pending_.CancelAll();
+        for (pa_operation* operation : reading_) {
+            pa_operation_unref(operation);
+        }
+        reading_.clear();
         context_->RemoveEventWatch(this);
         context_ = nullptr;
-        sinks_.clear();
-        sources_.clear();
         const std::lock_guard<std::mutex> table(tableLock_);
         gone.swap(streams_);
+        sinks_.clear();
+        sources_.clear();
+        defaultSink_.clear();
         defaultSource_.clear();
+        serverName_.clear();
     }
-    if (listener_) {
-        for (const auto& [key, stream] : gone) {
+    for (const auto& [key, stream] : gone) {
+        if (listener_) {
             listener_->StreamRemoved(stream);
+        }
+        for (size_t i = 0; i < listeners_.size(); ++i) {
+            listeners_[i]->StreamRemoved(stream);
+        }
+    }
+}
+
+void ServerStreams::AddListener(IServerStreamsListener* listener, bool replay) {
+    if (listener == nullptr ||
+        std::find(listeners_.begin(), listeners_.end(), listener) != listeners_.end()) {
+        return;
+    }
+    listeners_.push_back(listener);
+    if (replay) {
+        for (const ServerStream& stream : Snapshot()) {
+            listener->StreamAdded(stream);
+        }
+    }
+}
+
+void ServerStreams::RemoveListener(IServerStreamsListener* listener, bool reportRemoved) {
+    const auto it = std::find(listeners_.begin(), listeners_.end(), listener);
+    if (it == listeners_.end()) {
+        return;
+    }
+    listeners_.erase(it);
+    if (reportRemoved) {
+        for (const ServerStream& stream : Snapshot()) {
+            listener->StreamRemoved(stream);
         }
     }
 }
@@ -134,11 +196,89 @@ std::optional<ServerStream> ServerStreams::Find(ServerStream::Kind kind, uint32_
     return it->second;
 }
 
+PulseSourceInfo ServerStreams::SourceInfo(const Source& source) {
+    PulseSourceInfo info;
+    info.name = source.name;
+    info.description = source.description;
+    info.isMonitor = source.monitor;
+    info.sampleRate = source.sampleRate;
+    info.channels = source.channels;
+    return info;
+}
+
+std::vector<PulseSourceInfo> ServerStreams::Sources() const {
+    const std::lock_guard<std::mutex> lock(tableLock_);
+    std::vector<PulseSourceInfo> all;
+    for (const auto& [index, source] : sources_) {
+        all.push_back(SourceInfo(source));
+    }
+    return all;
+}
+
+std::optional<PulseSourceInfo> ServerStreams::SourceNamed(const std::string& name) const {
+    if (name.empty()) {
+        return std::nullopt;
+    }
+    const std::lock_guard<std::mutex> lock(tableLock_);
+    for (const auto& [index, source] : sources_) {
+        if (source.name == name && source.sampleRate > 0 && source.channels > 0) {
+            return SourceInfo(source);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<PulseSourceInfo> ServerStreams::DefaultSourceInfo() const {
+    return SourceNamed(DefaultSource());
+}
+
+std::optional<PulseSourceInfo> ServerStreams::DefaultSinkMonitor() const {
+    const std::lock_guard<std::mutex> lock(tableLock_);
+    for (const auto& [index, sink] : sinks_) {
+        if (sink.name == defaultSink_ && !sink.name.empty() && !sink.monitorSource.empty() &&
+            sink.sampleRate > 0 && sink.channels > 0) {
+            PulseSourceInfo monitor;
+            monitor.name = sink.monitorSource;
+            monitor.isMonitor = true;
+            monitor.sampleRate = sink.sampleRate;
+            monitor.channels = sink.channels;
+            return monitor;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<bool> ServerStreams::SourceMuted(const std::string& name) const {
+    const std::lock_guard<std::mutex> lock(tableLock_);
+    for (const auto& [index, source] : sources_) {
+        if (source.name == name) {
+            return source.muted;
+        }
+    }
+    return std::nullopt;
+}
+
+uint32_t ServerStreams::SourceIndex(const std::string& name) const {
+    const std::lock_guard<std::mutex> lock(tableLock_);
+    for (const auto& [index, source] : sources_) {
+        if (source.name == name) {
+            return index;
+        }
+    }
+    return PA_INVALID_INDEX;
+}
+
+std::string ServerStreams::ServerName() const {
+    const std::lock_guard<std::mutex> lock(tableLock_);
+    return serverName_;
+}
+
 void ServerStreams::OnEvent(void* user, pa_subscription_event_type_t type, uint32_t index) {
     auto* self = static_cast<ServerStreams*>(user);
     if (!self->context_) {
         return;
     }
+    using namespace PulseQuery;
     pa_context* c = self->context_->Get();
     const unsigned facility = type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
     const bool removed = (type & PA_SUBSCRIPTION_EVENT_TYPE_MASK) == PA_SUBSCRIPTION_EVENT_REMOVE;
@@ -147,122 +287,151 @@ void ServerStreams::OnEvent(void* user, pa_subscription_event_type_t type, uint3
         if (removed) {
             self->Remove(ServerStream::Kind::Playback, index);
         } else {
-            self->pending_.Add(pa_context_get_sink_input_info(c, index, OnSinkInput, self));
+            self->pending_.Add(pa_context_get_sink_input_info(
+                c, index,
+                Forward<pa_sink_input_info, ServerStreams, &ServerStreams::OnSinkInput,
+                        &ServerStreams::OnAnswerDone>,
+                self));
         }
         break;
     case PA_SUBSCRIPTION_EVENT_SOURCE_OUTPUT:
         if (removed) {
             self->Remove(ServerStream::Kind::Record, index);
         } else {
-            self->pending_.Add(pa_context_get_source_output_info(c, index, OnSourceOutput, self));
+            self->pending_.Add(pa_context_get_source_output_info(
+                c, index,
+                Forward<pa_source_output_info, ServerStreams, &ServerStreams::OnSourceOutput,
+                        &ServerStreams::OnAnswerDone>,
+                self));
         }
         break;
     case PA_SUBSCRIPTION_EVENT_SINK:
         if (removed) {
-            self->sinks_.erase(index);
+            {
+                const std::lock_guard<std::mutex> lock(self->tableLock_);
+                self->sinks_.erase(index);
+            }
             self->DeviceChanged(true, index);
+            self->TellDevicesChanged();
         } else {
-            self->pending_.Add(pa_context_get_sink_info_by_index(c, index, OnSink, self));
+            self->pending_.Add(pa_context_get_sink_info_by_index(
+                c, index,
+                Forward<pa_sink_info, ServerStreams, &ServerStreams::OnSink,
+                        &ServerStreams::OnAnswerDone>,
+                self));
         }
         break;
     case PA_SUBSCRIPTION_EVENT_SOURCE:
         if (removed) {
-            self->sources_.erase(index);
+            {
+                const std::lock_guard<std::mutex> lock(self->tableLock_);
+                self->sources_.erase(index);
+            }
             self->DeviceChanged(false, index);
+            self->TellDevicesChanged();
         } else {
-            self->pending_.Add(pa_context_get_source_info_by_index(c, index, OnSource, self));
+            self->pending_.Add(pa_context_get_source_info_by_index(
+                c, index,
+                Forward<pa_source_info, ServerStreams, &ServerStreams::OnSource,
+                        &ServerStreams::OnAnswerDone>,
+                self));
         }
         break;
     case PA_SUBSCRIPTION_EVENT_SERVER:
-        self->pending_.Add(pa_context_get_server_info(c, OnServer, self));
+        self->pending_.Add(pa_context_get_server_info(
+            c, ForwardServer<ServerStreams, &ServerStreams::OnServer, &ServerStreams::OnAnswerDone>,
+            self));
         break;
     default:
         break;
     }
 }
 
-void ServerStreams::OnServer(pa_context*, const pa_server_info* info, void* user) {
-    auto* self = static_cast<ServerStreams*>(user);
-    if (info) {
-        const std::lock_guard<std::mutex> lock(self->tableLock_);
-        self->defaultSource_ = info->default_source_name ? info->default_source_name : "";
+void ServerStreams::OnServer(const pa_server_info& info) {
+    {
+        const std::lock_guard<std::mutex> lock(tableLock_);
+        defaultSink_ = info.default_sink_name ? info.default_sink_name : "";
+        defaultSource_ = info.default_source_name ? info.default_source_name : "";
+        serverName_ = info.server_name ? info.server_name : "";
     }
-    OnListDone(user);
+    TellDevicesChanged();
 }
 
-void ServerStreams::OnListDone(void* user) {
+void ServerStreams::OnAnswerDone() {
     // The end of a list or of one answer (a stream gone meanwhile ends with an error): Attach
     // may be waiting for it.
-    auto* self = static_cast<ServerStreams*>(user);
-    if (self->context_) {
-        self->context_->Loop().Signal();
+    if (context_) {
+        context_->Loop().Signal();
     }
 }
 
-void ServerStreams::OnSinkInput(pa_context*, const pa_sink_input_info* info, int eol, void* user) {
-    auto* self = static_cast<ServerStreams*>(user);
-    if (eol != 0 || !info) {
-        OnListDone(user);
-        return;
-    }
+void ServerStreams::OnSinkInput(const pa_sink_input_info& info) {
     ServerStream stream;
     stream.kind = ServerStream::Kind::Playback;
-    stream.index = info->index;
-    stream.device = info->sink;
-    stream.corked = info->corked != 0;
-    ReadProperties(stream, info->proplist);
-    self->Resolve(stream);
-    self->Store(std::move(stream));
+    stream.index = info.index;
+    stream.device = info.sink;
+    stream.corked = info.corked != 0;
+    ReadProperties(stream, info.proplist);
+    Resolve(stream);
+    Store(std::move(stream));
 }
 
-void ServerStreams::OnSourceOutput(pa_context*, const pa_source_output_info* info, int eol,
-                                   void* user) {
-    auto* self = static_cast<ServerStreams*>(user);
-    if (eol != 0 || !info) {
-        OnListDone(user);
-        return;
-    }
+void ServerStreams::OnSourceOutput(const pa_source_output_info& info) {
     ServerStream stream;
     stream.kind = ServerStream::Kind::Record;
-    stream.index = info->index;
-    stream.device = info->source;
-    stream.corked = info->corked != 0;
-    ReadProperties(stream, info->proplist);
-    stream.peakDetect =
-        (info->resample_method && std::strcmp(info->resample_method, "peaks") == 0) ||
-        Property(info->proplist, "stream.monitor") == "true";
-    self->Resolve(stream);
-    self->Store(std::move(stream));
+    stream.index = info.index;
+    stream.device = info.source;
+    stream.corked = info.corked != 0;
+    ReadProperties(stream, info.proplist);
+    stream.peakDetect = (info.resample_method && std::strcmp(info.resample_method, "peaks") == 0) ||
+                        Property(info.proplist, "stream.monitor") == "true";
+    Resolve(stream);
+    Store(std::move(stream));
 }
 
-void ServerStreams::OnSink(pa_context*, const pa_sink_info* info, int eol, void* user) {
-    auto* self = static_cast<ServerStreams*>(user);
-    if (eol != 0 || !info) {
-        OnListDone(user);
-        return;
+void ServerStreams::OnSink(const pa_sink_info& info) {
+    {
+        const std::lock_guard<std::mutex> lock(tableLock_);
+        Sink& sink = sinks_[info.index];
+        sink.name = info.name ? info.name : "";
+        sink.description = info.description ? info.description : "";
+        sink.monitorSource = info.monitor_source_name ? info.monitor_source_name : "";
+        sink.sampleRate = static_cast<int>(info.sample_spec.rate);
+        sink.channels = info.sample_spec.channels;
     }
-    Sink& sink = self->sinks_[info->index];
-    sink.name = info->name ? info->name : "";
-    sink.monitorSource = info->monitor_source_name ? info->monitor_source_name : "";
-    self->DeviceChanged(true, info->index);
+    DeviceChanged(true, info.index);
+    TellDevicesChanged();
 }
 
-void ServerStreams::OnSource(pa_context*, const pa_source_info* info, int eol, void* user) {
-    auto* self = static_cast<ServerStreams*>(user);
-    if (eol != 0 || !info) {
-        OnListDone(user);
-        return;
+void ServerStreams::OnSource(const pa_source_info& info) {
+    {
+        const std::lock_guard<std::mutex> lock(tableLock_);
+        Source& source = sources_[info.index];
+        source.name = info.name ? info.name : "";
+        source.description = info.description ? info.description : "";
+        source.monitor = info.monitor_of_sink != PA_INVALID_INDEX;
+        source.muted = info.mute != 0;
+        source.sampleRate = static_cast<int>(info.sample_spec.rate);
+        source.channels = info.sample_spec.channels;
     }
-    Source& source = self->sources_[info->index];
-    source.name = info->name ? info->name : "";
-    source.monitor = info->monitor_of_sink != PA_INVALID_INDEX;
-    self->DeviceChanged(false, info->index);
+    DeviceChanged(false, info.index);
+    TellDevicesChanged();
+}
+
+void ServerStreams::TellDevicesChanged() {
+    if (listener_) {
+        listener_->DevicesChanged();
+    }
+    for (size_t i = 0; i < listeners_.size(); ++i) {
+        listeners_[i]->DevicesChanged();
+    }
 }
 
 void ServerStreams::Resolve(ServerStream& stream) const {
     stream.deviceName.clear();
     stream.monitorSource.clear();
     stream.onMonitor = false;
+    const std::lock_guard<std::mutex> lock(tableLock_);
     if (stream.kind == ServerStream::Kind::Playback) {
         if (const auto it = sinks_.find(stream.device); it != sinks_.end()) {
             stream.deviceName = it->second.name;
@@ -287,12 +456,12 @@ void ServerStreams::Store(ServerStream stream) {
         }
         added = inserted;
     }
+    // A listener may add or remove listeners from its report: walk by index.
     if (listener_) {
-        if (added) {
-            listener_->StreamAdded(stream);
-        } else {
-            listener_->StreamChanged(stream);
-        }
+        added ? listener_->StreamAdded(stream) : listener_->StreamChanged(stream);
+    }
+    for (size_t i = 0; i < listeners_.size(); ++i) {
+        added ? listeners_[i]->StreamAdded(stream) : listeners_[i]->StreamChanged(stream);
     }
 }
 
@@ -309,6 +478,9 @@ void ServerStreams::Remove(ServerStream::Kind kind, uint32_t index) {
     }
     if (listener_) {
         listener_->StreamRemoved(stream);
+    }
+    for (size_t i = 0; i < listeners_.size(); ++i) {
+        listeners_[i]->StreamRemoved(stream);
     }
 }
 

@@ -4,10 +4,14 @@
 // records from, whether it is corked, and the properties by which a program names itself.
 // Every addition, change and removal is reported to a listener, in the server's order.
 //
+// It also keeps the server's sinks and sources (name, description, format, mute) and its
+// defaults, so that it is the one model of the server that the program reads (SoundServer
+// keeps it; listeners subscribe to it).
+//
 // It watches one PulseContext at a time (Attach). When that connection dies the owner
 // detaches it (every stream is reported removed) and attaches the next one, which reads
-// everything afresh (every stream is reported added); ServerStreamWatch does that on a
-// connection of its own.
+// everything afresh (every stream is reported added); SoundServer does that for the
+// program's session.
 //
 // Threads: Attach and Detach on any thread but the loop's, without the loop's lock. The
 // listener runs on the loop's thread with the loop locked: it may ask libpulse for more
@@ -64,13 +68,16 @@ class IServerStreamsListener {
 public:
     virtual ~IServerStreamsListener() = default;
     // A stream appeared (also every stream found when a connection is attached).
-    virtual void StreamAdded(const ServerStream& stream) = 0;
+    virtual void StreamAdded(const ServerStream&) {}
     // Something of a known stream changed (moved, corked, uncorked, renamed, ...); `stream`
     // holds the new state.
-    virtual void StreamChanged(const ServerStream& stream) = 0;
+    virtual void StreamChanged(const ServerStream&) {}
     // The stream ended (also every stream known when the connection is detached); `stream`
     // holds its last state.
-    virtual void StreamRemoved(const ServerStream& stream) = 0;
+    virtual void StreamRemoved(const ServerStream&) {}
+    // The server's devices or defaults changed (a sink or source came, went or changed: its
+    // mute, its format; the default sink or source is another one).
+    virtual void DevicesChanged() {}
 };
 
 class ServerStreams {
@@ -88,9 +95,23 @@ public:
     // kept and the watch goes on).
     bool Attach(PulseContext& context, int timeoutMs);
     // Stops watching: nothing more is reported after it returns but the removal of every
-    // stream known, which it reports (on the calling thread) before it returns.
+    // stream known, which it reports before it returns.
     void Detach();
     bool Attached() const { return context_ != nullptr; }
+
+    // The same with the loop's lock held (on the loop's thread, in a callback of `context`):
+    // the reading is sent and its answers come later; Read() says when they all came.
+    bool AttachLocked(PulseContext& context);
+    void DetachLocked();
+    // With the loop's lock held: the reading sent at the attachment is complete.
+    bool Read() const;
+
+    // With the loop's lock held: `listener` is told everything from now on; with `replay`
+    // it is first told of every stream known as added. A listener added twice is told once.
+    void AddListener(IServerStreamsListener* listener, bool replay);
+    // With the loop's lock held: nothing more is told to `listener`; with `reportRemoved` it
+    // is told of every stream known as removed first.
+    void RemoveListener(IServerStreamsListener* listener, bool reportRemoved);
 
     // Every stream known now, playback streams first, each kind in index order.
     std::vector<ServerStream> Snapshot() const;
@@ -98,14 +119,37 @@ public:
     // The name of the server's default source (empty while not known); any thread.
     std::string DefaultSource() const;
 
+    // --- The server's devices as last reported; any thread. ---
+    // Every source, in the server's order.
+    std::vector<PulseSourceInfo> Sources() const;
+    // The source called `name`, with a usable format; nothing when there is none.
+    std::optional<PulseSourceInfo> SourceNamed(const std::string& name) const;
+    // The server's default source (the microphone), with a usable format.
+    std::optional<PulseSourceInfo> DefaultSourceInfo() const;
+    // The monitor of the server's default sink, in the sink's format.
+    std::optional<PulseSourceInfo> DefaultSinkMonitor() const;
+    // Whether the source called `name` is muted; nothing when the source is not known.
+    std::optional<bool> SourceMuted(const std::string& name) const;
+    // The index of the source called `name` (PA_INVALID_INDEX when not known).
+    uint32_t SourceIndex(const std::string& name) const;
+    // The server's name ("pulseaudio", "PulseAudio (on PipeWire 0.3.65)").
+    std::string ServerName() const;
+
 private:
     struct Sink {
         std::string name;
+        std::string description;
         std::string monitorSource;
+        int sampleRate = 0;
+        int channels = 0;
     };
     struct Source {
         std::string name;
+        std::string description;
         bool monitor = false;
+        bool muted = false;
+        int sampleRate = 0;
+        int channels = 0;
     };
     struct Key {
         ServerStream::Kind kind;
@@ -114,14 +158,13 @@ private:
     };
 
     static void OnEvent(void* user, pa_subscription_event_type_t type, uint32_t index);
-    static void OnSinkInput(pa_context* context, const pa_sink_input_info* info, int eol,
-                            void* user);
-    static void OnSourceOutput(pa_context* context, const pa_source_output_info* info, int eol,
-                               void* user);
-    static void OnServer(pa_context* context, const pa_server_info* info, void* user);
-    static void OnSink(pa_context* context, const pa_sink_info* info, int eol, void* user);
-    static void OnSource(pa_context* context, const pa_source_info* info, int eol, void* user);
-    static void OnListDone(void* user);
+    // The server's answers, on the loop's thread (PulseQuery::Forward).
+    void OnSinkInput(const pa_sink_input_info& info);
+    void OnSourceOutput(const pa_source_output_info& info);
+    void OnServer(const pa_server_info& info);
+    void OnSink(const pa_sink_info& info);
+    void OnSource(const pa_source_info& info);
+    void OnAnswerDone();
     // Loop's thread: fills the device fields of `stream` from the device tables.
     void Resolve(ServerStream& stream) const;
     // Loop's thread: stores `stream` and reports it as added or changed (nothing when equal).
@@ -129,14 +172,19 @@ private:
     void Remove(ServerStream::Kind kind, uint32_t index);
     // Loop's thread: a device's facts changed; streams on it are resolved again.
     void DeviceChanged(bool sink, uint32_t index);
+    void TellDevicesChanged();
+    static PulseSourceInfo SourceInfo(const Source& source);
 
     IServerStreamsListener* listener_;
+    std::vector<IServerStreamsListener*> listeners_; // under the loop's lock
     PulseContext* context_ = nullptr;
-    PulseOperations pending_; // under the loop's lock
-    // Loop's thread (or the loop's lock): the devices' facts.
+    PulseOperations pending_;            // under the loop's lock
+    std::vector<pa_operation*> reading_; // the attachment's reading; under the loop's lock
+    mutable std::mutex tableLock_;       // guards what follows (readers on any thread)
+    std::map<Key, ServerStream> streams_;
     std::map<uint32_t, Sink> sinks_;
     std::map<uint32_t, Source> sources_;
-    mutable std::mutex tableLock_; // guards streams_ (readers on any thread)
-    std::map<Key, ServerStream> streams_;
-    std::string defaultSource_; // under tableLock_
+    std::string defaultSink_;
+    std::string defaultSource_;
+    std::string serverName_;
 };

@@ -121,7 +121,9 @@ void CTriggerTask::LoadTasks(const std::wstring& taskFile) {
     if (hostWindow) {
         scheduler = std::make_unique<TaskScheduler>(
             *this, clock ? *clock : SystemTaskClock::Instance(), *hostWindow);
-        scheduler->Start();
+        if (!ownerTicks) {
+            scheduler->Start();
+        }
     }
 }
 
@@ -412,6 +414,10 @@ void CTriggerTask::StopScheduler() {
     if (scheduler) {
         scheduler->Stop();
     }
+}
+
+bool CTriggerTask::TickScheduler() {
+    return ownerTicks && scheduler && scheduler->Tick();
 }
 
 int CTriggerTask::SchedulerState() const {

@@ -12,8 +12,9 @@
 // step. Tasks are found by their exact start text within their section, which is unique
 // there because no two tasks of a section share a start second.
 //
-// Threads: the UI thread calls everything here; the scheduler thread (started by LoadTasks)
-// runs RunSchedulerPass. taskLock guards the lists, currentTask and the task file.
+// Threads: the UI thread calls everything here; the scheduler (a thread of its own started by
+// LoadTasks, or the owner's ticks) runs RunSchedulerPass. taskLock guards the lists, currentTask
+// and the task file.
 #include "common/CFileIni.h"
 #include "tasks/RecordTask.h"
 
@@ -41,7 +42,16 @@ public:
     // this object (or its StopScheduler).
     void SetHostWindow(ITaskStartListener* host, const ITaskClock* clock = nullptr);
 
-    // Reads the task file and starts the scheduler thread. Once, on the UI thread.
+    // Before LoadTasks: the scheduler gets no thread of its own; the owner calls TickScheduler
+    // every TaskScheduler::kPollIntervalMs instead (the program does so from its event loop,
+    // which spares the idle program a thread).
+    void TickSchedulerFromOwner() { ownerTicks = true; }
+    // One reading of the scheduler's clock (TaskScheduler::Tick) when the owner ticks it;
+    // true when some second was matched (tick again at once then).
+    bool TickScheduler();
+
+    // Reads the task file and starts the scheduler (its thread, unless the owner ticks it).
+    // Once, on the UI thread.
     // A damaged file loads what it can: a task without a start text is left out, integers
     // missing in a task read as 0, and a section whose "size" disagrees with the tasks
     // read is written back as read, so positions in memory and file stay in step.
@@ -115,4 +125,5 @@ private:
     ITaskStartListener* hostWindow = nullptr;
     const ITaskClock* clock = nullptr;
     std::unique_ptr<TaskScheduler> scheduler;
+    bool ownerTicks = false;
 };

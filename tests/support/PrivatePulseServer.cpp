@@ -231,6 +231,18 @@ int PrivatePulseServer::Pactl(const std::string& arguments) const {
     return std::system(command.c_str());
 }
 
+int PrivatePulseServer::ClientsOf(long pid) const {
+    const std::string ours = "application.process.id = \"" + std::to_string(pid) + "\"";
+    std::istringstream lines(PactlOutput("list clients"));
+    int count = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find(ours) != std::string::npos) {
+            ++count;
+        }
+    }
+    return count;
+}
+
 std::string PrivatePulseServer::PactlOutput(const std::string& arguments) const {
     const std::string command =
         "pactl --server=" + Quoted(server_) + " " + arguments + " 2>/dev/null";

@@ -41,6 +41,8 @@ public:
     int Pactl(const std::string& arguments) const;
     // pactl's output for `arguments` (empty on failure).
     std::string PactlOutput(const std::string& arguments) const;
+    // How many connections (clients) the process `pid` holds to the server.
+    int ClientsOf(long pid) const;
     // Loads another null sink.
     bool AddSink(const std::string& sinkName, int rate = 48000, int channels = 2);
     // Plugs in a "USB headset": a null sink "headset" and a source "headset_mic" described as

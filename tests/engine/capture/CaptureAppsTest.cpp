@@ -2,6 +2,10 @@
 // play tones into the sinks of a sound server of the test's own; the recording's system lane
 // holds the chosen programs' tones, at their times, and nothing else: not another program, not
 // the microphone.
+#include "engine/AppLevelMeters.h"
+#include "engine/InputDeviceList.h"
+#include "engine/PlayedApplications.h"
+#include "engine/ServerStreamWatch.h"
 #include "tests/engine/capture/LiveRecording.h"
 #include "tests/support/AppPlayer.h"
 
@@ -12,6 +16,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace capturetest;
@@ -309,6 +314,73 @@ TEST(CaptureAppsTest, ServerRestartedMidRecordingIsPickedUpAgain) {
     ASSERT_TRUE(audio.ok) << audio.error;
     EXPECT_GT(LevelIn(audio, 0.5, 1.8, kCallHz), kHeard);
     EXPECT_GT(LevelIn(audio, audio.Seconds() - 1.5, audio.Seconds() - 0.3, kCallHz), kHeard);
+}
+
+// Everything that follows the server while a recording of a chosen program and the
+// microphone runs shares the program's one session with it, and follows it across a restart:
+// the watch of the server's streams (the list of programs), the level meters, the device list,
+// the capture of the chosen program and the microphone's mute watch. The process holds one
+// connection to the server before and after.
+TEST(CaptureAppsTest, EveryWatcherFollowsTheOneSessionAcrossAServerRestart) {
+    LiveRig rig;
+    ASSERT_TRUE(rig.ServerOk());
+    PlayedApplications played;
+    ServerStreamWatch watch(&played);
+    ASSERT_TRUE(watch.Start());
+    AppLevelMeters meters;
+    meters.Start();
+    auto call = std::make_unique<AppPlayer>("callbox");
+    ASSERT_TRUE(Play(rig, *call, "speakers", kCallHz));
+    rig.Devices().SetCaptureApps({"callbox"});
+    ASSERT_EQ(rig.Begin(Params(RecordSource::Both), "followed.wav"), StartResult::Ok);
+    const long pid = static_cast<long>(getpid());
+    EXPECT_EQ(rig.Server().ClientsOf(pid), 1);
+
+    rig.Server().Kill();
+    call.reset();
+    // The server's streams went with it.
+    const auto gone = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!watch.Snapshot().empty() && std::chrono::steady_clock::now() < gone) {
+        Sleep(0.05);
+    }
+    EXPECT_TRUE(watch.Snapshot().empty());
+    ASSERT_TRUE(rig.Server().Restart());
+    AppPlayer again("callbox");
+    ASSERT_TRUE(Play(rig, again, "speakers", kCallHz));
+    ASSERT_EQ(rig.Server().Pactl("set-source-mute micsink.monitor 1"), 0);
+
+    auto playing = [&] {
+        for (const PlayedApplication& app : played.Snapshot()) {
+            if (app.binary == "callbox" && app.playingStreams > 0) {
+                return true;
+            }
+        }
+        return false;
+    };
+    auto listed = [] {
+        for (const InputDeviceChoice& choice : ListInputDevices()) {
+            if (choice.sourceName == "micsink.monitor") {
+                return true;
+            }
+        }
+        return false;
+    };
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (!(playing() && meters.Level("callbox") > 0.05F && rig.Engine().SystemPeak() >= 3000 &&
+             rig.Devices().IsMicrophoneMuted()) &&
+           std::chrono::steady_clock::now() < until) {
+        Sleep(0.1);
+    }
+    EXPECT_TRUE(watch.Connected());
+    EXPECT_TRUE(playing());
+    EXPECT_GT(meters.Level("callbox"), 0.05F);
+    EXPECT_GE(rig.Engine().SystemPeak(), 3000);
+    EXPECT_TRUE(rig.Devices().IsMicrophoneMuted());
+    EXPECT_TRUE(listed());
+    EXPECT_EQ(rig.Server().ClientsOf(pid), 1);
+    rig.Engine().Stop();
+    meters.Stop();
+    watch.Stop();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // played on the server's default sink ("speakers"), and what reaches the sink's monitor is
 // checked.
 #include "engine/MusicPlay.h"
+#include "engine/ServerStreamWatch.h"
 #include "tests/support/AudioDecode.h"
 #include "tests/support/PrivatePulseServer.h"
 #include "tests/support/PulseTone.h"
@@ -208,10 +209,14 @@ TEST_F(MusicPlayTest, PlaysTheRecordingIntoTheDefaultOutputAndReportsTheEndOnce)
 
 // The desktop's volume control lists the playback as the program's own stream (its name,
 // its icon, and what it plays), not as an anonymous ALSA client, and it plays on the default
-// sink. After Stop the stream is gone.
+// sink, on the program's one session with the server: beside the watch of the server's
+// streams, which sees it as the program's own, the process holds one connection. After Stop
+// the stream is gone.
 TEST_F(MusicPlayTest, TheStreamCarriesTheProgramsNameIconAndRole) {
     const std::string file = MakeToneFile(dir_, "long.ogg", 550.0, 48000, 2, 20.0);
     ASSERT_FALSE(file.empty());
+    ServerStreamWatch watch;
+    ASSERT_TRUE(watch.Start());
     MusicPlay player;
     ASSERT_TRUE(player.Open(Wide(file)));
     ASSERT_TRUE(player.Play());
@@ -220,6 +225,16 @@ TEST_F(MusicPlayTest, TheStreamCarriesTheProgramsNameIconAndRole) {
     EXPECT_EQ(PropertyOf(entry, "application.icon_name"), "sonaverk");
     EXPECT_EQ(PropertyOf(entry, "media.role"), "music");
     EXPECT_EQ(PropertyOf(entry, "media.name"), "Playback");
+    EXPECT_EQ(server_.ClientsOf(static_cast<long>(getpid())), 1);
+    bool seen = false;
+    for (int i = 0; i < 100 && !seen; ++i) {
+        for (const ServerStream& stream : watch.Snapshot()) {
+            seen = seen || (stream.ours && stream.kind == ServerStream::Kind::Playback &&
+                            stream.mediaRole == "music");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(seen);
     {
         MonitorRecording monitor(1.0);
         EXPECT_GT(ToneSeconds(monitor.Samples(), 550.0, 0.25), 0.8);
