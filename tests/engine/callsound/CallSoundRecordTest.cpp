@@ -225,6 +225,50 @@ TEST(CallEchoTest, MicrophoneAloneStillHasItsEchoTakenOut) {
     EXPECT_GE(down, 25.0);
 }
 
+// The canceller keeps what it learned through a pause and into the next part of a split
+// recording: the second part's echo is down at once, with no second adaptation.
+TEST(CallEchoTest, StaysLockedThroughAPauseAndASplit) {
+    const Scene scene = MakeScene(90, 0.6);
+    LiveRig rig;
+    ASSERT_TRUE(rig.ServerOk());
+    rig.Engine().SetSplit(true);
+    rig.Engine().SetSplitMinutes(0.1); // six seconds of recording
+    RecordParams params = Params(RecordSource::Both, kRate, 1);
+    params.tracks = true;
+    params.echoCancel = true;
+    ASSERT_EQ(rig.Begin(params, "call.wav"), StartResult::Ok);
+    Sleep(0.5);
+    bool played = false;
+    std::thread player([&] {
+        played = testsupport::PlayTogether(
+            {{"speakers", scene.far}, {"micsink", MicrophoneSound(scene)}}, kRate);
+    });
+    // The far side talks from the scene's first second to its eighth: the pause and the split
+    // (six recorded seconds, about seven after the start) both fall inside its talk.
+    Sleep(3.0);
+    rig.Engine().Pause();
+    Sleep(1.0);
+    rig.Engine().Resume();
+    player.join();
+    Sleep(0.3);
+    rig.Engine().Stop();
+    ASSERT_TRUE(played);
+    const std::string second = rig.PathFor("call_1.wav");
+    const DecodedAudio mic =
+        DecodeAudioFile(WideToUtf8(TrackFileName(Utf8ToWide(second), TrackSide::Microphone)));
+    const DecodedAudio system =
+        DecodeAudioFile(WideToUtf8(TrackFileName(Utf8ToWide(second), TrackSide::System)));
+    ASSERT_TRUE(mic.ok && system.ok) << second;
+    const double echoPerFar =
+        Power(scene.echo, kFarFrom, kFarTo) / Power(scene.far, kFarFrom, kFarTo);
+    // The second part's first second and a half: the far side alone.
+    const double far = Power(system.samples, 0.1, 1.4);
+    ASSERT_GT(far, 1e-6);
+    const double down = Db(far * echoPerFar / Power(mic.samples, 0.1, 1.4));
+    std::printf("echo down %.1f dB at the start of the second part\n", down);
+    EXPECT_GE(down, 25.0);
+}
+
 // With chosen applications the system side holds their sound alone, but the speakers play
 // everything: the echo of a program that is not chosen is taken out as well, whether the
 // system side is recorded or not.
