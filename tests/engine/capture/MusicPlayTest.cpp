@@ -236,8 +236,10 @@ TEST_F(MusicPlayTest, TheStreamCarriesTheProgramsNameIconAndRole) {
     }
     EXPECT_TRUE(seen);
     {
-        MonitorRecording monitor(1.0);
-        EXPECT_GT(ToneSeconds(monitor.Samples(), 550.0, 0.25), 0.8);
+        // A monitor stream made while the sink already holds the playback's buffer gets the
+        // sound from where the sink renders next: the first tenths of a second may be silent.
+        MonitorRecording monitor(2.0);
+        EXPECT_GT(ToneSeconds(monitor.Samples(), 550.0, 0.25), 1.0);
     }
     player.Stop();
     EXPECT_EQ(AwaitSinkInput(server_, "Sonaverk", false), "");
