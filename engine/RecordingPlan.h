@@ -14,7 +14,7 @@ struct RecordingPlan {
     // Whether the output is split into numbered parts, and every how many minutes (a real
     // number; not greater than zero means no splitting).
     bool split = false;
-    double splitMinutes = 60.0;
+    double splitMinutes = 5.0;
     // The server's source recorded as the microphone; empty: the default source.
     std::string microphoneSource;
     // The programs (binary names) whose sound alone is the system sound; empty: everything
