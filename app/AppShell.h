@@ -14,7 +14,9 @@
 #include "tasks/CTriggerTask.h"
 
 #include <QObject>
+#include <QString>
 #include <memory>
+#include <optional>
 
 class CMainDlg;
 class DesktopNotices;
@@ -31,6 +33,7 @@ class SShellNotifyIcon;
 class SilenceMonitor;
 class ServerStreamWatch;
 class TaskStartBridge;
+struct RecordingPlan;
 
 class CallWatch;
 class ServerCallStreams;
@@ -65,6 +68,10 @@ public:
     void WriteExitSettings();
     // Runs the settings dialog ("更多设置") and applies what it confirmed.
     void ApplyMoreSettings();
+    // What a recording's plan takes from the settings beside the choices, right before it
+    // starts: the split and its interval, the microphone source and the chosen applications
+    // (for a call's recording, the call's program alone when applications are chosen).
+    void CompletePlan(RecordingPlan& plan) const;
 
     CMainDlg& Window() const { return *window_; }
     RecordingChoices& Choices() const { return *choices_; }
@@ -88,7 +95,6 @@ private:
     void ApplyCallChoices();
     void AttachRecordingsList();
     void LoadTaskStore();
-    void ApplyMicrophoneSource();
     // Starts following the sound server's streams, so that the settings dialog can list the
     // applications that have played since start-up.
     void WatchServerStreams();
@@ -116,7 +122,7 @@ private:
     SShellNotifyIcon* trayIcon_ = nullptr; // child of the main window: goes with it
     DesktopNotices* notices_ = nullptr;    // child of the main window, made on first use
     std::unique_ptr<FloatingWindow> flow_;
-    Record* engine_ = nullptr; // the process's one engine
+    std::unique_ptr<Record> engine_; // the program's one engine, made before its link
     std::unique_ptr<EngineRecorder> recorder_;
     // The bridge (a child) outlives the store, whose destruction stops the scheduler thread
     // that calls it.
@@ -133,4 +139,6 @@ private:
     // The server's streams for the call watch, which goes first.
     std::unique_ptr<ServerCallStreams> callStreams_;
     std::unique_ptr<CallWatch> callWatch_;
+    // The call's program while the call watch starts a recording for it.
+    std::optional<QString> callProgram_;
 };

@@ -43,11 +43,6 @@ Record::~Record() {
     JoinWorker();
 }
 
-Record& Record::Instance() {
-    static Record engine;
-    return engine;
-}
-
 void Record::SetCaptureDevices(ICaptureDevices* devices) {
     std::lock_guard<std::mutex> guard(deviceLock_);
     devices_ = devices;
@@ -55,18 +50,6 @@ void Record::SetCaptureDevices(ICaptureDevices* devices) {
 
 void Record::SetListener(IRecordListener* listener) {
     listener_.store(listener);
-}
-
-void Record::SetParams(const RecordParams& params) {
-    params_ = params;
-}
-
-void Record::SetSplit(bool enabled) {
-    splitEnabled_ = enabled;
-}
-
-void Record::SetSplitMinutes(double minutes) {
-    splitSeconds_ = minutes * 60.0;
 }
 
 void Record::SetMicGain(int sliderPosition) {
@@ -129,14 +112,17 @@ StartResult Record::CheckDevices(const FoundDevices& found) const {
     return StartResult::NoMicrophone;
 }
 
-StartResult Record::Start() {
+StartResult Record::Start(const RecordingPlan& plan) {
     if (opened_ || recording_) {
         return StartResult::OutputFailed; // a recording is already under way
     }
     JoinWorker(); // the worker of a recording that ended by itself
-    activeParams_ = params_;
-    const double splitSeconds = splitSeconds_.load();
-    splitActive_ = splitEnabled_.load() && splitSeconds > 0.0;
+    activeParams_ = plan.params;
+    capture_.source = plan.params.source;
+    capture_.microphoneSource = plan.microphoneSource;
+    capture_.captureApps = plan.captureApps;
+    const double splitSeconds = plan.splitMinutes * 60.0;
+    splitActive_ = plan.split && splitSeconds > 0.0;
     splitActiveSeconds_ = splitSeconds;
     context_.source = activeParams_.source;
     tracksActive_ = activeParams_.tracks && activeParams_.source == RecordSource::Both;
@@ -162,7 +148,7 @@ StartResult Record::Start() {
     {
         std::lock_guard<std::mutex> guard(deviceLock_);
         if (devices_ != nullptr) {
-            found = devices_->Discover();
+            found = devices_->Discover(capture_);
             readsReference = devices_->ReadsReference();
         }
     }
@@ -222,8 +208,8 @@ bool Record::StartCapture() {
         std::lock_guard<std::mutex> guard(deviceLock_);
         if (in0_ && in1_ && mixed_ && devices_ != nullptr) {
             // For the echo reference the system sound is captured too, never written.
-            streamsOpen = devices_->Open(referenceOnly_ ? RecordSource::Both : activeParams_.source,
-                                         context_);
+            capture_.source = referenceOnly_ ? RecordSource::Both : activeParams_.source;
+            streamsOpen = devices_->Open(capture_, context_);
             if (!streamsOpen) {
                 devices_->Close();
             }

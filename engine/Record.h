@@ -1,11 +1,12 @@
 #pragma once
 // The recording engine: one object records. The controlling thread (the main window's)
-// configures it, then drives it with Start, StartCapture, Pause, Resume and Stop. A worker
+// connects it to its devices and listener, then drives each recording with Start (which takes
+// the recording's plan whole), StartCapture, Pause, Resume and Stop. A worker
 // thread per recording mixes the two FIFOs, encodes and writes, splits the output into
 // numbered files, stops by itself at the armed limit or when the disk is full. Everything the
 // engine reports goes to an IRecordListener; nothing in the engine waits for the listener.
 //
-// The process has one engine (Instance()); tests and benchmarks may create their own.
+// The program's shell owns its engine; tests and benchmarks create their own.
 #include "engine/CallCleanup.h"
 #include "engine/CaptureContext.h"
 #include "engine/ICaptureClock.h"
@@ -14,6 +15,7 @@
 #include "engine/MixGraph.h"
 #include "engine/OutputFile.h"
 #include "engine/RecordTypes.h"
+#include "engine/RecordingPlan.h"
 #include "engine/SideTracks.h"
 
 #include <array>
@@ -32,19 +34,11 @@ public:
     Record(const Record&) = delete;
     Record& operator=(const Record&) = delete;
 
-    // The process-wide engine.
-    static Record& Instance();
-
     // --- Setters: between recordings (gains also while recording). Controlling thread. ---
     // The device side; not owned, must outlive every recording it serves.
     void SetCaptureDevices(ICaptureDevices* devices);
     // The receiver of the engine's reports; not owned (nullptr: nobody is told).
     void SetListener(IRecordListener* listener);
-    // Source, requested path, bitrate value, rate, channels and tags of the next recording.
-    void SetParams(const RecordParams& params);
-    void SetSplit(bool enabled);
-    // Split interval in minutes (a real number); not greater than zero means no splitting.
-    void SetSplitMinutes(double minutes);
     // Gains from slider positions 1..100 (GainForSlider); take effect with the next buffer.
     void SetMicGain(int sliderPosition);
     void SetSystemGain(int sliderPosition);
@@ -55,10 +49,11 @@ public:
     void ArmAutoStop(double seconds);
 
     // --- Control, from the controlling thread, in this order. ---
-    // Opens the first file with its encoder and tags, finds the devices, prepares the
-    // conversion buffers and builds the mixer. On any result but Ok nothing stays open and
-    // no file is left behind.
-    StartResult Start();
+    // Takes `plan` as the recording's (source, path, format, tags, side tracks, clean-up, split,
+    // microphone source, chosen applications; nothing of it outlives the recording), opens the
+    // first file with its encoder and tags, finds the devices, prepares the conversion buffers
+    // and builds the mixer. On any result but Ok nothing stays open and no file is left behind.
+    StartResult Start(const RecordingPlan& plan);
     // Opens and starts the capture streams and launches the worker; false (everything
     // released, the file deleted, nothing reported) when a stream cannot be opened.
     bool StartCapture();
@@ -182,11 +177,9 @@ private:
     mutable std::mutex deviceLock_; // serialises every call into devices_
     std::thread worker_;
 
-    RecordParams params_;       // as set; copied into activeParams_ by Start
     RecordParams activeParams_; // of the running recording (read by the worker)
+    CaptureRequest capture_;    // of the running recording: what the device side opens
     int splitCounter_ = 0;
-    std::atomic<bool> splitEnabled_{false};
-    std::atomic<double> splitSeconds_{60.0};
     std::atomic<double> fileSeconds_{0.0};
     bool splitActive_ = false;      // splitting in the running recording
     double splitActiveSeconds_ = 0; // its interval
