@@ -4,7 +4,6 @@
 #include "engine/DiskSpace.h"
 #include "engine/MonotonicClock.h"
 #include "engine/Mp4Remux.h"
-#include "engine/SplitFileName.h"
 
 #include <algorithm>
 #include <chrono>
@@ -74,28 +73,6 @@ void Record::ArmAutoStop(double seconds) {
     autoStopArmed_ = true;
 }
 
-std::wstring Record::CurrentPath() const {
-    std::lock_guard<std::mutex> guard(pathLock_);
-    return currentPath_;
-}
-
-EncoderSettings Record::CurrentEncoder() const {
-    std::lock_guard<std::mutex> guard(pathLock_);
-    return encoder_;
-}
-
-void Record::SetCurrentPath(const std::wstring& path) {
-    std::lock_guard<std::mutex> guard(pathLock_);
-    currentPath_ = path;
-}
-
-std::wstring Record::NextFileName() {
-    if (!splitActive_) {
-        return activeParams_.outputPath;
-    }
-    return SplitFileName(activeParams_.outputPath, splitCounter_++);
-}
-
 StartResult Record::CheckDevices(const FoundDevices& found) const {
     switch (activeParams_.source) {
     case RecordSource::Microphone:
@@ -121,11 +98,8 @@ StartResult Record::Start(const RecordingPlan& plan) {
     capture_.source = plan.params.source;
     capture_.microphoneSource = plan.microphoneSource;
     capture_.captureApps = plan.captureApps;
-    const double splitSeconds = plan.splitMinutes * 60.0;
-    splitActive_ = plan.split && splitSeconds > 0.0;
-    splitActiveSeconds_ = splitSeconds;
+    outputs_.Configure(activeParams_, plan.split, plan.splitMinutes * 60.0);
     context_.source = activeParams_.source;
-    tracksActive_ = activeParams_.tracks && activeParams_.source == RecordSource::Both;
     // The lanes of this recording's sources, looked up once for the worker's every pass.
     recordedLaneCount_ = 0;
     for (const CaptureLane lane : {CaptureLane::Microphone, CaptureLane::System}) {
@@ -134,13 +108,12 @@ StartResult Record::Start(const RecordingPlan& plan) {
         }
     }
 
-    const std::wstring path = NextFileName();
-    SetCurrentPath(path);
+    const std::wstring path = outputs_.FirstPath();
     // The temporary copy of an earlier recording's remux that the program did not live to
     // finish would stay in the folder for good otherwise.
     const std::filesystem::path folder = std::filesystem::path(WideToUtf8(path)).parent_path();
     RemoveStaleRemuxFiles(folder.empty() ? std::string(".") : folder.string());
-    if (OpenFiles(path) != StartResult::Ok) {
+    if (outputs_.Open(path) != StartResult::Ok) {
         return StartResult::OutputFailed;
     }
     FoundDevices found;
@@ -154,7 +127,7 @@ StartResult Record::Start(const RecordingPlan& plan) {
     }
     const StartResult devicesFound = CheckDevices(found);
     if (devicesFound != StartResult::Ok) {
-        DiscardFiles();
+        outputs_.Discard();
         return devicesFound;
     }
     CallCleanupOptions cleanupOptions;
@@ -168,8 +141,8 @@ StartResult Record::Start(const RecordingPlan& plan) {
     if (micRecorded && !systemRecorded && !found.loopback) {
         cleanupOptions.echoCancel = false;
     }
-    if (!cleanup_.Prepare(cleanupOptions, output_.SampleRate(), output_.ChannelLayout().nb_channels,
-                          micRecorded, systemRecorded)) {
+    if (!cleanup_.Prepare(cleanupOptions, outputs_.SampleRate(),
+                          outputs_.ChannelLayout().nb_channels, micRecorded, systemRecorded)) {
         cleanup_.Release(); // the recording goes on as captured
     }
     // The echo reference is the whole system sound. A device side that reads it on a stream of
@@ -179,19 +152,15 @@ StartResult Record::Start(const RecordingPlan& plan) {
     referenceOnly_ = cleanup_.WantsReference() && !systemRecorded && !context_.wantsReference;
     const bool stereoSplit =
         activeParams_.stereoSplit && activeParams_.source == RecordSource::Both;
-    if (!context_.PrepareBuffers(output_.ChannelLayout(), output_.SampleRate()) ||
-        !mixer_.BuildMixGraph(output_.SampleRate(), output_.ChannelLayout(), output_.SampleFormat(),
-                              output_.FrameSize(), stereoSplit) ||
-        (tracksActive_ && !tracks_.Build(output_.SampleRate(), output_.ChannelLayout(),
-                                         output_.SampleFormat(), output_.FrameSize()))) {
+    if (!context_.PrepareBuffers(outputs_.ChannelLayout(), outputs_.SampleRate()) ||
+        !mixer_.BuildMixGraph(outputs_.SampleRate(), outputs_.ChannelLayout(),
+                              outputs_.SampleFormat(), outputs_.FrameSize(), stereoSplit) ||
+        !outputs_.BuildTracks()) {
         ReleaseRecording();
-        DiscardFiles();
+        outputs_.Discard();
         return StartResult::OutputFailed;
     }
-    {
-        std::lock_guard<std::mutex> guard(pathLock_);
-        encoder_ = output_.Settings();
-    }
+    outputs_.RememberEncoder();
     opened_ = true;
     return StartResult::Ok;
 }
@@ -217,7 +186,7 @@ bool Record::StartCapture() {
     }
     if (!streamsOpen) {
         ReleaseRecording();
-        DiscardFiles();
+        outputs_.Discard();
         opened_ = false;
         return false;
     }
@@ -232,13 +201,12 @@ bool Record::StartCapture() {
         referenceLane_ = &context_.system;
     }
     context_.totalSeconds = 0.0;
-    fileSeconds_ = 0.0;
     graphPts_ = 0;
     mixedSamples_ = 0;
     mixPosition_ = 0;
     // The file begins when capture is started: the time line's origin.
     context_.clock = &Clock();
-    context_.timeline.Begin(Clock().NowNs(), output_.SampleRate());
+    context_.timeline.Begin(Clock().NowNs(), outputs_.SampleRate());
     ending_ = false;
     paused_ = false;
     context_.state = RecordState::Running;
@@ -295,7 +263,7 @@ void Record::Stop() {
         if (opened_) {
             // Opened but never captured: nothing was recorded.
             ReleaseRecording();
-            DiscardFiles();
+            outputs_.Discard();
             opened_ = false;
         }
         JoinWorker();
@@ -330,20 +298,13 @@ void Record::JoinWorker() {
     }
 }
 
-bool Record::SplitDue() const {
-    return splitActive_ && fileSeconds_.load() >= splitActiveSeconds_;
-}
-
 bool Record::FinishAndAnnounce() {
-    if (!output_.IsOpen()) {
+    if (!outputs_.IsOpen()) {
         return true;
     }
-    const std::wstring path = CurrentPath();
-    const double seconds = fileSeconds_.load();
-    bool written = output_.FinishFile();
-    if (tracksActive_) {
-        written = tracks_.Finish() && written;
-    }
+    const std::wstring path = outputs_.CurrentPath();
+    const double seconds = outputs_.FileSeconds();
+    const bool written = outputs_.Finish();
     // The list learns of the mix only; its track files go with it by their names.
     if (IRecordListener* listener = Listener()) {
         listener->OnFileFinished(path, seconds);
@@ -355,54 +316,20 @@ Record::PassOutcome Record::Split() {
     if (!FinishAndAnnounce()) {
         return PassOutcome::WriteFailed;
     }
-    const std::wstring next = NextFileName();
-    SetCurrentPath(next);
-    fileSeconds_ = 0.0;
     std::wstring failed;
-    if (OpenFiles(next, &failed) != StartResult::Ok) {
+    if (outputs_.OpenNextPart(failed) != StartResult::Ok) {
         failedPath_ = failed;
         return PassOutcome::SplitFailed;
     }
     return PassOutcome::Continue;
 }
 
-StartResult Record::OpenFiles(const std::wstring& path, std::wstring* failedPath) {
-    if (output_.OpenOutput(path, activeParams_) != StartResult::Ok) {
-        if (failedPath != nullptr) {
-            *failedPath = path;
-        }
-        return StartResult::OutputFailed;
-    }
-    if (tracksActive_ && tracks_.Open(path, activeParams_) != StartResult::Ok) {
-        if (failedPath != nullptr) {
-            *failedPath = tracks_.FailedPath();
-        }
-        output_.Discard(); // a mix without its track files is not kept either
-        return StartResult::OutputFailed;
-    }
-    return StartResult::Ok;
-}
-
-void Record::DiscardFiles() {
-    output_.Discard();
-    if (tracksActive_) {
-        tracks_.Discard();
-    }
-}
-
-int Record::FilesWriteError() const {
-    if (output_.WriteError() != 0 || !tracksActive_) {
-        return output_.WriteError();
-    }
-    return tracks_.WriteError();
-}
-
 bool Record::PrepareInputFrame(AVFrame* frame, int frames) const {
     av_frame_unref(frame);
     frame->format = AV_SAMPLE_FMT_S16;
-    frame->sample_rate = output_.SampleRate();
+    frame->sample_rate = outputs_.SampleRate();
     frame->nb_samples = frames;
-    frame->time_base = AVRational{1, output_.SampleRate()};
+    frame->time_base = AVRational{1, outputs_.SampleRate()};
     return av_channel_layout_copy(&frame->ch_layout, &context_.system.converter.OutputLayout()) >=
                0 &&
            av_frame_get_buffer(frame, 0) >= 0;
@@ -453,9 +380,9 @@ void Record::PushInputs(int frames) {
     in0_->pts = graphPts_;
     in1_->pts = graphPts_;
     graphPts_ += frames;
-    if (tracksActive_) {
+    if (outputs_.TracksActive()) {
         // Each side's track gets the very span the mixer gets from it.
-        tracks_.Push(in1_.get(), in0_.get());
+        outputs_.PushSides(in1_.get(), in0_.get());
     }
     mixer_.Push(in0_.get(), in1_.get());
 }
@@ -490,7 +417,7 @@ bool Record::KeepsTime() const {
 }
 
 int64_t Record::AutoStopPosition() const {
-    return static_cast<int64_t>(autoStopSeconds_.load() * output_.SampleRate() + 0.5);
+    return static_cast<int64_t>(autoStopSeconds_.load() * outputs_.SampleRate() + 0.5);
 }
 
 bool Record::AutoStopReached() const {
@@ -523,18 +450,10 @@ Record::PassOutcome Record::EncodeMixed(bool recording) {
         if (mixer_.Pull(mixed_.get()) != 1) {
             return PassOutcome::Continue;
         }
-        bool written = true;
         mixedSamples_ += mixed_->nb_samples;
-        if (output_.IsOpen()) {
-            written = output_.EncodeFrame(mixed_.get());
-            const double seconds = static_cast<double>(mixed_->nb_samples) / output_.SampleRate();
-            fileSeconds_ = fileSeconds_.load() + seconds;
-            context_.totalSeconds = context_.totalSeconds.load() + seconds;
-        }
-        if (tracksActive_) {
-            // The track files follow the mix frame by frame, so they split where it does.
-            written = tracks_.EncodeUpTo(mixedSamples_) && written;
-        }
+        double seconds = 0.0;
+        const bool written = outputs_.Encode(mixed_.get(), mixedSamples_, seconds);
+        context_.totalSeconds = context_.totalSeconds.load() + seconds;
         av_frame_unref(mixed_.get());
         if (!recording) {
             continue; // draining: no disk check, no split
@@ -544,7 +463,7 @@ Record::PassOutcome Record::EncodeMixed(bool recording) {
             return PassOutcome::WriteFailed;
         }
         // A file ends at the first frame that reaches the interval.
-        if (SplitDue()) {
+        if (outputs_.SplitDue()) {
             const PassOutcome split = Split();
             if (split != PassOutcome::Continue) {
                 return split;
@@ -557,7 +476,7 @@ void Record::WorkerLoop() {
     // Frames mixed per pass: the encoder's frame, but not fewer than kMinPassFrames, so an
     // encoder with tiny frames does not pay the mixer's cost per frame. The mixer's sink cuts
     // the mix into the encoder's frames.
-    const int frameSize = output_.FrameSize();
+    const int frameSize = outputs_.FrameSize();
     const int passFrames = frameSize > kMinPassFrames ? frameSize : kMinPassFrames;
     while (context_.state.load() != RecordState::Stopping) {
         if (AutoStopReached()) {
@@ -588,7 +507,7 @@ void Record::WorkerLoop() {
 }
 
 int64_t Record::HoldBackFrames(const SampleFifo& fifo) const {
-    const int64_t rate = output_.SampleRate();
+    const int64_t rate = outputs_.SampleRate();
     if (!fifo.Delivered()) {
         return kMaxHoldBackMs * rate / 1000;
     }
@@ -647,7 +566,7 @@ void Record::WaitForWork(uint64_t seen, int passFrames) {
 }
 
 Record::EndReason Record::EndForWriteError() {
-    writeFailure_ = WriteFailureFor(FilesWriteError());
+    writeFailure_ = WriteFailureFor(outputs_.WriteError());
     if (writeFailure_ == WriteFailure::DiskFull ||
         (writeFailure_ == WriteFailure::Other && DiskNearlyFull(activeParams_.outputPath))) {
         return EndReason::DiskFull;
@@ -678,7 +597,7 @@ void Record::Drain() {
 
 void Record::MixUpTo(int64_t end) {
     // Silence where a source has nothing.
-    const int frameSize = output_.FrameSize();
+    const int frameSize = outputs_.FrameSize();
     for (;;) {
         const int64_t left = end - mixPosition_;
         if (left < 1) {
@@ -692,8 +611,8 @@ void Record::MixUpTo(int64_t end) {
     EncodeMixed(false);
     // The mixer hands out the last, shorter frame once its inputs have ended.
     mixer_.PushEnd();
-    if (tracksActive_) {
-        tracks_.PushEnd();
+    if (outputs_.TracksActive()) {
+        outputs_.EndSides();
     }
     EncodeMixed(false);
 }
@@ -732,7 +651,7 @@ void Record::ReleaseRecording() {
     referenceLane_ = nullptr;
     context_.wantsReference = false;
     mixer_.Release();
-    tracks_.Release();
+    outputs_.ReleaseTracks();
     context_.ReleaseBuffers();
     in0_.reset();
     in1_.reset();
@@ -750,8 +669,7 @@ void Record::Teardown(EndReason reason) {
         }
     }
     ReleaseRecording();
-    fileSeconds_ = 0.0;
-    splitCounter_ = 0;
+    outputs_.EndRecording();
     autoStopSeconds_ = 0.0;
     const bool armed = autoStopArmed_.exchange(false);
     const std::wstring failedPath = failedPath_;

@@ -13,10 +13,9 @@
 #include "engine/ICaptureDevices.h"
 #include "engine/IRecordListener.h"
 #include "engine/MixGraph.h"
-#include "engine/OutputFile.h"
+#include "engine/OutputSet.h"
 #include "engine/RecordTypes.h"
 #include "engine/RecordingPlan.h"
-#include "engine/SideTracks.h"
 
 #include <array>
 #include <atomic>
@@ -67,9 +66,9 @@ public:
     void Stop();
 
     // --- Queries, any thread. ---
-    std::wstring CurrentPath() const;
+    std::wstring CurrentPath() const { return outputs_.CurrentPath(); }
     // Seconds of audio encoded into the current file / since StartCapture over all files.
-    double FileSeconds() const { return fileSeconds_.load(); }
+    double FileSeconds() const { return outputs_.FileSeconds(); }
     // While sources that keep time are recorded: the clock's seconds since StartCapture,
     // paused spans left out (the file will hold exactly that much).
     double TotalSeconds() const;
@@ -89,19 +88,14 @@ public:
     CaptureContext& Context() { return context_; }
     // After Start returned OutputFailed: FFmpeg's error code of the file operation that
     // failed (0 when none was involved, e.g. the encoder could not be opened).
-    int StartOutputError() const {
-        return output_.WriteError() != 0 ? output_.WriteError() : tracks_.OpenError();
-    }
+    int StartOutputError() const { return outputs_.StartError(); }
     // Encoder facts of the file being written (valid while a file is open).
-    EncoderSettings CurrentEncoder() const;
+    EncoderSettings CurrentEncoder() const { return outputs_.CurrentEncoder(); }
 
 private:
     enum class EndReason { Stopped, AutoStop, DiskFull, WriteFailed, OutputFailed };
 
-    std::wstring NextFileName();
-    void SetCurrentPath(const std::wstring& path);
     StartResult CheckDevices(const FoundDevices& found) const;
-    bool SplitDue() const;
     enum class PassOutcome { Continue, WriteFailed, SplitFailed };
     // Finishes the current file and opens the next one: WriteFailed when finishing the file
     // failed (the recording ends there), SplitFailed when the next one cannot be opened.
@@ -159,14 +153,6 @@ private:
     // encoder's last packets, the trailer) ends for that failure.
     void Teardown(EndReason reason);
     void ReleaseRecording();
-    // Opens the file at `path` with, when the recording keeps them, its track files: Ok, or
-    // OutputFailed with none of them left behind and `failedPath` (when given) set to the
-    // file that could not be created.
-    StartResult OpenFiles(const std::wstring& path, std::wstring* failedPath = nullptr);
-    // Closes and deletes the current file and its track files.
-    void DiscardFiles();
-    // The first write error of the file and its track files.
-    int FilesWriteError() const;
     void JoinWorker();
     IRecordListener* Listener() const { return listener_.load(); }
     const ICaptureClock& Clock() const;
@@ -179,23 +165,14 @@ private:
 
     RecordParams activeParams_; // of the running recording (read by the worker)
     CaptureRequest capture_;    // of the running recording: what the device side opens
-    int splitCounter_ = 0;
-    std::atomic<double> fileSeconds_{0.0};
-    bool splitActive_ = false;      // splitting in the running recording
-    double splitActiveSeconds_ = 0; // its interval
     std::atomic<bool> autoStopArmed_{false};
     std::atomic<double> autoStopSeconds_{0.0};
 
-    mutable std::mutex pathLock_;
-    std::wstring currentPath_;
-    EncoderSettings encoder_; // of the running recording
     std::wstring failedPath_; // a split file that could not be opened (worker only)
     WriteFailure writeFailure_ = WriteFailure::Other; // of a recording ended by WriteFailed
 
-    OutputFile output_;
-    SideTracks tracks_;
-    bool tracksActive_ = false; // the running recording keeps track files
-    int64_t mixedSamples_ = 0;  // worker: samples mixed since StartCapture
+    OutputSet outputs_;
+    int64_t mixedSamples_ = 0; // worker: samples mixed since StartCapture
     MixGraph mixer_;
     FramePtr in0_;
     FramePtr in1_;
