@@ -92,22 +92,20 @@ private:
     std::wstring NextFileName();
     void SetCurrentPath(const std::wstring& path);
 
-    // Set by Configure (controlling thread, before the worker starts); then read only.
-    RecordParams params_;
-    bool splitActive_ = false;      // splitting in the running recording
-    double splitActiveSeconds_ = 0; // its interval
-    bool tracksActive_ = false;     // the running recording keeps track files
-    // The next part's number: thread of the last Open (controlling thread, then the worker);
-    // it goes on across failed starts and restarts at EndRecording.
+    // Thread contracts. "Before the worker" is the controlling thread while no worker runs;
+    // "in turn" is the controlling thread at the start, then the worker, then whichever
+    // thread ends the recording, never two at once.
+    RecordParams params_;           // before the worker (Configure), then read only
+    bool splitActive_ = false;      // before the worker (Configure), then read only
+    double splitActiveSeconds_ = 0; // before the worker (Configure), then read only
+    bool tracksActive_ = false;     // before the worker (Configure), then read only
+    // In turn: the next part's number; it goes on across failed starts and restarts at
+    // EndRecording.
     int splitCounter_ = 0;
-    // Any thread (atomic): seconds in the current part; written by the worker while it runs.
-    std::atomic<double> fileSeconds_{0.0};
-    // One thread at a time: the controlling thread, then the worker, then the thread ending
-    // the recording.
-    OutputFile output_;
-    SideTracks tracks_;
-    // Any thread, under pathLock_.
-    mutable std::mutex pathLock_;
-    std::wstring currentPath_;
-    EncoderSettings encoder_; // of the running recording
+    std::atomic<double> fileSeconds_{0.0}; // any thread (atomic); written in turn
+    OutputFile output_;                    // in turn
+    SideTracks tracks_;                    // in turn
+    mutable std::mutex pathLock_;          // any thread
+    std::wstring currentPath_;             // any thread, under pathLock_
+    EncoderSettings encoder_;              // any thread, under pathLock_
 };

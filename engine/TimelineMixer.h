@@ -120,31 +120,27 @@ private:
     // Stamps the spans with the next position and hands them to the sides and the mixer.
     void Push(int frames);
 
-    CaptureContext& context_; // not owned
-    // Set by Prepare and Build (controlling thread, before the worker starts); then read only.
-    RecordSource source_ = RecordSource::SystemSound;
-    int rate_ = 0;
-    std::array<CaptureLaneState*, 2> recordedLanes_{};
-    size_t recordedLaneCount_ = 0;
-    // The system lane is captured for the echo reference alone (the microphone is recorded
-    // alone, and the device side reads no reference stream of its own).
+    // Thread contracts. "Before the worker" is the controlling thread while no worker runs
+    // (Prepare, Build, AllocateFrames, ChooseReference, Begin, Release); read-only after.
+    CaptureContext& context_;                          // not owned; lanes lock themselves
+    RecordSource source_ = RecordSource::SystemSound;  // before the worker (Prepare)
+    int rate_ = 0;                                     // before the worker (Prepare)
+    std::array<CaptureLaneState*, 2> recordedLanes_{}; // before the worker (Prepare)
+    size_t recordedLaneCount_ = 0;                     // before the worker (Prepare)
+    // Before the worker (Prepare): the system lane is captured for the echo reference alone
+    // (the microphone is recorded alone, and the device side reads no reference stream).
     bool referenceOnly_ = false;
-    ISideSpans* sides_ = nullptr; // not owned
-    // Set by ChooseReference (controlling thread, before the worker starts); then read only.
-    // The lane the echo canceller's reference is read from (nullptr when none): the system
-    // lane, or the reference lane fed by the device side.
+    ISideSpans* sides_ = nullptr; // before the worker (Build); not owned
+    // Before the worker (ChooseReference): the lane the echo canceller's reference is read
+    // from (nullptr when none): the system lane, or the reference lane fed by the device side.
     CaptureLaneState* referenceLane_ = nullptr;
-
-    // Prepared on the controlling thread, then worker only.
-    CallCleanup cleanup_;
-    MixGraph graph_;
-    // Allocated on the controlling thread, then worker only: each side's span and the mix.
-    FramePtr microphone_;
-    FramePtr system_;
-    FramePtr mixed_;
+    CallCleanup cleanup_;            // prepared before the worker, then worker only
+    MixGraph graph_;                 // built before the worker, then worker only
+    FramePtr microphone_;            // allocated before the worker, then worker only
+    FramePtr system_;                // allocated before the worker, then worker only
+    FramePtr mixed_;                 // allocated before the worker, then worker only
     std::vector<int16_t> reference_; // worker only: the reference's span
-    // Zeroed by Begin (before the worker starts), then worker only.
-    int64_t graphPts_ = 0;
-    int64_t mixPosition_ = 0;  // where on the time line mixing stands
-    int64_t mixedSamples_ = 0; // samples mixed since Begin
+    int64_t graphPts_ = 0;           // zeroed before the worker (Begin), then worker only
+    int64_t mixPosition_ = 0;  // zeroed before the worker, then worker only: mixing stands here
+    int64_t mixedSamples_ = 0; // zeroed before the worker, then worker only: mixed since Begin
 };
