@@ -57,12 +57,10 @@ void AppShell::Start() {
     flow_ = std::make_unique<FloatingWindow>(settings_);
     connect(flow_.get(), &FloatingWindow::commandRequested, this, &AppShell::Execute);
 
-    engine_ = &Record::Instance();
+    engine_ = std::make_unique<Record>();
     AttachEngine();
     engine_->SetMicGain(window_->MicPosition());
     engine_->SetSystemGain(window_->SpeakPosition());
-    engine_->SetSplit(settings_.split);
-    engine_->SetSplitMinutes(settings_.splitMinutes);
     SetFlowVisible(settings_.flow);
 
     AttachRecordingsList();
@@ -131,6 +129,7 @@ void AppShell::AttachEngine() {
     controller_ =
         std::make_unique<RecordingController>(*recorder_, *window_, *choices_, taskStarts_);
     RecordingController* controller = controller_.get();
+    controller->SetPlanCompletion([this](RecordingPlan& plan) { CompletePlan(plan); });
 
     // The engine's and the player's reports, queued from their threads.
     RecordBridge* bridge = &recorder_->Bridge();
@@ -173,10 +172,9 @@ void AppShell::AttachEngine() {
             [this](int position) { engine_->SetMicGain(position); });
     connect(window_.get(), &CMainDlg::speakPositionChanged, this,
             [this](int position) { engine_->SetSystemGain(position); });
-    window_->SetLevelSource([engine = engine_] {
+    window_->SetLevelSource([engine = engine_.get()] {
         return CMainDlg::Levels{engine->MicPeak(), engine->SystemPeak()};
     });
-    ApplyMicrophoneSource();
     AttachSilenceWatch();
 }
 
@@ -203,11 +201,7 @@ void AppShell::AttachCallWatch() {
     callWatch_ = std::make_unique<CallWatch>(*callStreams_, *controller_, *Notices().Notifier());
     // A call's recording takes the call's program alone when applications are chosen.
     callWatch_->SetRecordingScope([this](const QString* program) {
-        if (program != nullptr && !settings_.captureApps.isEmpty() && recorder_) {
-            recorder_->Link().CaptureDevices().SetCaptureApps({program->toStdString()});
-        } else {
-            ApplyMicrophoneSource();
-        }
+        callProgram_ = program != nullptr ? std::optional<QString>(*program) : std::nullopt;
     });
     ApplyCallChoices();
 }
@@ -248,14 +242,17 @@ void AppShell::LoadTaskStore() {
     }
 }
 
-void AppShell::ApplyMicrophoneSource() {
-    if (recorder_) {
-        recorder_->Link().CaptureDevices().SetMicrophoneSource(settings_.micSource.toStdString());
-        std::vector<std::string> apps;
-        for (const QString& binary : settings_.captureApps) {
-            apps.push_back(binary.toStdString());
-        }
-        recorder_->Link().CaptureDevices().SetCaptureApps(apps);
+void AppShell::CompletePlan(RecordingPlan& plan) const {
+    plan.split = settings_.split;
+    plan.splitMinutes = settings_.splitMinutes;
+    plan.microphoneSource = settings_.micSource.toStdString();
+    plan.captureApps.clear();
+    if (callProgram_ && !settings_.captureApps.isEmpty()) {
+        plan.captureApps.push_back(callProgram_->toStdString());
+        return;
+    }
+    for (const QString& binary : settings_.captureApps) {
+        plan.captureApps.push_back(binary.toStdString());
     }
 }
 
@@ -435,13 +432,8 @@ void AppShell::ApplyMoreSettings() {
         SDlgTip(window_.get(), tr("提示"), failures, tr("设置失败"), {}, tr("确定"), tr("取消"))
             .Run();
     }
-    if (engine_) {
-        engine_->SetSplit(settings_.split);
-        engine_->SetSplitMinutes(settings_.splitMinutes);
-    }
     choices_->SetTrackChoices(settings_.tracks, settings_.stereoSplit);
     choices_->SetSoundChoices(settings_.echoCancel, settings_.levelSides, settings_.noiseReduce);
-    ApplyMicrophoneSource();
     if (silence_) {
         silence_->SetEnabled(settings_.silenceWatch);
     }

@@ -1,12 +1,13 @@
 #pragma once
 // The program as main() assembles it: the settings with their file, the next recording's
 // choices, the main window, the global hotkeys, the tray icon and desktop notifications, the
-// floating window, the engine link, the task store with its scheduler, the recordings list and
-// the recording controller. Members are declared in the order they are made, so they go in the
-// reverse order: the controller first, then the list, the task store (its scheduler thread ends),
-// the engine link (a recording still running is finished), the floating window and the main
-// window. Every command, whatever it came from, is carried out in Execute. UI thread only; the
-// scheduler's thread and the engine's and player's threads reach it only through queued signals.
+// floating window, the engine and its link, the task store with its scheduler, the recordings
+// list and the recording controller. Members are declared in the order they are made, so they go
+// in the reverse order: the controller first, then the list, the task store (its scheduler thread
+// ends), the engine link (a recording still running is finished), the engine, the floating
+// window and the main window. Every command, whatever it came from, is carried out in Execute. UI
+// thread only; the scheduler's thread and the engine's and player's threads reach it only through
+// queued signals.
 #include "app/AppCommand.h"
 #include "app/CSettingsStore.h"
 #include "app/TaskStoreStarts.h"
@@ -14,7 +15,9 @@
 #include "tasks/CTriggerTask.h"
 
 #include <QObject>
+#include <QString>
 #include <memory>
+#include <optional>
 
 class CMainDlg;
 class DesktopNotices;
@@ -31,6 +34,7 @@ class SShellNotifyIcon;
 class SilenceMonitor;
 class ServerStreamWatch;
 class TaskStartBridge;
+struct RecordingPlan;
 
 class CallWatch;
 class ServerCallStreams;
@@ -65,6 +69,10 @@ public:
     void WriteExitSettings();
     // Runs the settings dialog ("更多设置") and applies what it confirmed.
     void ApplyMoreSettings();
+    // What a recording's plan takes from the settings beside the choices, right before it
+    // starts: the split and its interval, the microphone source and the chosen applications
+    // (for a call's recording, the call's program alone when applications are chosen).
+    void CompletePlan(RecordingPlan& plan) const;
 
     CMainDlg& Window() const { return *window_; }
     RecordingChoices& Choices() const { return *choices_; }
@@ -88,7 +96,6 @@ private:
     void ApplyCallChoices();
     void AttachRecordingsList();
     void LoadTaskStore();
-    void ApplyMicrophoneSource();
     // Starts following the sound server's streams, so that the settings dialog can list the
     // applications that have played since start-up.
     void WatchServerStreams();
@@ -116,7 +123,7 @@ private:
     SShellNotifyIcon* trayIcon_ = nullptr; // child of the main window: goes with it
     DesktopNotices* notices_ = nullptr;    // child of the main window, made on first use
     std::unique_ptr<FloatingWindow> flow_;
-    Record* engine_ = nullptr; // the process's one engine
+    std::unique_ptr<Record> engine_; // the program's one engine, made before its link
     std::unique_ptr<EngineRecorder> recorder_;
     // The bridge (a child) outlives the store, whose destruction stops the scheduler thread
     // that calls it.
@@ -133,4 +140,6 @@ private:
     // The server's streams for the call watch, which goes first.
     std::unique_ptr<ServerCallStreams> callStreams_;
     std::unique_ptr<CallWatch> callWatch_;
+    // The call's program while the call watch starts a recording for it.
+    std::optional<QString> callProgram_;
 };

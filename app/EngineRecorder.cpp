@@ -4,9 +4,8 @@
 
 EngineRecorder::EngineRecorder(Record& engine) : engine_(engine), link_(engine) {}
 
-StartResult EngineRecorder::Start(const RecordParams& params) {
-    engine_.SetParams(params);
-    return engine_.Start();
+StartResult EngineRecorder::Start(const RecordingPlan& plan) {
+    return engine_.Start(plan);
 }
 
 bool EngineRecorder::StartCapture() {

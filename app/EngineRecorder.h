@@ -1,6 +1,6 @@
 #pragma once
 // The recording flow's recorder on the real engine and player: the engine link (capture
-// devices, player, report bridge) and the process's engine. While it lives the engine records
+// devices, player, report bridge) and the shell's engine. While it lives the engine records
 // from the link's devices and reports to its bridge; when it goes, a recording still running is
 // finished and the engine forgets both. UI thread only.
 #include "app/EngineLink.h"
@@ -12,7 +12,7 @@ class EngineRecorder : public IRecorder {
 public:
     explicit EngineRecorder(Record& engine);
 
-    StartResult Start(const RecordParams& params) override;
+    StartResult Start(const RecordingPlan& plan) override;
     bool StartCapture() override;
     void Pause() override;
     void Resume() override;

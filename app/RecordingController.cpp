@@ -144,8 +144,13 @@ bool RecordingController::Start() {
     if (recording_) {
         return false;
     }
-    const RecordParams params = choices_.NextParams(QDateTime::currentDateTime());
-    const StartResult result = recorder_.Start(params);
+    RecordingPlan plan;
+    plan.params = choices_.NextParams(QDateTime::currentDateTime());
+    if (completePlan_) {
+        completePlan_(plan);
+    }
+    const RecordParams& params = plan.params;
+    const StartResult result = recorder_.Start(plan);
     if (result != StartResult::Ok) {
         // The devices are looked up only after the output file opened.
         const DiscoveredDevices* devices =

@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class IRecorder;
@@ -23,6 +24,7 @@ class ITaskStarts;
 class MainAdapter;
 class QTimer;
 class RecordingChoices;
+struct RecordingPlan;
 
 class RecordingController : public QObject, public IListItemClickListener {
     Q_OBJECT
@@ -37,6 +39,11 @@ public:
     // The recordings list: the controller adds finished files, answers its row clicks and
     // sets its play mark.
     void SetList(MainAdapter* list);
+    // Completes each recording's plan, made from the choices, with what the choices do not
+    // hold (split, microphone source, chosen applications) right before it starts.
+    void SetPlanCompletion(std::function<void(RecordingPlan&)> complete) {
+        completePlan_ = std::move(complete);
+    }
 
     // ---- Entry points for every trigger ------------------------------------------------------
     // Starts when idle (also while a list entry plays), stops when recording. False when
@@ -119,6 +126,7 @@ private:
     RecordingChoices& choices_;
     ITaskStarts& tasks_;
     MainAdapter* list_ = nullptr;
+    std::function<void(RecordingPlan&)> completePlan_;
 
     bool recording_ = false;
     bool paused_ = false;

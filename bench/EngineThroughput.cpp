@@ -117,10 +117,11 @@ EngineResult RunEngine(const FormatRun& run, const std::filesystem::path& file, 
     PcmCaptureInput input(kChannels, kRate);
     Record record;
     record.SetCaptureDevices(&input);
-    record.SetParams(ParamsFor(run, file));
+    RecordingPlan plan;
+    plan.params = ParamsFor(run, file);
     EngineResult result;
     const double cpuStart = ProcessCpuSeconds();
-    if (record.Start() != StartResult::Ok || !record.StartCapture()) {
+    if (record.Start(plan) != StartResult::Ok || !record.StartCapture()) {
         std::fprintf(stderr, "engine: cannot start %s\n", file.c_str());
         return result;
     }

@@ -144,8 +144,9 @@ int main(int argc, char** argv) {
     params.bitrateValue = BitrateValueFor(1, L"wav");
     params.sampleRate = rate;
     params.channels = 1;
-    record.SetParams(params);
-    if (record.Start() != StartResult::Ok || !record.StartCapture()) {
+    RecordingPlan plan;
+    plan.params = params;
+    if (record.Start(plan) != StartResult::Ok || !record.StartCapture()) {
         std::fprintf(stderr, "cannot start\n");
         return 1;
     }

@@ -152,7 +152,8 @@ int main(int argc, char** argv) {
     params.bitrateValue = 128;
     params.sampleRate = 48000;
     params.channels = 2;
-    record.SetParams(params);
+    RecordingPlan plan;
+    plan.params = params;
 
     const pid_t ffmpeg =
         Spawn("exec ffmpeg -nostdin -v error -y -f pulse -i speakers.monitor -f pulse -i "
@@ -161,7 +162,7 @@ int main(int argc, char** argv) {
               std::to_string(seconds) + " '" + theirs + "'");
 
     const double cpuBefore = SelfCpuSeconds();
-    if (record.Start() != StartResult::Ok) {
+    if (record.Start(plan) != StartResult::Ok) {
         std::fprintf(stderr, "Start failed\n");
         EndGroup(ffmpeg);
         EndGroup(system);

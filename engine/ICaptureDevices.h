@@ -14,7 +14,22 @@
 // disk); Close on whichever thread ends the recording.
 #include "engine/RecordTypes.h"
 
+#include <string>
+#include <vector>
+
 class CaptureContext;
+
+// What one recording asks of the device side, taken from its plan (RecordingPlan) at its start;
+// nothing of it stays set on the device side for the next recording.
+struct CaptureRequest {
+    // The lanes whose streams Open opens.
+    RecordSource source = RecordSource::SystemSound;
+    // The server's source read as the microphone (by its name); empty: the default source.
+    std::string microphoneSource;
+    // The programs (binary names) whose sound alone is the system sound; empty: everything the
+    // default output plays.
+    std::vector<std::string> captureApps;
+};
 
 // Which capture devices exist for the next recording.
 struct FoundDevices {
@@ -26,22 +41,23 @@ class ICaptureDevices {
 public:
     virtual ~ICaptureDevices() = default;
 
-    // Looks up the devices for a recording (once per recording, before Open).
-    virtual FoundDevices Discover() = 0;
+    // Looks up the devices for the recording `request` describes (once per recording, before
+    // Open).
+    virtual FoundDevices Discover(const CaptureRequest& request) = 0;
 
     // Whether Open reads the whole system sound into the reference lane when the context
     // wants it (CaptureContext::wantsReference) and the system lane does not hold it. A device
     // side that does not captures the system lane for the reference instead.
     virtual bool ReadsReference() const { return false; }
 
-    // Opens, without starting, the streams of `source`: the microphone's (for Microphone and
-    // Both), whose callback calls OnCapture(context, CaptureLane::Microphone, ...), and the
-    // system sound's (for SystemSound and Both), whose callback calls OnCapture(context,
-    // CaptureLane::System, ...). Before returning true it calls context.PrepareInput(lane,
-    // channels, sampleRate, steerable) with each stream's format, so the callbacks find their
-    // converter ready.
-    // Returns false when a stream cannot be opened, having released what it opened.
-    virtual bool Open(RecordSource source, CaptureContext& context) = 0;
+    // Opens, without starting, the streams of `request.source` (with its microphone source and
+    // chosen applications): the microphone's (for Microphone and Both), whose callback calls
+    // OnCapture(context, CaptureLane::Microphone, ...), and the system sound's (for SystemSound and
+    // Both), whose callback calls OnCapture(context, CaptureLane::System, ...). Before returning
+    // true it calls context.PrepareInput(lane, channels, sampleRate, steerable) with each stream's
+    // format, so the callbacks find their converter ready. Returns false when a stream cannot be
+    // opened, having released what it opened.
+    virtual bool Open(const CaptureRequest& request, CaptureContext& context) = 0;
 
     // Starts (or restarts after Stop) the open streams. Failures are ignored.
     virtual void Start() = 0;

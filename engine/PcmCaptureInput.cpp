@@ -32,12 +32,13 @@ bool PcmCaptureInput::Push(CaptureLane lane, const int16_t* samples, int frames,
     return true;
 }
 
-FoundDevices PcmCaptureInput::Discover() {
+FoundDevices PcmCaptureInput::Discover(const CaptureRequest& /*request*/) {
     std::lock_guard<std::mutex> guard(lock_);
     return FoundDevices{microphonePresent_, loopbackPresent_};
 }
 
-bool PcmCaptureInput::Open(RecordSource source, CaptureContext& context) {
+bool PcmCaptureInput::Open(const CaptureRequest& request, CaptureContext& context) {
+    const RecordSource source = request.source;
     std::lock_guard<std::mutex> guard(lock_);
     if (openFails_) {
         return false;

@@ -43,8 +43,8 @@ public:
     int Channels() const { return channels_; }
     int SampleRate() const { return sampleRate_; }
 
-    FoundDevices Discover() override;
-    bool Open(RecordSource source, CaptureContext& context) override;
+    FoundDevices Discover(const CaptureRequest& request) override;
+    bool Open(const CaptureRequest& request, CaptureContext& context) override;
     void Start() override;
     void Stop() override;
     void Close() override;

@@ -20,26 +20,6 @@ PulseCaptureDevices::~PulseCaptureDevices() {
     Close();
 }
 
-void PulseCaptureDevices::SetMicrophoneSource(const std::string& sourceName) {
-    const std::lock_guard<std::mutex> lock(sourceLock_);
-    microphoneSource_ = sourceName;
-}
-
-void PulseCaptureDevices::SetCaptureApps(const std::vector<std::string>& binaries) {
-    const std::lock_guard<std::mutex> lock(sourceLock_);
-    captureApps_.clear();
-    for (const std::string& binary : binaries) {
-        if (!binary.empty()) {
-            captureApps_.push_back(binary);
-        }
-    }
-}
-
-std::vector<std::string> PulseCaptureDevices::CaptureApps() const {
-    const std::lock_guard<std::mutex> lock(sourceLock_);
-    return captureApps_;
-}
-
 bool PulseCaptureDevices::OpenSystem(const PulseSourceInfo& monitor) {
     if (!activeApps_.empty()) {
         return apps_.Open(*server_, activeApps_, systemRate_, systemChannels_,
@@ -48,14 +28,14 @@ bool PulseCaptureDevices::OpenSystem(const PulseSourceInfo& monitor) {
     return system_.Open(Server(), monitor, FramesPerBuffer(systemRate_), DeliverSystem, this);
 }
 
-FoundDevices PulseCaptureDevices::Discover() {
+FoundDevices PulseCaptureDevices::Discover(const CaptureRequest& request) {
     CloseStreams();
     devices_ = DiscoveredDevices{};
     FoundDevices found;
-    std::string chosen;
+    const std::string chosen = request.microphoneSource;
     {
         const std::lock_guard<std::mutex> lock(sourceLock_);
-        chosen = microphoneSource_;
+        microphoneSource_ = chosen;
     }
     if (!server_) {
         server_ = SoundServer::Acquire();
@@ -104,7 +84,8 @@ void PulseCaptureDevices::DropMicrophone() {
     microphone_.reset();
 }
 
-bool PulseCaptureDevices::Open(RecordSource source, CaptureContext& context) {
+bool PulseCaptureDevices::Open(const CaptureRequest& request, CaptureContext& context) {
+    const RecordSource source = request.source;
     CloseStreams();
     if (!server_ || !server_->Connected()) {
         return false;
@@ -114,9 +95,11 @@ bool PulseCaptureDevices::Open(RecordSource source, CaptureContext& context) {
     const bool wantSystem = source != RecordSource::Microphone;
     microphoneGone_ = false;
     systemGone_ = false;
-    {
-        const std::lock_guard<std::mutex> lock(sourceLock_);
-        activeApps_ = captureApps_;
+    activeApps_.clear();
+    for (const std::string& binary : request.captureApps) {
+        if (!binary.empty()) {
+            activeApps_.push_back(binary);
+        }
     }
 
     if (wantSystem) {

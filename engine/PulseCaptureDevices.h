@@ -55,20 +55,16 @@ public:
     PulseCaptureDevices(const PulseCaptureDevices&) = delete;
     PulseCaptureDevices& operator=(const PulseCaptureDevices&) = delete;
 
-    // The microphone is the source named by SetMicrophoneSource, or the default source.
-    FoundDevices Discover() override;
+    // The microphone is the source the request names, by its name (kept across re-plugging,
+    // where the server's index changes), or the server's default source when it names none or
+    // one the server does not have.
+    FoundDevices Discover(const CaptureRequest& request) override;
     // With chosen applications, or the microphone recorded alone, the echo reference is a
     // stream of its own on the default sink's monitor (following the default sink).
     bool ReadsReference() const override { return true; }
-    // The sound server's source the microphone is read from, by its name (kept across
-    // re-plugging, where the server's index changes); empty for the server's default source.
-    // A name the server does not have at the start of a recording gives the default source.
-    void SetMicrophoneSource(const std::string& sourceName);
-    // The applications (their `application.process.binary`) whose sound alone is the system
-    // sound of the next recording; empty for everything the default sink plays.
-    void SetCaptureApps(const std::vector<std::string>& binaries);
-    std::vector<std::string> CaptureApps() const;
-    bool Open(RecordSource source, CaptureContext& context) override;
+    // With applications in the request (their `application.process.binary`), the system sound
+    // is their sound alone; otherwise everything the default sink plays.
+    bool Open(const CaptureRequest& request, CaptureContext& context) override;
     void Start() override;
     void Stop() override;
     void Close() override;
@@ -133,9 +129,8 @@ private:
     PulseContext& Server() { return server_->Context(); }
 
     mutable std::mutex sourceLock_;
-    std::string microphoneSource_;         // under sourceLock_
-    std::vector<std::string> captureApps_; // under sourceLock_
-    std::vector<std::string> activeApps_;  // of the open recording
+    std::string microphoneSource_;        // of the recording discovered last; under sourceLock_
+    std::vector<std::string> activeApps_; // of the open recording
     DiscoveredDevices devices_;
     CaptureContext* context_ = nullptr;
     std::shared_ptr<SoundServer> server_; // from Discover to Close

@@ -4,30 +4,14 @@
 #include "engine/DiskSpace.h"
 #include "engine/MonotonicClock.h"
 #include "engine/Mp4Remux.h"
-#include "engine/SplitFileName.h"
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 
-extern "C" {
-#include <libavutil/samplefmt.h>
-}
-
 namespace {
 // Fewest frames mixed in one pass of the worker.
 constexpr int kMinPassFrames = 1024;
-// How long the worker waits for the later source before it mixes a span without it: the
-// span then holds silence for that source. Long enough for a sound server that hands the
-// monitor of a sink out in bursts, short enough that a killed recording loses little. A
-// source whose blocks arrive later than that (a bursty server) gets a longer window, as long
-// as its latest block was late plus a margin, up to kMaxHoldBackMs: each second of window
-// costs a second of audio held in its FIFO (192 KB at 48 kHz stereo) and a second more that
-// a killed recording loses. A source that has delivered nothing yet gets the longest window:
-// its first burst may be its latest.
-constexpr int64_t kHoldBackMs = 1000;
-constexpr int64_t kHoldBackMarginMs = 250;
-constexpr int64_t kMaxHoldBackMs = 5000;
 // Longest single sleep of the worker (bounds what a notification slipping in just before the
 // sleep can cost).
 constexpr auto kLongestWait = std::chrono::milliseconds(250);
@@ -43,11 +27,6 @@ Record::~Record() {
     JoinWorker();
 }
 
-Record& Record::Instance() {
-    static Record engine;
-    return engine;
-}
-
 void Record::SetCaptureDevices(ICaptureDevices* devices) {
     std::lock_guard<std::mutex> guard(deviceLock_);
     devices_ = devices;
@@ -55,18 +34,6 @@ void Record::SetCaptureDevices(ICaptureDevices* devices) {
 
 void Record::SetListener(IRecordListener* listener) {
     listener_.store(listener);
-}
-
-void Record::SetParams(const RecordParams& params) {
-    params_ = params;
-}
-
-void Record::SetSplit(bool enabled) {
-    splitEnabled_ = enabled;
-}
-
-void Record::SetSplitMinutes(double minutes) {
-    splitSeconds_ = minutes * 60.0;
 }
 
 void Record::SetMicGain(int sliderPosition) {
@@ -91,30 +58,8 @@ void Record::ArmAutoStop(double seconds) {
     autoStopArmed_ = true;
 }
 
-std::wstring Record::CurrentPath() const {
-    std::lock_guard<std::mutex> guard(pathLock_);
-    return currentPath_;
-}
-
-EncoderSettings Record::CurrentEncoder() const {
-    std::lock_guard<std::mutex> guard(pathLock_);
-    return encoder_;
-}
-
-void Record::SetCurrentPath(const std::wstring& path) {
-    std::lock_guard<std::mutex> guard(pathLock_);
-    currentPath_ = path;
-}
-
-std::wstring Record::NextFileName() {
-    if (!splitActive_) {
-        return activeParams_.outputPath;
-    }
-    return SplitFileName(activeParams_.outputPath, splitCounter_++);
-}
-
 StartResult Record::CheckDevices(const FoundDevices& found) const {
-    switch (activeParams_.source) {
+    switch (params_.source) {
     case RecordSource::Microphone:
         return found.microphone ? StartResult::Ok : StartResult::NoMicrophone;
     case RecordSource::SystemSound:
@@ -129,32 +74,24 @@ StartResult Record::CheckDevices(const FoundDevices& found) const {
     return StartResult::NoMicrophone;
 }
 
-StartResult Record::Start() {
+StartResult Record::Start(const RecordingPlan& plan) {
     if (opened_ || recording_) {
         return StartResult::OutputFailed; // a recording is already under way
     }
     JoinWorker(); // the worker of a recording that ended by itself
-    activeParams_ = params_;
-    const double splitSeconds = splitSeconds_.load();
-    splitActive_ = splitEnabled_.load() && splitSeconds > 0.0;
-    splitActiveSeconds_ = splitSeconds;
-    context_.source = activeParams_.source;
-    tracksActive_ = activeParams_.tracks && activeParams_.source == RecordSource::Both;
-    // The lanes of this recording's sources, looked up once for the worker's every pass.
-    recordedLaneCount_ = 0;
-    for (const CaptureLane lane : {CaptureLane::Microphone, CaptureLane::System}) {
-        if (CaptureContext::Records(activeParams_.source, lane)) {
-            recordedLanes_[recordedLaneCount_++] = &context_.Lane(lane);
-        }
-    }
+    params_ = plan.params;
+    capture_.source = plan.params.source;
+    capture_.microphoneSource = plan.microphoneSource;
+    capture_.captureApps = plan.captureApps;
+    outputs_.Configure(params_, plan.split, plan.splitMinutes * 60.0);
+    context_.source = params_.source;
 
-    const std::wstring path = NextFileName();
-    SetCurrentPath(path);
+    const std::wstring path = outputs_.FirstPath();
     // The temporary copy of an earlier recording's remux that the program did not live to
     // finish would stay in the folder for good otherwise.
     const std::filesystem::path folder = std::filesystem::path(WideToUtf8(path)).parent_path();
     RemoveStaleRemuxFiles(folder.empty() ? std::string(".") : folder.string());
-    if (OpenFiles(path) != StartResult::Ok) {
+    if (outputs_.Open(path) != StartResult::Ok) {
         return StartResult::OutputFailed;
     }
     FoundDevices found;
@@ -162,50 +99,31 @@ StartResult Record::Start() {
     {
         std::lock_guard<std::mutex> guard(deviceLock_);
         if (devices_ != nullptr) {
-            found = devices_->Discover();
+            found = devices_->Discover(capture_);
             readsReference = devices_->ReadsReference();
         }
     }
     const StartResult devicesFound = CheckDevices(found);
     if (devicesFound != StartResult::Ok) {
-        DiscardFiles();
+        outputs_.Discard();
         return devicesFound;
     }
     CallCleanupOptions cleanupOptions;
-    cleanupOptions.echoCancel = activeParams_.echoCancel;
-    cleanupOptions.levelSides = activeParams_.levelSides;
-    cleanupOptions.noiseReduce = activeParams_.noiseReduce;
-    const bool micRecorded = CaptureContext::Records(activeParams_.source, CaptureLane::Microphone);
-    const bool systemRecorded = CaptureContext::Records(activeParams_.source, CaptureLane::System);
-    // The microphone recorded alone still has the system sound as its echo reference, when the
-    // system sound's device exists.
-    if (micRecorded && !systemRecorded && !found.loopback) {
-        cleanupOptions.echoCancel = false;
-    }
-    if (!cleanup_.Prepare(cleanupOptions, output_.SampleRate(), output_.ChannelLayout().nb_channels,
-                          micRecorded, systemRecorded)) {
-        cleanup_.Release(); // the recording goes on as captured
-    }
-    // The echo reference is the whole system sound. A device side that reads it on a stream of
-    // its own feeds the reference lane where the system lane does not hold it (chosen
-    // applications, or the microphone recorded alone); another captures the system lane for it.
-    context_.wantsReference = cleanup_.WantsReference() && readsReference;
-    referenceOnly_ = cleanup_.WantsReference() && !systemRecorded && !context_.wantsReference;
-    const bool stereoSplit =
-        activeParams_.stereoSplit && activeParams_.source == RecordSource::Both;
-    if (!context_.PrepareBuffers(output_.ChannelLayout(), output_.SampleRate()) ||
-        !mixer_.BuildMixGraph(output_.SampleRate(), output_.ChannelLayout(), output_.SampleFormat(),
-                              output_.FrameSize(), stereoSplit) ||
-        (tracksActive_ && !tracks_.Build(output_.SampleRate(), output_.ChannelLayout(),
-                                         output_.SampleFormat(), output_.FrameSize()))) {
+    cleanupOptions.echoCancel = params_.echoCancel;
+    cleanupOptions.levelSides = params_.levelSides;
+    cleanupOptions.noiseReduce = params_.noiseReduce;
+    mixer_.Prepare(params_.source, outputs_.SampleRate(), outputs_.ChannelLayout().nb_channels,
+                   cleanupOptions, found.loopback, readsReference);
+    const bool stereoSplit = params_.stereoSplit && params_.source == RecordSource::Both;
+    if (!context_.PrepareBuffers(outputs_.ChannelLayout(), outputs_.SampleRate()) ||
+        !mixer_.Build(outputs_.ChannelLayout(), outputs_.SampleFormat(), outputs_.FrameSize(),
+                      stereoSplit, outputs_.TracksActive() ? &outputs_ : nullptr) ||
+        !outputs_.BuildTracks()) {
         ReleaseRecording();
-        DiscardFiles();
+        outputs_.Discard();
         return StartResult::OutputFailed;
     }
-    {
-        std::lock_guard<std::mutex> guard(pathLock_);
-        encoder_ = output_.Settings();
-    }
+    outputs_.RememberEncoder();
     opened_ = true;
     return StartResult::Ok;
 }
@@ -214,16 +132,14 @@ bool Record::StartCapture() {
     if (!opened_ || recording_) {
         return false;
     }
-    in0_.reset(av_frame_alloc());
-    in1_.reset(av_frame_alloc());
-    mixed_.reset(av_frame_alloc());
+    const bool framesReady = mixer_.AllocateFrames();
     bool streamsOpen = false;
     {
         std::lock_guard<std::mutex> guard(deviceLock_);
-        if (in0_ && in1_ && mixed_ && devices_ != nullptr) {
+        if (framesReady && devices_ != nullptr) {
             // For the echo reference the system sound is captured too, never written.
-            streamsOpen = devices_->Open(referenceOnly_ ? RecordSource::Both : activeParams_.source,
-                                         context_);
+            capture_.source = mixer_.CaptureSource();
+            streamsOpen = devices_->Open(capture_, context_);
             if (!streamsOpen) {
                 devices_->Close();
             }
@@ -231,28 +147,16 @@ bool Record::StartCapture() {
     }
     if (!streamsOpen) {
         ReleaseRecording();
-        DiscardFiles();
+        outputs_.Discard();
         opened_ = false;
         return false;
     }
-    // The lane the echo canceller's reference is read from; none when the device side could
-    // not open the reference stream (the recording goes on, its echo kept).
-    referenceLane_ = nullptr;
-    if (context_.wantsReference && context_.reference.channels.load() > 0) {
-        referenceLane_ = &context_.reference;
-    } else if (cleanup_.WantsReference() &&
-               (referenceOnly_ ||
-                CaptureContext::Records(activeParams_.source, CaptureLane::System))) {
-        referenceLane_ = &context_.system;
-    }
+    mixer_.ChooseReference();
     context_.totalSeconds = 0.0;
-    fileSeconds_ = 0.0;
-    graphPts_ = 0;
-    mixedSamples_ = 0;
-    mixPosition_ = 0;
+    mixer_.Begin();
     // The file begins when capture is started: the time line's origin.
     context_.clock = &Clock();
-    context_.timeline.Begin(Clock().NowNs(), output_.SampleRate());
+    context_.timeline.Begin(Clock().NowNs(), outputs_.SampleRate());
     ending_ = false;
     paused_ = false;
     context_.state = RecordState::Running;
@@ -273,13 +177,7 @@ void Record::Pause() {
         // of its time (a sink's monitor does) belongs to the paused span: it is dropped.
         const int64_t nowNs = Clock().NowNs();
         context_.timeline.Pause(nowNs);
-        const int64_t pausedAt = context_.timeline.PositionAt(nowNs);
-        for (CaptureLaneState* lane : RecordedLanes()) {
-            lane->fifo.DropFrom(pausedAt);
-        }
-        if (CaptureLaneState* reference = ReferenceApart()) {
-            reference->fifo.DropFrom(pausedAt);
-        }
+        mixer_.DropFrom(context_.timeline.PositionAt(nowNs));
         paused_ = true;
     }
 }
@@ -289,12 +187,7 @@ void Record::Resume() {
     if (recording_ && !ending_ && paused_ && devices_ != nullptr) {
         context_.timeline.Resume(Clock().NowNs());
         // The restarted streams land where their first blocks were captured.
-        for (CaptureLaneState* lane : RecordedLanes()) {
-            lane->fifo.Restart();
-        }
-        if (CaptureLaneState* reference = ReferenceApart()) {
-            reference->fifo.Restart();
-        }
+        mixer_.RestartLanes();
         devices_->Start();
         paused_ = false;
     }
@@ -309,7 +202,7 @@ void Record::Stop() {
         if (opened_) {
             // Opened but never captured: nothing was recorded.
             ReleaseRecording();
-            DiscardFiles();
+            outputs_.Discard();
             opened_ = false;
         }
         JoinWorker();
@@ -344,20 +237,13 @@ void Record::JoinWorker() {
     }
 }
 
-bool Record::SplitDue() const {
-    return splitActive_ && fileSeconds_.load() >= splitActiveSeconds_;
-}
-
 bool Record::FinishAndAnnounce() {
-    if (!output_.IsOpen()) {
+    if (!outputs_.IsOpen()) {
         return true;
     }
-    const std::wstring path = CurrentPath();
-    const double seconds = fileSeconds_.load();
-    bool written = output_.FinishFile();
-    if (tracksActive_) {
-        written = tracks_.Finish() && written;
-    }
+    const std::wstring path = outputs_.CurrentPath();
+    const double seconds = outputs_.FileSeconds();
+    const bool written = outputs_.Finish();
     // The list learns of the mix only; its track files go with it by their names.
     if (IRecordListener* listener = Listener()) {
         listener->OnFileFinished(path, seconds);
@@ -369,142 +255,16 @@ Record::PassOutcome Record::Split() {
     if (!FinishAndAnnounce()) {
         return PassOutcome::WriteFailed;
     }
-    const std::wstring next = NextFileName();
-    SetCurrentPath(next);
-    fileSeconds_ = 0.0;
     std::wstring failed;
-    if (OpenFiles(next, &failed) != StartResult::Ok) {
+    if (outputs_.OpenNextPart(failed) != StartResult::Ok) {
         failedPath_ = failed;
         return PassOutcome::SplitFailed;
     }
     return PassOutcome::Continue;
 }
 
-StartResult Record::OpenFiles(const std::wstring& path, std::wstring* failedPath) {
-    if (output_.OpenOutput(path, activeParams_) != StartResult::Ok) {
-        if (failedPath != nullptr) {
-            *failedPath = path;
-        }
-        return StartResult::OutputFailed;
-    }
-    if (tracksActive_ && tracks_.Open(path, activeParams_) != StartResult::Ok) {
-        if (failedPath != nullptr) {
-            *failedPath = tracks_.FailedPath();
-        }
-        output_.Discard(); // a mix without its track files is not kept either
-        return StartResult::OutputFailed;
-    }
-    return StartResult::Ok;
-}
-
-void Record::DiscardFiles() {
-    output_.Discard();
-    if (tracksActive_) {
-        tracks_.Discard();
-    }
-}
-
-int Record::FilesWriteError() const {
-    if (output_.WriteError() != 0 || !tracksActive_) {
-        return output_.WriteError();
-    }
-    return tracks_.WriteError();
-}
-
-bool Record::PrepareInputFrame(AVFrame* frame, int frames) const {
-    av_frame_unref(frame);
-    frame->format = AV_SAMPLE_FMT_S16;
-    frame->sample_rate = output_.SampleRate();
-    frame->nb_samples = frames;
-    frame->time_base = AVRational{1, output_.SampleRate()};
-    return av_channel_layout_copy(&frame->ch_layout, &context_.system.converter.OutputLayout()) >=
-               0 &&
-           av_frame_get_buffer(frame, 0) >= 0;
-}
-
-void Record::FillInputs(int frames) {
-    if (!PrepareInputFrame(in0_.get(), frames) || !PrepareInputFrame(in1_.get(), frames)) {
-        return;
-    }
-    // Mixer input "in0" carries the system lane, or the microphone lane when the microphone
-    // is recorded alone; "in1" the microphone lane when both are recorded, else silence.
-    auto* in0 = reinterpret_cast<int16_t*>(in0_->data[0]);
-    auto* in1 = reinterpret_cast<int16_t*>(in1_->data[0]);
-    const RecordSource source = activeParams_.source;
-    CaptureLaneState& first =
-        source == RecordSource::Microphone ? context_.microphone : context_.system;
-    first.fifo.ReadSpan(in0, frames, mixPosition_);
-    if (source == RecordSource::Both) {
-        context_.microphone.fifo.ReadSpan(in1, frames, mixPosition_);
-    } else {
-        std::fill(in1, in1 + static_cast<size_t>(frames) * in1_->ch_layout.nb_channels, int16_t{0});
-    }
-    if (cleanup_.Active()) {
-        int16_t* microphone = nullptr;
-        int16_t* system = nullptr;
-        if (source == RecordSource::Both) {
-            microphone = in1;
-            system = in0;
-        } else if (source == RecordSource::Microphone) {
-            microphone = in0;
-        } else {
-            system = in0;
-        }
-        const int16_t* reference = nullptr;
-        if (CaptureLaneState* lane = ReferenceApart()) {
-            // The reference lane's span for the echo canceller; it is not written anywhere.
-            reference_.resize(static_cast<size_t>(frames) * in0_->ch_layout.nb_channels);
-            lane->fifo.ReadSpan(reference_.data(), frames, mixPosition_);
-            reference = reference_.data();
-        }
-        cleanup_.Process(microphone, system, frames, reference);
-    }
-    mixPosition_ += frames;
-    PushInputs(frames);
-}
-
-void Record::PushInputs(int frames) {
-    in0_->pts = graphPts_;
-    in1_->pts = graphPts_;
-    graphPts_ += frames;
-    if (tracksActive_) {
-        // Each side's track gets the very span the mixer gets from it.
-        tracks_.Push(in1_.get(), in0_.get());
-    }
-    mixer_.Push(in0_.get(), in1_.get());
-}
-
-void Record::FlushCleanup() {
-    const int frames = cleanup_.HeldFrames();
-    if (frames <= 0 || !PrepareInputFrame(in0_.get(), frames) ||
-        !PrepareInputFrame(in1_.get(), frames)) {
-        return;
-    }
-    auto* in0 = reinterpret_cast<int16_t*>(in0_->data[0]);
-    auto* in1 = reinterpret_cast<int16_t*>(in1_->data[0]);
-    std::fill(in1, in1 + static_cast<size_t>(frames) * in1_->ch_layout.nb_channels, int16_t{0});
-    const RecordSource source = activeParams_.source;
-    if (source == RecordSource::Both) {
-        cleanup_.Flush(in1, in0);
-    } else if (source == RecordSource::Microphone) {
-        cleanup_.Flush(in0, nullptr);
-    } else {
-        cleanup_.Flush(nullptr, in0);
-    }
-    PushInputs(frames);
-}
-
-bool Record::KeepsTime() const {
-    for (const CaptureLaneState* lane : RecordedLanes()) {
-        if (lane->fifo.KeepsTime()) {
-            return true;
-        }
-    }
-    return false;
-}
-
 int64_t Record::AutoStopPosition() const {
-    return static_cast<int64_t>(autoStopSeconds_.load() * output_.SampleRate() + 0.5);
+    return static_cast<int64_t>(autoStopSeconds_.load() * outputs_.SampleRate() + 0.5);
 }
 
 bool Record::AutoStopReached() const {
@@ -513,7 +273,7 @@ bool Record::AutoStopReached() const {
     }
     // Sources that keep time follow the clock: the recording ends when the clock reaches the
     // limit, whatever the sources delivered. Otherwise the encoded audio counts.
-    if (KeepsTime() && context_.timeline.PositionAt(Clock().NowNs()) >= AutoStopPosition()) {
+    if (mixer_.KeepsTime() && context_.timeline.PositionAt(Clock().NowNs()) >= AutoStopPosition()) {
         return true;
     }
     return context_.totalSeconds.load() >= autoStopSeconds_.load();
@@ -523,7 +283,7 @@ double Record::TotalSeconds() const {
     // While sources that keep time are recorded, the elapsed time is the clock's (paused
     // spans left out), not the audio encoded so far, which lags it by the hold-back window.
     const int rate = context_.timeline.Rate();
-    if (recording_.load() && rate > 0 && KeepsTime()) {
+    if (recording_.load() && rate > 0 && mixer_.KeepsTime()) {
         return static_cast<double>(context_.timeline.PositionAt(Clock().NowNs())) / rate;
     }
     return context_.totalSeconds.load();
@@ -534,22 +294,13 @@ Record::PassOutcome Record::EncodeMixed(bool recording) {
         if (recording && AutoStopReached()) {
             return PassOutcome::Continue; // the loop ends the recording
         }
-        if (mixer_.Pull(mixed_.get()) != 1) {
+        AVFrame* mixed = mixer_.Pull();
+        if (mixed == nullptr) {
             return PassOutcome::Continue;
         }
-        bool written = true;
-        mixedSamples_ += mixed_->nb_samples;
-        if (output_.IsOpen()) {
-            written = output_.EncodeFrame(mixed_.get());
-            const double seconds = static_cast<double>(mixed_->nb_samples) / output_.SampleRate();
-            fileSeconds_ = fileSeconds_.load() + seconds;
-            context_.totalSeconds = context_.totalSeconds.load() + seconds;
-        }
-        if (tracksActive_) {
-            // The track files follow the mix frame by frame, so they split where it does.
-            written = tracks_.EncodeUpTo(mixedSamples_) && written;
-        }
-        av_frame_unref(mixed_.get());
+        double seconds = 0.0;
+        const bool written = outputs_.Encode(mixed, mixer_.MixedSamples(), seconds);
+        context_.totalSeconds = context_.totalSeconds.load() + seconds;
         if (!recording) {
             continue; // draining: no disk check, no split
         }
@@ -558,7 +309,7 @@ Record::PassOutcome Record::EncodeMixed(bool recording) {
             return PassOutcome::WriteFailed;
         }
         // A file ends at the first frame that reaches the interval.
-        if (SplitDue()) {
+        if (outputs_.SplitDue()) {
             const PassOutcome split = Split();
             if (split != PassOutcome::Continue) {
                 return split;
@@ -571,7 +322,7 @@ void Record::WorkerLoop() {
     // Frames mixed per pass: the encoder's frame, but not fewer than kMinPassFrames, so an
     // encoder with tiny frames does not pay the mixer's cost per frame. The mixer's sink cuts
     // the mix into the encoder's frames.
-    const int frameSize = output_.FrameSize();
+    const int frameSize = outputs_.FrameSize();
     const int passFrames = frameSize > kMinPassFrames ? frameSize : kMinPassFrames;
     while (context_.state.load() != RecordState::Stopping) {
         if (AutoStopReached()) {
@@ -582,8 +333,9 @@ void Record::WorkerLoop() {
             break;
         }
         const uint64_t seen = context_.workerWake.Sequence();
-        if (MixableEnd() - mixPosition_ >= passFrames) {
-            FillInputs(passFrames);
+        const int64_t now = context_.timeline.PositionAt(Clock().NowNs());
+        if (mixer_.MixableEnd(now) - mixer_.Position() >= passFrames) {
+            mixer_.Fill(passFrames);
             const PassOutcome outcome = EncodeMixed(true);
             if (outcome != PassOutcome::Continue) {
                 if (EndFromWorker(outcome == PassOutcome::WriteFailed ? EndForWriteError()
@@ -601,52 +353,14 @@ void Record::WorkerLoop() {
     context_.state = RecordState::Drained;
 }
 
-int64_t Record::HoldBackFrames(const SampleFifo& fifo) const {
-    const int64_t rate = output_.SampleRate();
-    if (!fifo.Delivered()) {
-        return kMaxHoldBackMs * rate / 1000;
-    }
-    const int64_t late = fifo.Lateness() + kHoldBackMarginMs * rate / 1000;
-    return std::clamp(late, kHoldBackMs * rate / 1000, kMaxHoldBackMs * rate / 1000);
-}
-
-int64_t Record::MixableEnd() const {
-    const int64_t now = context_.timeline.PositionAt(Clock().NowNs());
-    int64_t end = INT64_MAX;
-    // The echo reference is waited for like a recorded source: a span mixed before it arrived
-    // would be cleaned without it.
-    std::array<const CaptureLaneState*, 3> lanes{};
-    size_t count = 0;
-    for (const CaptureLaneState* lane : RecordedLanes()) {
-        lanes[count++] = lane;
-    }
-    if (CaptureLaneState* reference = ReferenceApart()) {
-        lanes[count++] = reference;
-    }
-    for (size_t i = 0; i < count; ++i) {
-        const SampleFifo* fifo = &lanes[i]->fifo;
-        int64_t sourceEnd = fifo->EndPosition();
-        // A source that keeps time had its chance to deliver the span behind its window.
-        const int64_t heldBack = now - HoldBackFrames(*fifo);
-        if (fifo->KeepsTime() && sourceEnd < heldBack) {
-            sourceEnd = heldBack;
-        }
-        end = sourceEnd < end ? sourceEnd : end;
-    }
-    return end;
-}
-
 void Record::WaitForWork(uint64_t seen, int passFrames) {
     auto wait = std::chrono::nanoseconds(kLongestWait);
-    if (!context_.timeline.Paused() && KeepsTime()) {
+    if (!context_.timeline.Paused() && mixer_.KeepsTime()) {
         // When the hold-back window lets the next pass go without the later source.
-        int64_t window = 0;
-        for (const CaptureLaneState* lane : RecordedLanes()) {
-            window = std::max(window, HoldBackFrames(lane->fifo));
-        }
-        int64_t due = context_.timeline.TimeOf(mixPosition_ + passFrames + window);
+        int64_t due =
+            context_.timeline.TimeOf(mixer_.Position() + passFrames + mixer_.HoldBackWindow());
         // An automatic stop is due on the clock, too.
-        if (autoStopArmed_.load() && KeepsTime()) {
+        if (autoStopArmed_.load() && mixer_.KeepsTime()) {
             due = std::min(due, context_.timeline.TimeOf(AutoStopPosition()));
         }
         const auto untilDue = std::chrono::nanoseconds(due - Clock().NowNs());
@@ -661,9 +375,9 @@ void Record::WaitForWork(uint64_t seen, int passFrames) {
 }
 
 Record::EndReason Record::EndForWriteError() {
-    writeFailure_ = WriteFailureFor(FilesWriteError());
+    writeFailure_ = WriteFailureFor(outputs_.WriteError());
     if (writeFailure_ == WriteFailure::DiskFull ||
-        (writeFailure_ == WriteFailure::Other && DiskNearlyFull(activeParams_.outputPath))) {
+        (writeFailure_ == WriteFailure::Other && DiskNearlyFull(params_.outputPath))) {
         return EndReason::DiskFull;
     }
     return EndReason::WriteFailed;
@@ -683,37 +397,30 @@ void Record::Drain() {
     // Sources that keep time: the file ends where the clock stood when the stop was asked
     // for; what a source handed out ahead of that (a sink's monitor does) was not heard during
     // the recording. Otherwise everything either source delivered is written.
-    int64_t end = mixPosition_;
-    for (const CaptureLaneState* lane : RecordedLanes()) {
-        end = std::max(end, lane->fifo.EndPosition());
-    }
-    MixUpTo(KeepsTime() ? stopPosition_ : end);
+    MixUpTo(mixer_.KeepsTime() ? stopPosition_ : mixer_.DeliveredEnd());
 }
 
 void Record::MixUpTo(int64_t end) {
     // Silence where a source has nothing.
-    const int frameSize = output_.FrameSize();
+    const int frameSize = outputs_.FrameSize();
     for (;;) {
-        const int64_t left = end - mixPosition_;
+        const int64_t left = end - mixer_.Position();
         if (left < 1) {
             break;
         }
-        FillInputs(left < frameSize ? static_cast<int>(left) : frameSize);
+        mixer_.Fill(left < frameSize ? static_cast<int>(left) : frameSize);
         EncodeMixed(false);
     }
     // The clean-up's last block, still held back.
-    FlushCleanup();
+    mixer_.FlushCleanup();
     EncodeMixed(false);
     // The mixer hands out the last, shorter frame once its inputs have ended.
-    mixer_.PushEnd();
-    if (tracksActive_) {
-        tracks_.PushEnd();
-    }
+    mixer_.End();
     EncodeMixed(false);
 }
 
 bool Record::EndAtAutoStop() {
-    if (!KeepsTime()) {
+    if (!mixer_.KeepsTime()) {
         // The encoded audio reached the limit; what is still in the FIFOs is dropped.
         return EndFromWorker(EndReason::AutoStop);
     }
@@ -741,16 +448,9 @@ bool Record::EndFromWorker(EndReason reason) {
 }
 
 void Record::ReleaseRecording() {
-    cleanup_.Release();
-    referenceOnly_ = false;
-    referenceLane_ = nullptr;
-    context_.wantsReference = false;
     mixer_.Release();
-    tracks_.Release();
+    outputs_.ReleaseTracks();
     context_.ReleaseBuffers();
-    in0_.reset();
-    in1_.reset();
-    mixed_.reset();
 }
 
 void Record::Teardown(EndReason reason) {
@@ -764,8 +464,7 @@ void Record::Teardown(EndReason reason) {
         }
     }
     ReleaseRecording();
-    fileSeconds_ = 0.0;
-    splitCounter_ = 0;
+    outputs_.EndRecording();
     autoStopSeconds_ = 0.0;
     const bool armed = autoStopArmed_.exchange(false);
     const std::wstring failedPath = failedPath_;

@@ -1,28 +1,27 @@
 #pragma once
-// The recording engine: one object records. The controlling thread (the main window's)
-// configures it, then drives it with Start, StartCapture, Pause, Resume and Stop. A worker
-// thread per recording mixes the two FIFOs, encodes and writes, splits the output into
-// numbered files, stops by itself at the armed limit or when the disk is full. Everything the
-// engine reports goes to an IRecordListener; nothing in the engine waits for the listener.
+// The recording engine's session: one object records. The controlling thread (the main
+// window's) connects it to its devices and listener, then drives each recording with Start
+// (which takes the recording's plan whole), StartCapture, Pause, Resume and Stop. A worker thread
+// per recording mixes the time line (TimelineMixer), encodes and writes the files, splits them
+// into numbered parts (OutputSet), stops by itself at the armed limit or when the disk is full.
+// The session holds the state, the worker and its handshake with Stop, and the end reasons.
+// Everything the engine reports goes to an IRecordListener; nothing in the engine waits for the
+// listener.
 //
-// The process has one engine (Instance()); tests and benchmarks may create their own.
-#include "engine/CallCleanup.h"
+// The program's shell owns its engine; tests and benchmarks create their own.
 #include "engine/CaptureContext.h"
 #include "engine/ICaptureClock.h"
 #include "engine/ICaptureDevices.h"
 #include "engine/IRecordListener.h"
-#include "engine/MixGraph.h"
-#include "engine/OutputFile.h"
+#include "engine/OutputSet.h"
 #include "engine/RecordTypes.h"
-#include "engine/SideTracks.h"
+#include "engine/RecordingPlan.h"
+#include "engine/TimelineMixer.h"
 
-#include <array>
 #include <atomic>
 #include <mutex>
-#include <span>
 #include <string>
 #include <thread>
-#include <vector>
 
 class Record {
 public:
@@ -32,19 +31,11 @@ public:
     Record(const Record&) = delete;
     Record& operator=(const Record&) = delete;
 
-    // The process-wide engine.
-    static Record& Instance();
-
     // --- Setters: between recordings (gains also while recording). Controlling thread. ---
     // The device side; not owned, must outlive every recording it serves.
     void SetCaptureDevices(ICaptureDevices* devices);
     // The receiver of the engine's reports; not owned (nullptr: nobody is told).
     void SetListener(IRecordListener* listener);
-    // Source, requested path, bitrate value, rate, channels and tags of the next recording.
-    void SetParams(const RecordParams& params);
-    void SetSplit(bool enabled);
-    // Split interval in minutes (a real number); not greater than zero means no splitting.
-    void SetSplitMinutes(double minutes);
     // Gains from slider positions 1..100 (GainForSlider); take effect with the next buffer.
     void SetMicGain(int sliderPosition);
     void SetSystemGain(int sliderPosition);
@@ -55,10 +46,11 @@ public:
     void ArmAutoStop(double seconds);
 
     // --- Control, from the controlling thread, in this order. ---
-    // Opens the first file with its encoder and tags, finds the devices, prepares the
-    // conversion buffers and builds the mixer. On any result but Ok nothing stays open and
-    // no file is left behind.
-    StartResult Start();
+    // Takes `plan` as the recording's (source, path, format, tags, side tracks, clean-up, split,
+    // microphone source, chosen applications; nothing of it outlives the recording), opens the
+    // first file with its encoder and tags, finds the devices, prepares the conversion buffers
+    // and builds the mixer. On any result but Ok nothing stays open and no file is left behind.
+    StartResult Start(const RecordingPlan& plan);
     // Opens and starts the capture streams and launches the worker; false (everything
     // released, the file deleted, nothing reported) when a stream cannot be opened.
     bool StartCapture();
@@ -72,9 +64,9 @@ public:
     void Stop();
 
     // --- Queries, any thread. ---
-    std::wstring CurrentPath() const;
+    std::wstring CurrentPath() const { return outputs_.CurrentPath(); }
     // Seconds of audio encoded into the current file / since StartCapture over all files.
-    double FileSeconds() const { return fileSeconds_.load(); }
+    double FileSeconds() const { return outputs_.FileSeconds(); }
     // While sources that keep time are recorded: the clock's seconds since StartCapture,
     // paused spans left out (the file will hold exactly that much).
     double TotalSeconds() const;
@@ -94,19 +86,14 @@ public:
     CaptureContext& Context() { return context_; }
     // After Start returned OutputFailed: FFmpeg's error code of the file operation that
     // failed (0 when none was involved, e.g. the encoder could not be opened).
-    int StartOutputError() const {
-        return output_.WriteError() != 0 ? output_.WriteError() : tracks_.OpenError();
-    }
+    int StartOutputError() const { return outputs_.StartError(); }
     // Encoder facts of the file being written (valid while a file is open).
-    EncoderSettings CurrentEncoder() const;
+    EncoderSettings CurrentEncoder() const { return outputs_.CurrentEncoder(); }
 
 private:
     enum class EndReason { Stopped, AutoStop, DiskFull, WriteFailed, OutputFailed };
 
-    std::wstring NextFileName();
-    void SetCurrentPath(const std::wstring& path);
     StartResult CheckDevices(const FoundDevices& found) const;
-    bool SplitDue() const;
     enum class PassOutcome { Continue, WriteFailed, SplitFailed };
     // Finishes the current file and opens the next one: WriteFailed when finishing the file
     // failed (the recording ends there), SplitFailed when the next one cannot be opened.
@@ -115,31 +102,12 @@ private:
     // failed (while recording or while finishing it).
     bool FinishAndAnnounce();
     void WorkerLoop();
-    // Hands the next `frames` frames of the time line from each FIFO to the mixer, silence
-    // where a source has nothing there.
-    void FillInputs(int frames);
-    // Stamps the mixer's inputs (and the tracks') with the next position and hands them on.
-    void PushInputs(int frames);
-    // At the end: the clean-up's held block into the mixer and the tracks.
-    void FlushCleanup();
-    // How far the time line can be mixed now: as far as both sources have delivered, and for
-    // a source that keeps time, at least up to the hold-back window behind the clock.
-    int64_t MixableEnd() const;
     // Sleeps until a captured block or a stop request comes, or the hold-back window lets
     // the next pass of `passFrames` frames be mixed.
     void WaitForWork(uint64_t seen, int passFrames);
-    bool PrepareInputFrame(AVFrame* frame, int frames) const;
     bool AutoStopReached() const;
-    // The recording's sources keep time (their blocks carry capture times).
-    bool KeepsTime() const;
-    // The lanes of the sources the running recording records (set by Start).
-    std::span<CaptureLaneState* const> RecordedLanes() const {
-        return {recordedLanes_.data(), recordedLaneCount_};
-    }
     // The automatic stop's limit on the time line.
     int64_t AutoStopPosition() const;
-    // How far behind the clock the worker waits for `fifo`'s source.
-    int64_t HoldBackFrames(const SampleFifo& fifo) const;
     // On the worker: ends the recording at the automatic stop, unless Stop has already
     // claimed the end (false).
     bool EndAtAutoStop();
@@ -164,75 +132,29 @@ private:
     // encoder's last packets, the trailer) ends for that failure.
     void Teardown(EndReason reason);
     void ReleaseRecording();
-    // Opens the file at `path` with, when the recording keeps them, its track files: Ok, or
-    // OutputFailed with none of them left behind and `failedPath` (when given) set to the
-    // file that could not be created.
-    StartResult OpenFiles(const std::wstring& path, std::wstring* failedPath = nullptr);
-    // Closes and deletes the current file and its track files.
-    void DiscardFiles();
-    // The first write error of the file and its track files.
-    int FilesWriteError() const;
     void JoinWorker();
     IRecordListener* Listener() const { return listener_.load(); }
     const ICaptureClock& Clock() const;
 
-    CaptureContext context_;
-    ICaptureDevices* devices_ = nullptr;
-    std::atomic<IRecordListener*> listener_{nullptr};
-    mutable std::mutex deviceLock_; // serialises every call into devices_
-    std::thread worker_;
-
-    RecordParams params_;       // as set; copied into activeParams_ by Start
-    RecordParams activeParams_; // of the running recording (read by the worker)
-    int splitCounter_ = 0;
-    std::atomic<bool> splitEnabled_{false};
-    std::atomic<double> splitSeconds_{60.0};
-    std::atomic<double> fileSeconds_{0.0};
-    bool splitActive_ = false;      // splitting in the running recording
-    double splitActiveSeconds_ = 0; // its interval
-    std::atomic<bool> autoStopArmed_{false};
-    std::atomic<double> autoStopSeconds_{0.0};
-
-    mutable std::mutex pathLock_;
-    std::wstring currentPath_;
-    EncoderSettings encoder_; // of the running recording
-    std::wstring failedPath_; // a split file that could not be opened (worker only)
-    WriteFailure writeFailure_ = WriteFailure::Other; // of a recording ended by WriteFailed
-
-    OutputFile output_;
-    SideTracks tracks_;
-    bool tracksActive_ = false; // the running recording keeps track files
-    int64_t mixedSamples_ = 0;  // worker: samples mixed since StartCapture
-    MixGraph mixer_;
-    FramePtr in0_;
-    FramePtr in1_;
-    FramePtr mixed_;
-    int64_t graphPts_ = 0;
-    int64_t mixPosition_ = 0;  // worker: where on the time line mixing stands
-    int64_t stopPosition_ = 0; // where the clock stood when Stop was asked for
-    std::array<CaptureLaneState*, 2> recordedLanes_{};
-    size_t recordedLaneCount_ = 0;
-    // The call's sound clean-up of the running recording (worker only once capture runs).
-    CallCleanup cleanup_;
-    // The system lane is captured for the echo reference alone (the microphone is recorded
-    // alone, and the device side reads no reference stream of its own).
-    bool referenceOnly_ = false;
-    // The lane the echo canceller's reference is read from (nullptr when none): the system
-    // lane, or the reference lane fed by the device side. Set before the worker starts.
-    CaptureLaneState* referenceLane_ = nullptr;
-    // The reference's lane when it is read for the canceller alone (not recorded).
-    CaptureLaneState* ReferenceApart() const {
-        return referenceLane_ != nullptr &&
-                       (referenceLane_ == &context_.reference ||
-                        !CaptureContext::Records(activeParams_.source, CaptureLane::System))
-                   ? referenceLane_
-                   : nullptr;
-    }
-    std::vector<int16_t> reference_; // worker: the reference's span
-    std::atomic<const ICaptureClock*> clock_{nullptr};
-
-    std::atomic<bool> opened_{false};    // Start returned Ok, recording not yet ended
-    std::atomic<bool> recording_{false}; // StartCapture succeeded, end not yet announced
-    std::atomic<bool> paused_{false};
-    std::atomic<bool> ending_{false}; // claimed by whoever ends the recording
+    // Thread contracts. "Controlling thread" is the thread that calls Start and StartCapture;
+    // "whoever ends" is the thread that claimed the end (ending_): Stop's, or the worker.
+    CaptureContext context_;             // any thread (atomics, lanes lock themselves)
+    mutable std::mutex deviceLock_;      // held by every call into devices_, any thread
+    ICaptureDevices* devices_ = nullptr; // under deviceLock_
+    CaptureRequest capture_;             // controlling thread, under deviceLock_
+    std::atomic<IRecordListener*> listener_{nullptr};  // any thread (atomic)
+    std::atomic<const ICaptureClock*> clock_{nullptr}; // any thread (atomic)
+    std::thread worker_;                               // controlling thread (started, joined)
+    RecordParams params_;                      // controlling thread, before the worker starts
+    std::atomic<bool> autoStopArmed_{false};   // any thread (atomic)
+    std::atomic<double> autoStopSeconds_{0.0}; // any thread (atomic)
+    int64_t stopPosition_ = 0;                 // Stop before it wakes the worker, then the worker
+    std::wstring failedPath_;                  // worker only (a split part not opened)
+    WriteFailure writeFailure_ = WriteFailure::Other; // whoever ends (a WriteFailed end's cause)
+    OutputSet outputs_; // controlling thread until StartCapture, then worker, then whoever ends
+    TimelineMixer mixer_{context_};      // controlling thread, then worker, then whoever ends
+    std::atomic<bool> opened_{false};    // any thread (atomic): Start returned Ok, not yet ended
+    std::atomic<bool> recording_{false}; // any thread (atomic): captured, end not yet announced
+    std::atomic<bool> paused_{false};    // any thread (atomic)
+    std::atomic<bool> ending_{false};    // any thread (atomic): claimed by whoever ends
 };

@@ -1,6 +1,7 @@
 #include "tests/app/FlowTestFixture.h"
 
-#include "engine/Record.h"
+#include "app/RecordingController.h"
+#include "engine/RecordingPlan.h"
 #include "tests/support/ToneAnalysis.h"
 #include "windows/SDlgClose.h"
 #include "windows/SDlgItemdel.h"
@@ -73,9 +74,17 @@ void FlowWindowTest::SetUp() {
 
 void FlowWindowTest::TearDown() {
     CloseWindow();
-    Record::Instance().SetSplit(false);
     modalGuard_.stop();
     pulse.reset();
+}
+
+void FlowWindowTest::SplitEvery(double minutes) {
+    AppShell* shell = window.get();
+    window->Controller().SetPlanCompletion([shell, minutes](RecordingPlan& plan) {
+        shell->CompletePlan(plan);
+        plan.split = true;
+        plan.splitMinutes = minutes;
+    });
 }
 
 void FlowWindowTest::StartSoundServer() {

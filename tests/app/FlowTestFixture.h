@@ -49,6 +49,9 @@ protected:
     // "export" in the test's folder).
     void OpenWindow(const QString& exportFolder = {});
     void CloseWindow();
+    // The window's next recordings are split every `minutes` (their plans' split, whatever
+    // the settings say).
+    void SplitEvery(double minutes);
 
     QAbstractButton* Button(const char* name) const;
     QLabel* Label(const char* name) const;

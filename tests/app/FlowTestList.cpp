@@ -2,7 +2,6 @@
 // server's output), the refusals and prompts, renaming and removing files.
 #include "tests/app/FlowTestFixture.h"
 
-#include "engine/Record.h"
 #include "library/RecordingDelegate.h"
 #include "library/RecordingTexts.h"
 #include "tests/support/PulseTone.h"
@@ -311,8 +310,7 @@ TEST_F(FlowListTest, PromptsActOnTheirEntryWhileARecordingListsParts) {
     const QString clicked = List().EntryAt(1).path;
     const QString above = List().EntryAt(0).path;
     const QString below = List().EntryAt(2).path;
-    Record::Instance().SetSplit(true);
-    Record::Instance().SetSplitMinutes(2.0 / 60.0); // a part every two seconds
+    SplitEvery(2.0 / 60.0); // a part every two seconds
     Click("btn_start");
     ASSERT_TRUE(window->Controller().IsRecording());
     AllowPrompts(true);

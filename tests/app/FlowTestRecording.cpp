@@ -4,6 +4,7 @@
 #include "tests/app/FlowTestFixture.h"
 
 #include "app/CSettingsStore.h"
+#include "app/EngineRecorder.h"
 #include "app/LevelMeter.h"
 #include "app/RecordingController.h"
 #include "common/CFileIni.h"
@@ -51,21 +52,22 @@ double Tone(const testsupport::DecodedAudio& audio, double hz) {
 
 class FlowRecordingTest : public FlowWindowTest {
 protected:
+    Record& Engine() const { return window->Recorder().Engine(); }
     bool RecordedAtLeast(double seconds) {
-        return WaitUntil([&] { return Record::Instance().TotalSeconds() >= seconds; }, 20000);
+        return WaitUntil([&] { return Engine().TotalSeconds() >= seconds; }, 20000);
     }
     // The total stops moving once the capture is paused and the queued audio is written.
     double SettledTotal() {
-        double last = Record::Instance().TotalSeconds();
+        double last = Engine().TotalSeconds();
         for (int i = 0; i < 40; ++i) {
             Pump(250);
-            const double now = Record::Instance().TotalSeconds();
+            const double now = Engine().TotalSeconds();
             if (now == last) {
                 break;
             }
             last = now;
         }
-        return Record::Instance().TotalSeconds();
+        return Engine().TotalSeconds();
     }
     // A recording that ended by itself is listed, and its file holds over a second of the
     // system sound's tone.
@@ -111,8 +113,8 @@ TEST_F(FlowRecordingTest, StartPauseResumeStopListsTheFileWithItsTexts) {
     const double pausedAt = SettledTotal();
     EXPECT_EQ(micMeter->Level(), 0.0); // nothing arrives while paused
     EXPECT_EQ(speakMeter->Level(), 0.0);
-    Pump(2200);                                             // two ticks of the one-second timer
-    EXPECT_EQ(Record::Instance().TotalSeconds(), pausedAt); // the time stands still
+    Pump(2200);                                   // two ticks of the one-second timer
+    EXPECT_EQ(Engine().TotalSeconds(), pausedAt); // the time stands still
     EXPECT_EQ(Label("txt_time")->text(), RecordingTexts::DurationText(pausedAt));
 
     Click("btn_start"); // resume
@@ -169,8 +171,7 @@ TEST_F(FlowRecordingTest, SplitRecordingListsEveryPartNewestFirst) {
     ASSERT_TRUE(system.Start());
     ASSERT_TRUE(pulse->WaitForShortLatency("speakers"));
     OpenWindow();
-    Record::Instance().SetSplit(true);
-    Record::Instance().SetSplitMinutes(2.0 / 60.0); // parts of two seconds
+    SplitEvery(2.0 / 60.0); // parts of two seconds
 
     Click("btn_start");
     ASSERT_TRUE(window->Controller().IsRecording());

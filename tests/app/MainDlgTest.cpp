@@ -3,6 +3,7 @@
 #include "app/AppShell.h"
 #include "app/CMainDlg.h"
 #include "app/CSettingsStore.h"
+#include "app/EngineRecorder.h"
 #include "app/ExportFolder.h"
 #include "app/GlobalHotkeys.h"
 #include "app/RecordingChoices.h"
@@ -262,7 +263,7 @@ TEST_F(MainDlgTest, RateListsFollowFormatAndBitrate) {
 
 TEST_F(MainDlgTest, MuteButtonsTouchOnlyTheirOwnSource) {
     const auto dlg = Start();
-    CaptureContext& context = Record::Instance().Context();
+    CaptureContext& context = dlg->Recorder().Engine().Context();
     struct Source {
         const char* button;
         const char* bar;

@@ -132,6 +132,7 @@ protected:
     testsupport::RecordEvents events;
     ManualClock clock;
     Record record;
+    RecordingPlan plan; // of the next start
 };
 
 // The sample nearest `at` (seconds) within `window` seconds with the largest value of
@@ -153,9 +154,9 @@ std::pair<double, float> Peak(const std::vector<float>& mono, double at, double 
 
 TEST_P(Alignment, ClicksLandWhereTheyHappened) {
     const Scenario& s = GetParam();
-    record.SetParams(Params(RecordSource::Both, "aligned.wav"));
+    plan.params = Params(RecordSource::Both, "aligned.wav");
     clock.Set(0);
-    ASSERT_EQ(record.Start(), StartResult::Ok);
+    ASSERT_EQ(record.Start(plan), StartResult::Ok);
     ASSERT_TRUE(record.StartCapture());
 
     ClickSource system(s.systemDriftPpm, kSystemClick, kClick);
@@ -297,10 +298,10 @@ namespace {
 // length, the part the source did not deliver as silence, and the elapsed time shown followed
 // the clock all along.
 TEST_F(Alignment, AutomaticStopFollowsTheClockWhenASourceStalls) {
-    record.SetParams(Params(RecordSource::SystemSound, "task.wav"));
+    plan.params = Params(RecordSource::SystemSound, "task.wav");
     record.ArmAutoStop(3.0);
     clock.Set(0);
-    ASSERT_EQ(record.Start(), StartResult::Ok);
+    ASSERT_EQ(record.Start(plan), StartResult::Ok);
     ASSERT_TRUE(record.StartCapture());
     ClickSource system(0.0, kSystemClick, kClick);
     std::vector<int16_t> block(kBlockFrames);

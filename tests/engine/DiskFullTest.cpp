@@ -22,14 +22,15 @@ TEST(RecordDiskFull, RecordingEndsKeepingWhatWasWrittenThenSaysTheDiskIsFull) {
     PcmCaptureInput input(2, 48000);
     testsupport::RecordEvents events;
     Record record;
+    RecordingPlan plan; // of the next start
     record.SetCaptureDevices(&input);
     record.SetListener(&events);
     RecordParams params;
     params.source = RecordSource::SystemSound;
     params.outputPath = enginetest::Wide(file.string());
     params.channels = 2;
-    record.SetParams(params);
-    ASSERT_EQ(record.Start(), StartResult::Ok);
+    plan.params = params;
+    ASSERT_EQ(record.Start(plan), StartResult::Ok);
     ASSERT_TRUE(record.StartCapture());
 
     // Uncompressed stereo fills the few MiB within seconds; feed a second at a time until the
@@ -75,14 +76,15 @@ TEST(RecordDiskFull, WithTrackFilesAllThreeKeepWhatWasWritten) {
     PcmCaptureInput input(2, 48000);
     testsupport::RecordEvents events;
     Record record;
+    RecordingPlan plan; // of the next start
     record.SetCaptureDevices(&input);
     record.SetListener(&events);
     RecordParams params;
     params.source = RecordSource::Both;
     params.tracks = true;
     params.outputPath = enginetest::Wide(file.string());
-    record.SetParams(params);
-    ASSERT_EQ(record.Start(), StartResult::Ok);
+    plan.params = params;
+    ASSERT_EQ(record.Start(plan), StartResult::Ok);
     ASSERT_TRUE(record.StartCapture());
 
     const auto mic = testsupport::MakeSine(440.0, 48000, 2, 48000, 0.3);

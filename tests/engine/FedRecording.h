@@ -1,6 +1,6 @@
 #pragma once
 // A recording of the system sound fed with generated PCM (stereo, 48 kHz) into one file, its
-// events collected. Adjust `params` (and the record's split settings) before Begin().
+// events collected. Adjust `params` (and the plan's split) before Begin().
 #include "engine/PcmCaptureInput.h"
 #include "engine/Record.h"
 #include "tests/engine/EngineTestSupport.h"
@@ -19,16 +19,14 @@ struct FedRecording {
         params.bitrateValue = BitrateValueFor(1, ExtensionOf(params.outputPath));
     }
     // Starts the file and the capture; true when both started.
-    bool Begin() {
-        record.SetParams(params);
-        return record.Start() == StartResult::Ok && record.StartCapture();
-    }
+    bool Begin() { return record.Start(plan) == StartResult::Ok && record.StartCapture(); }
 
     // Declared before the record, which uses them until it is gone.
     PcmCaptureInput input{2, 48000};
     testsupport::RecordEvents events;
     Record record;
-    RecordParams params;
+    RecordingPlan plan;
+    RecordParams& params = plan.params;
 };
 
 } // namespace enginetest

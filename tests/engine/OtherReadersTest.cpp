@@ -124,8 +124,8 @@ std::vector<testsupport::RecordEvent> RecordTone(const std::string& path, double
     fed.params.sampleRate = 44100;
     fed.params.tags = kTags;
     Record& record = fed.record;
-    record.SetSplit(splitMinutes > 0.0);
-    record.SetSplitMinutes(splitMinutes);
+    fed.plan.split = splitMinutes > 0.0;
+    fed.plan.splitMinutes = splitMinutes;
     if (!fed.Begin()) {
         return {};
     }

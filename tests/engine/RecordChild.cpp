@@ -30,6 +30,7 @@ int main(int argc, char** argv) {
     constexpr int kFrames = 480;
     PcmCaptureInput input(2, kRate);
     Record record;
+    RecordingPlan plan; // of the next start
     record.SetCaptureDevices(&input);
     RecordParams params;
     params.source = tracks ? RecordSource::Both : RecordSource::SystemSound;
@@ -37,8 +38,8 @@ int main(int argc, char** argv) {
     params.outputPath = path;
     params.bitrateValue = BitrateValueFor(1, ExtensionOf(path));
     params.tags = {{L"TITLE", L"kill"}};
-    record.SetParams(params);
-    if (record.Start() != StartResult::Ok || !record.StartCapture()) {
+    plan.params = params;
+    if (record.Start(plan) != StartResult::Ok || !record.StartCapture()) {
         std::fprintf(stderr, "cannot start\n");
         return 1;
     }

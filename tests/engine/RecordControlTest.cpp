@@ -71,14 +71,15 @@ protected:
 
     // Starts a recording of `params`; false when it did not start.
     bool Begin(const RecordParams& params) {
-        record.SetParams(params);
-        return record.Start() == StartResult::Ok && record.StartCapture();
+        plan.params = params;
+        return record.Start(plan) == StartResult::Ok && record.StartCapture();
     }
 
     testsupport::TempDir dir;
     PcmCaptureInput input{2, kRate};
     testsupport::RecordEvents events;
     Record record;
+    RecordingPlan plan; // of the next start
 };
 
 // ---- Splitting -------------------------------------------------------------------------------
@@ -86,8 +87,8 @@ protected:
 class RecordSplitSeams : public RecordControl, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(RecordSplitSeams, PartsJoinedGiveBackEverySampleOnce) {
-    record.SetSplit(true);
-    record.SetSplitMinutes(0.05); // three seconds
+    plan.split = true;
+    plan.splitMinutes = 0.05; // three seconds
     const RecordParams params = Params(std::string("2024-05-01_093000.") + GetParam());
     ASSERT_TRUE(Begin(params));
     const long frames = kRate * 15 / 2; // 7.5 s: two full parts and a half
@@ -135,8 +136,8 @@ INSTANTIATE_TEST_SUITE_P(Lossless, RecordSplitSeams, ::testing::Values("wav", "f
 TEST_F(RecordControl, SplitIntervalNotAboveZeroMeansNoSplitting) {
     for (const double minutes : {0.0, -1.0}) {
         events.Clear();
-        record.SetSplit(true);
-        record.SetSplitMinutes(minutes);
+        plan.split = true;
+        plan.splitMinutes = minutes;
         const RecordParams params = Params("unsplit.wav");
         ASSERT_TRUE(Begin(params));
         enginetest::Push(input, EvenNoise(kRate, 2, 1));
@@ -148,14 +149,14 @@ TEST_F(RecordControl, SplitIntervalNotAboveZeroMeansNoSplitting) {
 }
 
 TEST_F(RecordControl, FailedStartsAdvanceTheSplitNumber) {
-    record.SetSplit(true);
-    record.SetSplitMinutes(1.0);
+    plan.split = true;
+    plan.splitMinutes = 1.0;
     input.SetDevicesPresent(false, true);
-    record.SetParams(Params("numbered.wav"));
-    EXPECT_EQ(record.Start(), StartResult::NoMicrophone);
-    EXPECT_EQ(record.Start(), StartResult::NoMicrophone);
+    plan.params = Params("numbered.wav");
+    EXPECT_EQ(record.Start(plan), StartResult::NoMicrophone);
+    EXPECT_EQ(record.Start(plan), StartResult::NoMicrophone);
     input.SetDevicesPresent(true, true);
-    ASSERT_EQ(record.Start(), StartResult::Ok);
+    ASSERT_EQ(record.Start(plan), StartResult::Ok);
     ASSERT_TRUE(record.StartCapture());
     EXPECT_EQ(record.CurrentPath(), Wide((dir / "numbered_2.wav").string()));
     record.Stop();
@@ -169,8 +170,8 @@ TEST_F(RecordControl, FailedStartsAdvanceTheSplitNumber) {
 TEST_F(RecordControl, SplitFileThatCannotBeOpenedEndsTheRecordingAndSaysSo) {
     // A folder where the second part should go makes opening it fail.
     std::filesystem::create_directory(dir / "blocked_1.wav");
-    record.SetSplit(true);
-    record.SetSplitMinutes(0.05);
+    plan.split = true;
+    plan.splitMinutes = 0.05;
     ASSERT_TRUE(Begin(Params("blocked.wav")));
     enginetest::Push(input, EvenNoise(kRate * 7, 2, 3));
     ASSERT_TRUE(events.WaitForEnd());
@@ -245,8 +246,8 @@ TEST_F(RecordControl, StopMeetingAnAutoStopEndsTheRecordingOnce) {
 // ---- Pause -----------------------------------------------------------------------------------
 
 TEST_F(RecordControl, PauseTakesNothingAndTheClocksStandStill) {
-    record.SetSplit(true);
-    record.SetSplitMinutes(0.05);
+    plan.split = true;
+    plan.splitMinutes = 0.05;
     ASSERT_TRUE(Begin(Params("paused.wav")));
     const auto first = EvenNoise(kRate * 2, 2, 11);
     EXPECT_EQ(enginetest::Push(input, first), kRate * 2);
@@ -302,8 +303,8 @@ TEST_F(RecordControl, StopKeepsWhatTheResamplerStillHeld) {
 
 TEST_F(RecordControl, OutputThatCannotBeCreatedLeavesNoFile) {
     for (const std::string& name : {std::string("missing/x.mp3"), std::string("x.unknownext")}) {
-        record.SetParams(Params(name));
-        EXPECT_EQ(record.Start(), StartResult::OutputFailed) << name;
+        plan.params = Params(name);
+        EXPECT_EQ(record.Start(plan), StartResult::OutputFailed) << name;
         EXPECT_FALSE(record.StartCapture()) << name;
         EXPECT_TRUE(FilesIn(dir.Path()).empty()) << name;
     }
@@ -333,8 +334,8 @@ class RecordDevices : public RecordControl, public ::testing::WithParamInterface
 TEST_P(RecordDevices, MissingDeviceIsNamedAndNoFileStays) {
     const DeviceCase& c = GetParam();
     input.SetDevicesPresent(c.microphone, c.loopback);
-    record.SetParams(Params("devices.mp3", c.source));
-    EXPECT_EQ(record.Start(), c.expected);
+    plan.params = Params("devices.mp3", c.source);
+    EXPECT_EQ(record.Start(plan), c.expected);
     if (c.expected == StartResult::Ok) {
         ASSERT_TRUE(record.StartCapture());
         record.Stop();
@@ -359,8 +360,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(RecordControl, StreamsThatCannotBeOpenedLeaveNothingBehind) {
     input.SetOpenFails(true);
-    record.SetParams(Params("capture.ogg"));
-    ASSERT_EQ(record.Start(), StartResult::Ok);
+    plan.params = Params("capture.ogg");
+    ASSERT_EQ(record.Start(plan), StartResult::Ok);
     EXPECT_FALSE(record.StartCapture());
     EXPECT_TRUE(FilesIn(dir.Path()).empty());
     EXPECT_TRUE(events.Events().empty());

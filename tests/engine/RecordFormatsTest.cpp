@@ -54,6 +54,7 @@ TEST_P(RecordFormats, WritesTheFormatWithItsRulesTagsAndLength) {
     PcmCaptureInput input(2, 48000);
     testsupport::RecordEvents events;
     Record record;
+    RecordingPlan plan; // of the next start
     record.SetCaptureDevices(&input);
     record.SetListener(&events);
     RecordParams params;
@@ -63,9 +64,9 @@ TEST_P(RecordFormats, WritesTheFormatWithItsRulesTagsAndLength) {
     params.sampleRate = c.requestedRate;
     params.channels = c.channels;
     params.tags = kTags;
-    record.SetParams(params);
+    plan.params = params;
 
-    ASSERT_EQ(record.Start(), StartResult::Ok);
+    ASSERT_EQ(record.Start(plan), StartResult::Ok);
     ASSERT_TRUE(record.StartCapture());
     const double pushedSeconds = 4.0;
     const auto tone = testsupport::MakeSine(1000.0, 48000, 2, 48000 * 4, 0.5);

@@ -73,8 +73,8 @@ protected:
     }
 
     bool Begin(const RecordParams& params) {
-        record.SetParams(params);
-        return record.Start() == StartResult::Ok && record.StartCapture();
+        plan.params = params;
+        return record.Start(plan) == StartResult::Ok && record.StartCapture();
     }
 
     // `seconds` of each side's tone, pushed in device-sized buffers, the sides taking turns
@@ -100,6 +100,7 @@ protected:
     PcmCaptureInput input{2, kTracksRate};
     testsupport::RecordEvents events;
     Record record;
+    RecordingPlan plan; // of the next start
     long pushedFrames_ = 0;
 };
 
@@ -112,8 +113,8 @@ TEST_P(SideTracksLossless, EachSideHoldsItsToneAfterItsGainAndTheMixIsTheirWeigh
     // system sound at slider 50: 255/256.
     record.SetMicGain(80);
     record.SetSystemGain(50);
-    record.SetSplit(true);
-    record.SetSplitMinutes(0.05); // three seconds
+    plan.split = true;
+    plan.splitMinutes = 0.05; // three seconds
     const std::string ext = GetParam();
     ASSERT_TRUE(Begin(Params("2026-12-17_101500." + ext)));
     EXPECT_GT(PushTones(2.0), 0);
@@ -344,8 +345,8 @@ TEST_F(SideTracks, OneChannelRecordingIgnoresStereoSplit) {
 TEST_F(SideTracks, TrackFileThatCannotBeCreatedFailsTheStartLeavingNothing) {
     for (const char* blocked : {"call.mic.wav", "call.system.wav"}) {
         std::filesystem::create_directory(dir / blocked);
-        record.SetParams(Params("call.wav"));
-        EXPECT_EQ(record.Start(), StartResult::OutputFailed) << blocked;
+        plan.params = Params("call.wav");
+        EXPECT_EQ(record.Start(plan), StartResult::OutputFailed) << blocked;
         EXPECT_NE(record.StartOutputError(), 0) << blocked;
         EXPECT_FALSE(record.IsRecording());
         EXPECT_EQ(FilesIn(dir.Path()), std::vector<std::string>{blocked});
@@ -362,25 +363,25 @@ TEST_F(SideTracks, TrackFileThatCannotBeCreatedFailsTheStartLeavingNothing) {
 TEST_F(SideTracks, StartThatFailsLaterLeavesNoTrackFiles) {
     // A missing device, and a capture that cannot start: neither leaves a file behind.
     input.SetDevicesPresent(true, false);
-    record.SetParams(Params("nodevice.wav"));
-    EXPECT_EQ(record.Start(), StartResult::NoSpeaker);
+    plan.params = Params("nodevice.wav");
+    EXPECT_EQ(record.Start(plan), StartResult::NoSpeaker);
     input.SetDevicesPresent(true, true);
     input.SetOpenFails(true);
-    record.SetParams(Params("noopen.wav"));
-    ASSERT_EQ(record.Start(), StartResult::Ok);
+    plan.params = Params("noopen.wav");
+    ASSERT_EQ(record.Start(plan), StartResult::Ok);
     EXPECT_FALSE(record.StartCapture());
     input.SetOpenFails(false);
     // Opened, never captured.
-    record.SetParams(Params("unused.wav"));
-    ASSERT_EQ(record.Start(), StartResult::Ok);
+    plan.params = Params("unused.wav");
+    ASSERT_EQ(record.Start(plan), StartResult::Ok);
     record.Stop();
     EXPECT_TRUE(FilesIn(dir.Path()).empty());
 }
 
 TEST_F(SideTracks, SplitPartWhoseTrackFileCannotBeCreatedEndsTheRecordingAndSaysSo) {
     std::filesystem::create_directory(dir / "blocked_1.system.wav");
-    record.SetSplit(true);
-    record.SetSplitMinutes(0.05);
+    plan.split = true;
+    plan.splitMinutes = 0.05;
     ASSERT_TRUE(Begin(Params("blocked.wav")));
     PushTones(7.0);
     ASSERT_TRUE(events.WaitForEnd());

@@ -11,6 +11,7 @@
 #include "app/RecordingController.h"
 #include "common/CFileIni.h"
 #include "common/PathHelpers.h"
+#include "engine/RecordingPlan.h"
 #include "library/MainAdapter.h"
 #include "tests/support/AppPlayer.h"
 #include "tests/support/PrivatePulseServer.h"
@@ -86,6 +87,12 @@ protected:
             (dir_ / "config" / "autostart" / "Sonaverk.App.desktop").string());
     }
     void TriggerTray(int id) { dlg_->TrayIcon()->Menu()->ActionFor(id)->trigger(); }
+    // What the next recording's plan takes from the settings.
+    RecordingPlan PlanFromSettings() const {
+        RecordingPlan plan;
+        dlg_->CompletePlan(plan);
+        return plan;
+    }
 
     testsupport::TempDir dir_;
     std::unique_ptr<AppShell> dlg_;
@@ -280,8 +287,7 @@ TEST_F(DesktopMainDlgTest, ChosenApplicationIsStoredAndReachesTheRecorder) {
     dlg_->ApplyMoreSettings();
     EXPECT_GT(level, 50); // a tone at half of full scale, about -6 dBFS
     EXPECT_EQ(Stored(L"captureapps"), L"callbox");
-    EXPECT_EQ(dlg_->Recorder().Link().CaptureDevices().CaptureApps(),
-              std::vector<std::string>{"callbox"});
+    EXPECT_EQ(PlanFromSettings().captureApps, std::vector<std::string>{"callbox"});
 
     SDlgOther::SetTestDriver([](SDlgOther& dialog) {
         Click(dialog, "radio_allsound");
@@ -289,7 +295,7 @@ TEST_F(DesktopMainDlgTest, ChosenApplicationIsStoredAndReachesTheRecorder) {
     });
     dlg_->ApplyMoreSettings();
     EXPECT_EQ(Stored(L"captureapps"), L"");
-    EXPECT_TRUE(dlg_->Recorder().Link().CaptureDevices().CaptureApps().empty());
+    EXPECT_TRUE(PlanFromSettings().captureApps.empty());
 }
 
 TEST_F(DesktopMainDlgTest, ConfirmedSettingsReachTheRecorderAndTheSettingsFile) {

@@ -124,7 +124,7 @@ Recorded RecordScene(const Scene& scene, RecordSource source,
     testsupport::AppPlayer chosen("callbox");
     if (!chosenApps.empty()) {
         EXPECT_TRUE(chosen.Play("speakers", 300.0, kSceneSeconds + 3.0, 0.05));
-        rig.Devices().SetCaptureApps(chosenApps);
+        rig.Plan().captureApps = chosenApps;
     }
     RecordParams params = Params(source, kRate, 1);
     params.tracks = source == RecordSource::Both;
@@ -231,8 +231,8 @@ TEST(CallEchoTest, StaysLockedThroughAPauseAndASplit) {
     const Scene scene = MakeScene(90, 0.6);
     LiveRig rig;
     ASSERT_TRUE(rig.ServerOk());
-    rig.Engine().SetSplit(true);
-    rig.Engine().SetSplitMinutes(0.1); // six seconds of recording
+    rig.Plan().split = true;
+    rig.Plan().splitMinutes = 0.1; // six seconds of recording
     RecordParams params = Params(RecordSource::Both, kRate, 1);
     params.tracks = true;
     params.echoCancel = true;

@@ -106,7 +106,7 @@ TEST_P(CaptureAppsChoiceTest, HoldsTheChosenProgramsAndNothingElse) {
     ASSERT_TRUE(Play(rig, call, "speakers", kCallHz));
     ASSERT_TRUE(Play(rig, other, "speakers", kOtherHz));
     ASSERT_TRUE(rig.PlayTone("micsink", kMicHz, 0.3));
-    rig.Devices().SetCaptureApps(c.chosen);
+    rig.Plan().captureApps = c.chosen;
     ASSERT_EQ(rig.Begin(Params(RecordSource::SystemSound), "choice.wav"), StartResult::Ok);
     Sleep(3.0);
     rig.Engine().Stop();
@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CaptureAppsTest, RestartedAndSecondStreamsLandAtTheirTimes) {
     LiveRig rig;
     ASSERT_TRUE(rig.ServerOk());
-    rig.Devices().SetCaptureApps({"callbox"});
+    rig.Plan().captureApps = {"callbox"};
     auto first = std::make_unique<AppPlayer>("callbox");
     ASSERT_TRUE(Play(rig, *first, "speakers", kCallHz));
     ASSERT_EQ(rig.Begin(Params(RecordSource::SystemSound), "restart.wav"), StartResult::Ok);
@@ -188,7 +188,7 @@ TEST(CaptureAppsTest, StreamMovedToAnotherSinkIsFollowed) {
     ASSERT_TRUE(rig.PlayTone("micsink", kMicHz, 0.3));
     AppPlayer call("callbox");
     ASSERT_TRUE(Play(rig, call, "speakers", kCallHz));
-    rig.Devices().SetCaptureApps({"callbox"});
+    rig.Plan().captureApps = {"callbox"};
     ASSERT_EQ(rig.Begin(Params(RecordSource::SystemSound), "moved.wav"), StartResult::Ok);
     const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(WaitForStreams(rig, 1));
@@ -213,7 +213,7 @@ TEST(CaptureAppsTest, AStreamThatCannotBeAttachedNeverBringsInTheMicrophone) {
     LiveRig rig;
     ASSERT_TRUE(rig.ServerOk());
     ASSERT_TRUE(rig.PlayTone("micsink", kMicHz, 0.3));
-    rig.Devices().SetCaptureApps({"chimebox"});
+    rig.Plan().captureApps = {"chimebox"};
     ASSERT_EQ(rig.Begin(Params(RecordSource::SystemSound), "chimes.wav"), StartResult::Ok);
     std::vector<std::unique_ptr<AppPlayer>> chimes;
     for (int i = 0; i < 20; ++i) {
@@ -251,7 +251,7 @@ TEST(CaptureAppsTest, AStreamGoneBeforeItIsAttachedNeverBringsInTheMicrophone) {
             Sleep(0.3); // the server has let the stream go
         }
     });
-    rig.Devices().SetCaptureApps({"callbox"});
+    rig.Plan().captureApps = {"callbox"};
     ASSERT_EQ(rig.Begin(Params(RecordSource::SystemSound), "gone.wav"), StartResult::Ok);
     Sleep(3.0);
     EXPECT_TRUE(rig.Devices().RecordedApplicationStreams().empty());
@@ -270,7 +270,7 @@ TEST(CaptureAppsTest, PauseAndResumeKeepTheProgramsSound) {
     ASSERT_TRUE(rig.ServerOk());
     AppPlayer call("callbox");
     ASSERT_TRUE(Play(rig, call, "speakers", kCallHz));
-    rig.Devices().SetCaptureApps({"callbox"});
+    rig.Plan().captureApps = {"callbox"};
     ASSERT_EQ(rig.Begin(Params(RecordSource::Both), "paused.wav"), StartResult::Ok);
     Sleep(2.0);
     rig.Engine().Pause();
@@ -294,7 +294,7 @@ TEST(CaptureAppsTest, ServerRestartedMidRecordingIsPickedUpAgain) {
     ASSERT_TRUE(rig.ServerOk());
     auto call = std::make_unique<AppPlayer>("callbox");
     ASSERT_TRUE(Play(rig, *call, "speakers", kCallHz));
-    rig.Devices().SetCaptureApps({"callbox"});
+    rig.Plan().captureApps = {"callbox"};
     ASSERT_EQ(rig.Begin(Params(RecordSource::SystemSound), "restarted.wav"), StartResult::Ok);
     Sleep(2.0);
     rig.Server().Kill();
@@ -331,7 +331,7 @@ TEST(CaptureAppsTest, EveryWatcherFollowsTheOneSessionAcrossAServerRestart) {
     meters.Start();
     auto call = std::make_unique<AppPlayer>("callbox");
     ASSERT_TRUE(Play(rig, *call, "speakers", kCallHz));
-    rig.Devices().SetCaptureApps({"callbox"});
+    rig.Plan().captureApps = {"callbox"};
     ASSERT_EQ(rig.Begin(Params(RecordSource::Both), "followed.wav"), StartResult::Ok);
     const long pid = static_cast<long>(getpid());
     EXPECT_EQ(rig.Server().ClientsOf(pid), 1);

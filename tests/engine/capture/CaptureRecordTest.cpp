@@ -268,7 +268,6 @@ TEST_P(CaptureMissingDeviceTest, StartNamesTheMissingDeviceAndLeavesNoFile) {
         ASSERT_TRUE(rig.Server().UnloadSink("speakers"));
         ASSERT_TRUE(rig.Server().UnloadSink("micsink"));
     }
-    rig.Engine().SetParams(Params(c.source));
     EXPECT_EQ(rig.Begin(Params(c.source), "missing.mp3"), c.expected);
     EXPECT_FALSE(std::filesystem::exists(rig.PathFor("missing.mp3")));
     EXPECT_TRUE(rig.Events().Events().empty());

@@ -27,8 +27,8 @@ TEST_P(CaptureTracksTest, EachTrackHoldsItsSideAndTheMixIsTheirSum) {
     ASSERT_TRUE(rig.ServerOk());
     ASSERT_TRUE(rig.PlayTone("speakers", kSystemHz, 0.3));
     ASSERT_TRUE(rig.PlayTone("micsink", kMicHz, 0.3));
-    rig.Engine().SetSplit(true);
-    rig.Engine().SetSplitMinutes(0.05); // three seconds
+    rig.Plan().split = true;
+    rig.Plan().splitMinutes = 0.05; // three seconds
     RecordParams params = Params(RecordSource::Both);
     params.tracks = true;
     const std::string ext = GetParam();

@@ -19,7 +19,7 @@ TEST(DeviceDiscoveryTest, SystemSoundIsTheMonitorOfTheDefaultSink) {
     PrivatePulseServer server({.speakersRate = 44100, .speakersChannels = 1});
     ASSERT_TRUE(server.Ok());
     PulseCaptureDevices devices;
-    const FoundDevices found = devices.Discover();
+    const FoundDevices found = devices.Discover({});
     EXPECT_TRUE(found.microphone);
     EXPECT_TRUE(found.loopback);
     ASSERT_TRUE(devices.Devices().monitor.has_value());
@@ -54,7 +54,7 @@ TEST(DeviceDiscoveryTest, NoSinkMeansNoSystemSound) {
         left.pop_back();
     }
     PulseCaptureDevices devices;
-    const bool found = devices.Discover().loopback;
+    const bool found = devices.Discover({}).loopback;
     if (left.empty()) {
         EXPECT_FALSE(found);
         EXPECT_FALSE(devices.Devices().monitor.has_value());
@@ -74,7 +74,7 @@ TEST(DeviceDiscoveryTest, NoServerMeansNoSystemSound) {
     ASSERT_TRUE(server.Ok());
     server.Kill();
     PulseCaptureDevices devices;
-    const FoundDevices found = devices.Discover();
+    const FoundDevices found = devices.Discover({});
     EXPECT_FALSE(found.loopback);
 }
 
@@ -82,8 +82,9 @@ TEST(DeviceDiscoveryTest, AChosenSourceThatIsGoneFallsBackToTheDefaultSource) {
     PrivatePulseServer server;
     ASSERT_TRUE(server.Ok());
     PulseCaptureDevices devices;
-    devices.SetMicrophoneSource("unplugged_headset_mic");
-    EXPECT_TRUE(devices.Discover().microphone);
+    CaptureRequest request;
+    request.microphoneSource = "unplugged_headset_mic";
+    EXPECT_TRUE(devices.Discover(request).microphone);
     ASSERT_TRUE(devices.Devices().serverSource.has_value());
     EXPECT_EQ(devices.Devices().serverSource->name, "micsink.monitor");
     EXPECT_EQ(devices.Devices().microphoneSource, "");

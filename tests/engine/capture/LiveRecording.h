@@ -41,6 +41,9 @@ public:
     testsupport::PrivatePulseServer& Server() { return server_; }
     Record& Engine() { return record_; }
     PulseCaptureDevices& Devices() { return devices_; }
+    // The plan of the next Begin (its parameters come with Begin): split, microphone source,
+    // chosen applications.
+    RecordingPlan& Plan() { return plan_; }
     testsupport::RecordEvents& Events() { return events_; }
     std::string PathFor(const std::string& name) const { return (dir_ / name).string(); }
 
@@ -59,8 +62,8 @@ public:
     // Start and StartCapture with `params` (the output path made from `fileName`).
     StartResult Begin(RecordParams params, const std::string& fileName) {
         params.outputPath = Utf8ToWide(PathFor(fileName));
-        record_.SetParams(params);
-        const StartResult result = record_.Start();
+        plan_.params = params;
+        const StartResult result = record_.Start(plan_);
         if (result == StartResult::Ok && !record_.StartCapture()) {
             return StartResult::OutputFailed;
         }
@@ -73,6 +76,7 @@ private:
     testsupport::RecordEvents events_;
     PulseCaptureDevices devices_;
     Record record_;
+    RecordingPlan plan_;
     std::vector<std::unique_ptr<testsupport::PulseTone>> tones_;
 };
 

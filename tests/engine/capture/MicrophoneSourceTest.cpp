@@ -95,7 +95,7 @@ TEST(MicrophoneSourceTest, ChosenSourceIsRecordedFoundAgainAfterReplugAndGivenUp
     ASSERT_TRUE(rig.Server().PlugHeadset());
     ASSERT_TRUE(rig.PlayTone("micsink", kMicHz, 0.3));
     ASSERT_TRUE(rig.PlayTone("headset", kHeadsetHz, 0.3));
-    rig.Devices().SetMicrophoneSource("headset_mic");
+    rig.Plan().microphoneSource = "headset_mic";
 
     const MicLevels chosen = RecordMicrophone(rig, "chosen.flac");
     EXPECT_EQ(rig.Devices().Devices().microphoneSource, "headset_mic");
