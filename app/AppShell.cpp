@@ -61,8 +61,6 @@ void AppShell::Start() {
     AttachEngine();
     engine_->SetMicGain(window_->MicPosition());
     engine_->SetSystemGain(window_->SpeakPosition());
-    engine_->SetSplit(settings_.split);
-    engine_->SetSplitMinutes(settings_.splitMinutes);
     SetFlowVisible(settings_.flow);
 
     AttachRecordingsList();
@@ -98,8 +96,6 @@ void AppShell::LoadSettings() {
     store.ReadRecordingChoices(settings_);
     window_->SetOnlineAddresses(settings_.webUrl, settings_.serviceUrl);
     choices_->Load(settings_);
-    choices_->SetTrackChoices(settings_.tracks, settings_.stereoSplit);
-    choices_->SetSoundChoices(settings_.echoCancel, settings_.levelSides, settings_.noiseReduce);
 }
 
 void AppShell::CreateTrayIcon() {
@@ -129,7 +125,7 @@ DesktopNotices& AppShell::Notices() {
 void AppShell::AttachEngine() {
     recorder_ = std::make_unique<EngineRecorder>(*engine_);
     controller_ =
-        std::make_unique<RecordingController>(*recorder_, *window_, *choices_, taskStarts_);
+        std::make_unique<RecordingController>(*recorder_, *window_, planner_, taskStarts_);
     RecordingController* controller = controller_.get();
 
     // The engine's and the player's reports, queued from their threads.
@@ -176,7 +172,6 @@ void AppShell::AttachEngine() {
     window_->SetLevelSource([engine = engine_] {
         return CMainDlg::Levels{engine->MicPeak(), engine->SystemPeak()};
     });
-    ApplyMicrophoneSource();
     AttachSilenceWatch();
 }
 
@@ -200,15 +195,8 @@ void AppShell::AttachSilenceWatch() {
 
 void AppShell::AttachCallWatch() {
     callStreams_ = std::make_unique<ServerCallStreams>(*streamWatch_);
-    callWatch_ = std::make_unique<CallWatch>(*callStreams_, *controller_, *Notices().Notifier());
-    // A call's recording takes the call's program alone when applications are chosen.
-    callWatch_->SetRecordingScope([this](const QString* program) {
-        if (program != nullptr && !settings_.captureApps.isEmpty() && recorder_) {
-            recorder_->Link().CaptureDevices().SetCaptureApps({program->toStdString()});
-        } else {
-            ApplyMicrophoneSource();
-        }
-    });
+    callWatch_ =
+        std::make_unique<CallWatch>(*callStreams_, *controller_, planner_, *Notices().Notifier());
     ApplyCallChoices();
 }
 
@@ -245,17 +233,6 @@ void AppShell::LoadTaskStore() {
     });
     ticks->start(TaskScheduler::kPollIntervalMs);
     while (taskStore_.TickScheduler()) {
-    }
-}
-
-void AppShell::ApplyMicrophoneSource() {
-    if (recorder_) {
-        recorder_->Link().CaptureDevices().SetMicrophoneSource(settings_.micSource.toStdString());
-        std::vector<std::string> apps;
-        for (const QString& binary : settings_.captureApps) {
-            apps.push_back(binary.toStdString());
-        }
-        recorder_->Link().CaptureDevices().SetCaptureApps(apps);
     }
 }
 
@@ -435,13 +412,8 @@ void AppShell::ApplyMoreSettings() {
         SDlgTip(window_.get(), tr("提示"), failures, tr("设置失败"), {}, tr("确定"), tr("取消"))
             .Run();
     }
-    if (engine_) {
-        engine_->SetSplit(settings_.split);
-        engine_->SetSplitMinutes(settings_.splitMinutes);
-    }
-    choices_->SetTrackChoices(settings_.tracks, settings_.stereoSplit);
-    choices_->SetSoundChoices(settings_.echoCancel, settings_.levelSides, settings_.noiseReduce);
-    ApplyMicrophoneSource();
+    // The split, the microphone, the applications, the tracks and the sound go into the next
+    // recording's plan, read from the settings when it starts.
     if (silence_) {
         silence_->SetEnabled(settings_.silenceWatch);
     }

@@ -9,6 +9,7 @@
 // scheduler's thread and the engine's and player's threads reach it only through queued signals.
 #include "app/AppCommand.h"
 #include "app/CSettingsStore.h"
+#include "app/RecordingPlanner.h"
 #include "app/TaskStoreStarts.h"
 #include "common/CFileIni.h"
 #include "tasks/CTriggerTask.h"
@@ -68,6 +69,8 @@ public:
 
     CMainDlg& Window() const { return *window_; }
     RecordingChoices& Choices() const { return *choices_; }
+    // Builds every recording's plan from the choices and the settings.
+    RecordingPlanner& Planner() { return planner_; }
     RecordingController& Controller() const { return *controller_; }
     MainAdapter& List() const { return *list_; }
     CTriggerTask& TaskStore() { return taskStore_; }
@@ -88,7 +91,6 @@ private:
     void ApplyCallChoices();
     void AttachRecordingsList();
     void LoadTaskStore();
-    void ApplyMicrophoneSource();
     // Starts following the sound server's streams, so that the settings dialog can list the
     // applications that have played since start-up.
     void WatchServerStreams();
@@ -111,6 +113,7 @@ private:
     // its dialogs read and change; the next recording's choices live in choices_.
     AppSettings settings_;
     std::unique_ptr<RecordingChoices> choices_;
+    RecordingPlanner planner_{*choices_, settings_};
     std::unique_ptr<CMainDlg> window_;
     GlobalHotkeys* hotkeys_ = nullptr;     // child
     SShellNotifyIcon* trayIcon_ = nullptr; // child of the main window: goes with it

@@ -4,8 +4,14 @@
 
 EngineRecorder::EngineRecorder(Record& engine) : engine_(engine), link_(engine) {}
 
-StartResult EngineRecorder::Start(const RecordParams& params) {
-    engine_.SetParams(params);
+StartResult EngineRecorder::Start(const RecordingPlan& plan) {
+    // The engine still takes a recording's parts one by one; they are handed over here alone,
+    // all of them at every start, so none of an earlier recording stays.
+    engine_.SetParams(plan.params);
+    engine_.SetSplit(plan.split);
+    engine_.SetSplitMinutes(plan.splitMinutes);
+    link_.CaptureDevices().SetMicrophoneSource(plan.microphoneSource);
+    link_.CaptureDevices().SetCaptureApps(plan.captureApps);
     return engine_.Start();
 }
 

@@ -12,7 +12,7 @@ class EngineRecorder : public IRecorder {
 public:
     explicit EngineRecorder(Record& engine);
 
-    StartResult Start(const RecordParams& params) override;
+    StartResult Start(const RecordingPlan& plan) override;
     bool StartCapture() override;
     void Pause() override;
     void Resume() override;

@@ -4,6 +4,7 @@
 // finished, the recording ended, a full disk, a failed write, the end of a playback) reach the
 // controller's report handlers queued on the UI thread. UI thread only.
 #include "engine/RecordTypes.h"
+#include "engine/RecordingPlan.h"
 
 #include <QString>
 #include <optional>
@@ -14,8 +15,9 @@ class IRecorder {
 public:
     virtual ~IRecorder() = default;
 
-    // Opens the first output file with `params` and finds the devices.
-    virtual StartResult Start(const RecordParams& params) = 0;
+    // Takes the whole plan of the recording, opens its first output file and finds its
+    // devices. Nothing of an earlier plan is kept.
+    virtual StartResult Start(const RecordingPlan& plan) = 0;
     // Starts the capture streams and the worker; false when they could not start.
     virtual bool StartCapture() = 0;
     virtual void Pause() = 0;

@@ -22,7 +22,8 @@ class IRecorder;
 class ITaskStarts;
 class MainAdapter;
 class QTimer;
-class RecordingChoices;
+class RecordingPlanner;
+struct RecordingPlan;
 
 class RecordingController : public QObject, public IListItemClickListener {
     Q_OBJECT
@@ -30,7 +31,7 @@ public:
     // How often the elapsed time is told while a recording runs.
     static constexpr int kElapsedTickMs = 1000;
 
-    RecordingController(IRecorder& recorder, IRecordingView& view, RecordingChoices& choices,
+    RecordingController(IRecorder& recorder, IRecordingView& view, RecordingPlanner& planner,
                         ITaskStarts& tasks, QObject* parent = nullptr);
     ~RecordingController() override;
 
@@ -55,6 +56,9 @@ public:
     void StartButton();
     // Starts a recording with the current choices; false (after the failure's prompt) when not.
     bool Start();
+    // Starts a recording of `plan`, built by the caller (the call watch builds a call's), as
+    // the start hotkey would: refused while a prompt is open or a recording runs.
+    bool StartPlanned(const RecordingPlan& plan);
     // The scheduler's request: answers the oldest task start not yet answered; while a prompt
     // is open it waits and runs once none is open.
     void StartRequestedTask();
@@ -100,6 +104,8 @@ signals:
     void StoppedByWriteError();
 
 private:
+    // Starts a recording of `plan`; false (after the failure's prompt) when not.
+    bool Begin(const RecordingPlan& plan);
     void SetState(bool recording, bool paused);
     void StopPlayback();
     // Takes the entry of a file found missing out of the list, wherever it is now.
@@ -116,7 +122,7 @@ private:
 
     IRecorder& recorder_;
     IRecordingView& view_;
-    RecordingChoices& choices_;
+    RecordingPlanner& planner_;
     ITaskStarts& tasks_;
     MainAdapter* list_ = nullptr;
 

@@ -34,9 +34,10 @@ std::optional<bool> FakeView::ConfirmRemoval(bool withTracks) {
     return removalAnswer;
 }
 
-StartResult FakeRecorder::Start(const RecordParams& params) {
+StartResult FakeRecorder::Start(const RecordingPlan& plan) {
     calls.push_back(QStringLiteral("start"));
-    started.push_back(params);
+    started.push_back(plan.params);
+    plans.push_back(plan);
     return startResult;
 }
 

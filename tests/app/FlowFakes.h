@@ -61,13 +61,14 @@ public:
     std::function<void(RecordingController&)> reportAtStop;
     RecordingController* controller = nullptr;
 
-    std::vector<RecordParams> started;
-    std::vector<QString> calls; // "start", "capture", "pause", "resume", "stop", "arm 30"...
+    std::vector<RecordParams> started; // the parameters of each start's plan
+    std::vector<RecordingPlan> plans;  // each start's whole plan
+    std::vector<QString> calls;        // "start", "capture", "pause", "resume", "stop", "arm 30"...
     std::vector<QString> played;
     int playbackGeneration = 0;
     double seconds = 0.0;
 
-    StartResult Start(const RecordParams& params) override;
+    StartResult Start(const RecordingPlan& plan) override;
     bool StartCapture() override;
     void Pause() override { calls.push_back(QStringLiteral("pause")); }
     void Resume() override { calls.push_back(QStringLiteral("resume")); }

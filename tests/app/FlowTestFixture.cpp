@@ -1,6 +1,7 @@
 #include "tests/app/FlowTestFixture.h"
 
-#include "engine/Record.h"
+#include "app/CSettingsStore.h"
+#include "common/CFileIni.h"
 #include "tests/support/ToneAnalysis.h"
 #include "windows/SDlgClose.h"
 #include "windows/SDlgItemdel.h"
@@ -73,7 +74,6 @@ void FlowWindowTest::SetUp() {
 
 void FlowWindowTest::TearDown() {
     CloseWindow();
-    Record::Instance().SetSplit(false);
     modalGuard_.stop();
     pulse.reset();
 }
@@ -88,6 +88,16 @@ void FlowWindowTest::OpenWindow(const QString& exportFolder) {
     window->Start();
     window->Window().show();
     window->Choices().SetExportFolder(exportFolder.isEmpty() ? Q(dir / "export") : exportFolder);
+}
+
+void FlowWindowTest::StoreSplit(double minutes) {
+    ASSERT_TRUE(CSettingsStore::EnsureDataFolder());
+    CFileIni ini;
+    ini.SetFile(CSettingsStore::SettingsFile().toStdWString());
+    ini.SetSection(L"Settings");
+    ASSERT_TRUE(ini.SetBool(L"split", true));
+    // Written in full, so that the parts last the very interval asked for.
+    ASSERT_TRUE(ini.SetString(L"TimeThr", QString::number(minutes, 'g', 17).toStdWString()));
 }
 
 void FlowWindowTest::CloseWindow() {

@@ -49,6 +49,8 @@ protected:
     // "export" in the test's folder).
     void OpenWindow(const QString& exportFolder = {});
     void CloseWindow();
+    // Stores splitting every `minutes` in the settings file, for the window opened next.
+    void StoreSplit(double minutes);
 
     QAbstractButton* Button(const char* name) const;
     QLabel* Label(const char* name) const;

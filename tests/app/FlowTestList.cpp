@@ -2,7 +2,6 @@
 // server's output), the refusals and prompts, renaming and removing files.
 #include "tests/app/FlowTestFixture.h"
 
-#include "engine/Record.h"
 #include "library/RecordingDelegate.h"
 #include "library/RecordingTexts.h"
 #include "tests/support/PulseTone.h"
@@ -306,13 +305,12 @@ TEST_F(FlowListTest, RemovingThePlayingRowStopsTheSound) {
 // open, and every row below moves down. The answer acts on the entry that was clicked.
 TEST_F(FlowListTest, PromptsActOnTheirEntryWhileARecordingListsParts) {
     StartSoundServer();
+    StoreSplit(2.0 / 60.0); // a part every two seconds
     OpenWindow();
     AddToneFiles(0.2); // 300, 600, 900 Hz from the top
     const QString clicked = List().EntryAt(1).path;
     const QString above = List().EntryAt(0).path;
     const QString below = List().EntryAt(2).path;
-    Record::Instance().SetSplit(true);
-    Record::Instance().SetSplitMinutes(2.0 / 60.0); // a part every two seconds
     Click("btn_start");
     ASSERT_TRUE(window->Controller().IsRecording());
     AllowPrompts(true);

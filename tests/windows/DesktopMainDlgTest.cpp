@@ -4,7 +4,6 @@
 #include "app/AppShell.h"
 #include "app/CMainDlg.h"
 #include "app/CSettingsStore.h"
-#include "app/EngineRecorder.h"
 #include "app/GlobalHotkeys.h"
 #include "app/MainMenu.h"
 #include "app/RecordingChoices.h"
@@ -280,7 +279,7 @@ TEST_F(DesktopMainDlgTest, ChosenApplicationIsStoredAndReachesTheRecorder) {
     dlg_->ApplyMoreSettings();
     EXPECT_GT(level, 50); // a tone at half of full scale, about -6 dBFS
     EXPECT_EQ(Stored(L"captureapps"), L"callbox");
-    EXPECT_EQ(dlg_->Recorder().Link().CaptureDevices().CaptureApps(),
+    EXPECT_EQ(dlg_->Planner().FromChoices(QDateTime::currentDateTime()).captureApps,
               std::vector<std::string>{"callbox"});
 
     SDlgOther::SetTestDriver([](SDlgOther& dialog) {
@@ -289,7 +288,7 @@ TEST_F(DesktopMainDlgTest, ChosenApplicationIsStoredAndReachesTheRecorder) {
     });
     dlg_->ApplyMoreSettings();
     EXPECT_EQ(Stored(L"captureapps"), L"");
-    EXPECT_TRUE(dlg_->Recorder().Link().CaptureDevices().CaptureApps().empty());
+    EXPECT_TRUE(dlg_->Planner().FromChoices(QDateTime::currentDateTime()).captureApps.empty());
 }
 
 TEST_F(DesktopMainDlgTest, ConfirmedSettingsReachTheRecorderAndTheSettingsFile) {
@@ -397,8 +396,8 @@ TEST_F(DesktopMainDlgTest, TrackChoicesReachTheNextRecording) {
     dlg_->ApplyMoreSettings();
     EXPECT_EQ(Stored(L"tracks"), L"1");
     EXPECT_EQ(Stored(L"stereosplit"), L"0");
-    EXPECT_TRUE(dlg_->Choices().NextParams(QDateTime::currentDateTime()).tracks);
-    EXPECT_FALSE(dlg_->Choices().NextParams(QDateTime::currentDateTime()).stereoSplit);
+    EXPECT_TRUE(dlg_->Planner().FromChoices(QDateTime::currentDateTime()).params.tracks);
+    EXPECT_FALSE(dlg_->Planner().FromChoices(QDateTime::currentDateTime()).params.stereoSplit);
 
     dlg_->Choices().SelectSource(2); // "麦克风和系统声音"
     ASSERT_TRUE(dlg_->Controller().Start());
@@ -421,7 +420,7 @@ TEST_F(DesktopMainDlgTest, TrackChoicesReachTheNextRecording) {
     ini.SetBool(L"stereosplit", true);
     dlg_ = std::make_unique<AppShell>();
     dlg_->Start();
-    const RecordParams params = dlg_->Choices().NextParams(QDateTime::currentDateTime());
+    const RecordParams params = dlg_->Planner().FromChoices(QDateTime::currentDateTime()).params;
     EXPECT_TRUE(params.tracks);
     EXPECT_TRUE(params.stereoSplit);
 }
@@ -450,7 +449,7 @@ TEST_F(DesktopMainDlgTest, SoundChoicesAreStoredAndReachTheNextRecording) {
     for (const Box& box : boxes) {
         EXPECT_EQ(stored(box), L"") << box.key;
     }
-    EXPECT_EQ(sound(dlg_->Choices().NextParams(QDateTime::currentDateTime())),
+    EXPECT_EQ(sound(dlg_->Planner().FromChoices(QDateTime::currentDateTime()).params),
               (std::array<bool, 3>{true, false, false}));
 
     // Each box flipped from its default and confirmed.
@@ -469,14 +468,14 @@ TEST_F(DesktopMainDlgTest, SoundChoicesAreStoredAndReachTheNextRecording) {
     for (const Box& box : boxes) {
         EXPECT_EQ(stored(box), box.missing ? L"0" : L"1") << box.key;
     }
-    EXPECT_EQ(sound(dlg_->Choices().NextParams(QDateTime::currentDateTime())),
+    EXPECT_EQ(sound(dlg_->Planner().FromChoices(QDateTime::currentDateTime()).params),
               (std::array<bool, 3>{false, true, true}));
 
     // Stored, the next main window starts with them and its dialog shows them.
     dlg_.reset();
     dlg_ = std::make_unique<AppShell>();
     dlg_->Start();
-    EXPECT_EQ(sound(dlg_->Choices().NextParams(QDateTime::currentDateTime())),
+    EXPECT_EQ(sound(dlg_->Planner().FromChoices(QDateTime::currentDateTime()).params),
               (std::array<bool, 3>{false, true, true}));
     SDlgOther::SetTestDriver([&](SDlgOther& dialog) {
         for (const Box& box : boxes) {
