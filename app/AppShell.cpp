@@ -434,47 +434,20 @@ bool AppShell::RunSettingsDialog() {
     settings_.autoRun =
         GetModulePath(programPath) && CWinStartRun().IsAutoRun(kAutoRunName, programPath);
 
-    SDlgOther dialog(window_.get(), hotkeys_->Table());
-    dialog.flow = settings_.flow;
-    dialog.flowing = settings_.flowing;
-    dialog.autoRun = settings_.autoRun;
-    dialog.split = settings_.split;
-    dialog.splitMinutes = settings_.splitMinutes;
-    dialog.micSource = settings_.micSource;
-    dialog.hotkeysByDesktop = hotkeys_->ByDesktop();
-    dialog.takenHotkeys = hotkeys_->TakenIds();
-    dialog.captureApps = settings_.captureApps;
-    dialog.tracks = settings_.tracks;
-    dialog.stereoSplit = settings_.stereoSplit;
-    dialog.echoCancel = settings_.echoCancel;
-    dialog.levelSides = settings_.levelSides;
-    dialog.noiseReduce = settings_.noiseReduce;
-    dialog.silenceWatch = settings_.silenceWatch;
-    dialog.callStart = settings_.callStart;
-    dialog.callIgnore = settings_.callIgnore;
+    SDlgOther dialog(window_.get(), hotkeys_->Table(), settings_);
+    dialog.ShowHotkeyState(hotkeys_->TakenIds(), hotkeys_->ByDesktop());
+    CaptureAppsPanel::AppsFn listApplications;
     if (playedApps_) {
-        dialog.listApplications = [apps = playedApps_.get()] { return apps->Snapshot(); };
+        listApplications = [apps = playedApps_.get()] { return apps->Snapshot(); };
     }
-    dialog.applicationLevel = [&levels](const std::string& binary) { return levels.Level(binary); };
+    dialog.SetApplicationSources(
+        listApplications, [&levels](const std::string& binary) { return levels.Level(binary); });
     // A close without confirmation puts the hotkey table back as it was (the dialog does).
     if (dialog.Run() != SDlgOther::IdOk) {
         return false;
     }
-    settings_.flow = dialog.flow;
-    settings_.flowing = dialog.flowing;
-    settings_.autoRun = dialog.autoRun;
-    settings_.micSource = dialog.micSource;
-    settings_.splitMinutes = dialog.splitMinutes;
-    settings_.split = dialog.split;
-    settings_.captureApps = dialog.captureApps;
-    settings_.tracks = dialog.tracks;
-    settings_.stereoSplit = dialog.stereoSplit;
-    settings_.echoCancel = dialog.echoCancel;
-    settings_.levelSides = dialog.levelSides;
-    settings_.noiseReduce = dialog.noiseReduce;
-    settings_.silenceWatch = dialog.silenceWatch;
-    settings_.callStart = dialog.callStart;
-    settings_.callIgnore = dialog.callIgnore;
+    // The dialog's part of the settings, taken back whole.
+    static_cast<MoreSettings&>(settings_) = dialog.Settings();
     return true;
 }
 

@@ -100,7 +100,7 @@ private:
     void OnCloseRequest();
     void OpenTaskDialog();
     void OpenTaskList();
-    // Runs the settings dialog; true when it was confirmed and its fields were taken back.
+    // Runs the settings dialog; true when it was confirmed and its settings were taken back.
     bool RunSettingsDialog();
     // Sets or removes the autostart entry after the settings dialog, as autoRun says.
     void ApplyAutoRun();

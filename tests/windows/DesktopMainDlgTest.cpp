@@ -347,10 +347,11 @@ TEST_F(DesktopMainDlgTest, CallPageChoicesAreStoredAndOfferedAgain) {
         // The applications are chosen on the page's list (the dialog reads it on OK).
         dialog.findChild<CaptureAppsPanel*>(QStringLiteral("panel_captureapps"))
             ->SetChosen({QStringLiteral("firefox-esr"), QStringLiteral("telegram-desktop")});
-        dialog.tracks = true;
-        dialog.silenceWatch = false;
-        dialog.callStart = 2;
-        dialog.callIgnore = {QStringLiteral("obs")};
+        MainDlgControl<QTabWidget>(dialog, "tabs")->setCurrentIndex(1);
+        MainDlgControl<QCheckBox>(dialog, "chk_tracks")->click();
+        MainDlgControl<QCheckBox>(dialog, "chk_silence")->click();
+        MainDlgControl<QComboBox>(dialog, "call_cb")->setCurrentIndex(2);
+        MainDlgControl<QLineEdit>(dialog, "edit_callignore")->setText(QStringLiteral("obs"));
         Click(dialog, "btn_ok");
     });
     dlg_->ApplyMoreSettings();
@@ -364,13 +365,14 @@ TEST_F(DesktopMainDlgTest, CallPageChoicesAreStoredAndOfferedAgain) {
     dlg_ = std::make_unique<AppShell>();
     dlg_->Start();
     SDlgOther::SetTestDriver([](SDlgOther& dialog) {
-        EXPECT_EQ(dialog.captureApps,
+        const MoreSettings& shown = dialog.Settings();
+        EXPECT_EQ(shown.captureApps,
                   QStringList({QStringLiteral("firefox-esr"), QStringLiteral("telegram-desktop")}));
-        EXPECT_TRUE(dialog.tracks);
-        EXPECT_FALSE(dialog.stereoSplit);
-        EXPECT_FALSE(dialog.silenceWatch);
-        EXPECT_EQ(dialog.callStart, 2);
-        EXPECT_EQ(dialog.callIgnore, QStringList{QStringLiteral("obs")});
+        EXPECT_TRUE(shown.tracks);
+        EXPECT_FALSE(shown.stereoSplit);
+        EXPECT_FALSE(shown.silenceWatch);
+        EXPECT_EQ(shown.callStart, 2);
+        EXPECT_EQ(shown.callIgnore, QStringList{QStringLiteral("obs")});
         Click(dialog, "btn_close");
     });
     dlg_->ApplyMoreSettings();
