@@ -57,10 +57,9 @@ void AppShell::Start() {
     flow_ = std::make_unique<FloatingWindow>(settings_);
     connect(flow_.get(), &FloatingWindow::commandRequested, this, &AppShell::Execute);
 
-    engine_ = &Record::Instance();
     AttachEngine();
-    engine_->SetMicGain(window_->MicPosition());
-    engine_->SetSystemGain(window_->SpeakPosition());
+    recorder_->SetMicGain(window_->MicPosition());
+    recorder_->SetSystemGain(window_->SpeakPosition());
     SetFlowVisible(settings_.flow);
 
     AttachRecordingsList();
@@ -123,7 +122,7 @@ DesktopNotices& AppShell::Notices() {
 }
 
 void AppShell::AttachEngine() {
-    recorder_ = std::make_unique<EngineRecorder>(*engine_);
+    recorder_ = std::make_unique<EngineRecorder>(Record::Instance());
     controller_ =
         std::make_unique<RecordingController>(*recorder_, *window_, planner_, taskStarts_);
     RecordingController* controller = controller_.get();
@@ -166,11 +165,12 @@ void AppShell::AttachEngine() {
 
     // The gains follow the sliders; the levels beside them come from the engine.
     connect(window_.get(), &CMainDlg::micPositionChanged, this,
-            [this](int position) { engine_->SetMicGain(position); });
+            [this](int position) { recorder_->SetMicGain(position); });
     connect(window_.get(), &CMainDlg::speakPositionChanged, this,
-            [this](int position) { engine_->SetSystemGain(position); });
-    window_->SetLevelSource([engine = engine_] {
-        return CMainDlg::Levels{engine->MicPeak(), engine->SystemPeak()};
+            [this](int position) { recorder_->SetSystemGain(position); });
+    window_->SetLevelSource([peaks = recorder_->PeakReader()] {
+        const auto [microphone, systemSound] = peaks();
+        return CMainDlg::Levels{microphone, systemSound};
     });
     AttachSilenceWatch();
 }
@@ -178,11 +178,11 @@ void AppShell::AttachEngine() {
 void AppShell::AttachSilenceWatch() {
     silence_ = std::make_unique<SilenceMonitor>(
         [this](CaptureLane lane) {
-            return SilenceMonitor::Reading{engine_->TakeLoudest(lane),
+            return SilenceMonitor::Reading{recorder_->TakeLoudest(lane),
                                            lane == CaptureLane::Microphone &&
-                                               recorder_->Link().Devices().IsMicrophoneMuted()};
+                                               recorder_->MicrophoneMuted()};
         },
-        [this] { return engine_->ActiveSource(); });
+        [this] { return recorder_->ActiveSource(); });
     silence_->SetEnabled(settings_.silenceWatch);
     SilenceMonitor* silence = silence_.get();
     connect(controller_.get(), &RecordingController::StateChanged, silence,
@@ -446,7 +446,7 @@ bool AppShell::RunSettingsDialog() {
     if (dialog.Run() != SDlgOther::IdOk) {
         return false;
     }
-    // The dialog's part of the settings, taken back whole.
+    // The dialog's choices, taken back whole.
     static_cast<MoreSettings&>(settings_) = dialog.Settings();
     return true;
 }

@@ -24,7 +24,6 @@ class FloatingWindow;
 class GlobalHotkeys;
 class MainAdapter;
 class PlayedApplications;
-class Record;
 class RecordingChoices;
 class RecordingController;
 class SDlgFlow;
@@ -119,7 +118,7 @@ private:
     SShellNotifyIcon* trayIcon_ = nullptr; // child of the main window: goes with it
     DesktopNotices* notices_ = nullptr;    // child of the main window, made on first use
     std::unique_ptr<FloatingWindow> flow_;
-    Record* engine_ = nullptr; // the process's one engine
+    // The process's one engine as the flow and the window use it.
     std::unique_ptr<EngineRecorder> recorder_;
     // The bridge (a child) outlives the store, whose destruction stops the scheduler thread
     // that calls it.

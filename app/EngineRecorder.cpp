@@ -5,8 +5,8 @@
 EngineRecorder::EngineRecorder(Record& engine) : engine_(engine), link_(engine) {}
 
 StartResult EngineRecorder::Start(const RecordingPlan& plan) {
-    // The engine still takes a recording's parts one by one; they are handed over here alone,
-    // all of them at every start, so none of an earlier recording stays.
+    // The engine still takes the plan through separate setters; they are all called here, and
+    // at every start, so nothing of an earlier recording stays.
     engine_.SetParams(plan.params);
     engine_.SetSplit(plan.split);
     engine_.SetSplitMinutes(plan.splitMinutes);
@@ -59,4 +59,28 @@ std::optional<int> EngineRecorder::Play(const QString& path) {
 
 void EngineRecorder::StopPlayback() {
     link_.Player().Stop();
+}
+
+void EngineRecorder::SetMicGain(int sliderPosition) {
+    engine_.SetMicGain(sliderPosition);
+}
+
+void EngineRecorder::SetSystemGain(int sliderPosition) {
+    engine_.SetSystemGain(sliderPosition);
+}
+
+std::function<std::pair<int32_t, int32_t>()> EngineRecorder::PeakReader() const {
+    return [&engine = engine_] { return std::pair{engine.MicPeak(), engine.SystemPeak()}; };
+}
+
+int32_t EngineRecorder::TakeLoudest(CaptureLane lane) {
+    return engine_.TakeLoudest(lane);
+}
+
+bool EngineRecorder::MicrophoneMuted() const {
+    return link_.Devices().IsMicrophoneMuted();
+}
+
+RecordSource EngineRecorder::ActiveSource() const {
+    return engine_.ActiveSource();
 }

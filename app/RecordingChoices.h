@@ -3,7 +3,7 @@
 // rate, tags and export folder, with the rules that fill the bitrate list from the format and
 // the rate list from the format and bitrate. The main window's lists and edits show it and edit
 // it; a scheduled task's choices go straight into it; the recording controller takes the next
-// recording's parameters from it (RecordingPlanner adds the settings' part). UI thread only.
+// recording's parameters from it (RecordingPlanner adds what the settings decide). UI thread only.
 //
 // Every Select* takes a list position the way a click in the list does: a position outside the
 // list takes the first item, and the rules run even when the position is the current one.

@@ -27,7 +27,7 @@ public:
     // system sound is the call's program alone.
     RecordingPlan FromCall(const QString& program, const QDateTime& now);
 
-    // The settings' part of a plan around `params`.
+    // The plan of a recording of `params` with what `settings` decide for it.
     static RecordingPlan WithSettings(RecordParams params, const AppSettings& settings);
 
 private:
