@@ -59,8 +59,8 @@ void AppShell::Start() {
 
     engine_ = std::make_unique<Record>();
     AttachEngine();
-    engine_->SetMicGain(window_->MicPosition());
-    engine_->SetSystemGain(window_->SpeakPosition());
+    recorder_->SetMicGain(window_->MicPosition());
+    recorder_->SetSystemGain(window_->SpeakPosition());
     SetFlowVisible(settings_.flow);
 
     AttachRecordingsList();
@@ -96,8 +96,6 @@ void AppShell::LoadSettings() {
     store.ReadRecordingChoices(settings_);
     window_->SetOnlineAddresses(settings_.webUrl, settings_.serviceUrl);
     choices_->Load(settings_);
-    choices_->SetTrackChoices(settings_.tracks, settings_.stereoSplit);
-    choices_->SetSoundChoices(settings_.echoCancel, settings_.levelSides, settings_.noiseReduce);
 }
 
 void AppShell::CreateTrayIcon() {
@@ -127,9 +125,8 @@ DesktopNotices& AppShell::Notices() {
 void AppShell::AttachEngine() {
     recorder_ = std::make_unique<EngineRecorder>(*engine_);
     controller_ =
-        std::make_unique<RecordingController>(*recorder_, *window_, *choices_, taskStarts_);
+        std::make_unique<RecordingController>(*recorder_, *window_, planner_, taskStarts_);
     RecordingController* controller = controller_.get();
-    controller->SetPlanCompletion([this](RecordingPlan& plan) { CompletePlan(plan); });
 
     // The engine's and the player's reports, queued from their threads.
     RecordBridge* bridge = &recorder_->Bridge();
@@ -169,11 +166,12 @@ void AppShell::AttachEngine() {
 
     // The gains follow the sliders; the levels beside them come from the engine.
     connect(window_.get(), &CMainDlg::micPositionChanged, this,
-            [this](int position) { engine_->SetMicGain(position); });
+            [this](int position) { recorder_->SetMicGain(position); });
     connect(window_.get(), &CMainDlg::speakPositionChanged, this,
-            [this](int position) { engine_->SetSystemGain(position); });
-    window_->SetLevelSource([engine = engine_.get()] {
-        return CMainDlg::Levels{engine->MicPeak(), engine->SystemPeak()};
+            [this](int position) { recorder_->SetSystemGain(position); });
+    window_->SetLevelSource([peaks = recorder_->PeakReader()] {
+        const auto [microphone, systemSound] = peaks();
+        return CMainDlg::Levels{microphone, systemSound};
     });
     AttachSilenceWatch();
 }
@@ -181,11 +179,11 @@ void AppShell::AttachEngine() {
 void AppShell::AttachSilenceWatch() {
     silence_ = std::make_unique<SilenceMonitor>(
         [this](CaptureLane lane) {
-            return SilenceMonitor::Reading{engine_->TakeLoudest(lane),
+            return SilenceMonitor::Reading{recorder_->TakeLoudest(lane),
                                            lane == CaptureLane::Microphone &&
-                                               recorder_->Link().Devices().IsMicrophoneMuted()};
+                                               recorder_->MicrophoneMuted()};
         },
-        [this] { return engine_->ActiveSource(); });
+        [this] { return recorder_->ActiveSource(); });
     silence_->SetEnabled(settings_.silenceWatch);
     SilenceMonitor* silence = silence_.get();
     connect(controller_.get(), &RecordingController::StateChanged, silence,
@@ -198,11 +196,8 @@ void AppShell::AttachSilenceWatch() {
 
 void AppShell::AttachCallWatch() {
     callStreams_ = std::make_unique<ServerCallStreams>(*streamWatch_);
-    callWatch_ = std::make_unique<CallWatch>(*callStreams_, *controller_, *Notices().Notifier());
-    // A call's recording takes the call's program alone when applications are chosen.
-    callWatch_->SetRecordingScope([this](const QString* program) {
-        callProgram_ = program != nullptr ? std::optional<QString>(*program) : std::nullopt;
-    });
+    callWatch_ =
+        std::make_unique<CallWatch>(*callStreams_, *controller_, planner_, *Notices().Notifier());
     ApplyCallChoices();
 }
 
@@ -239,20 +234,6 @@ void AppShell::LoadTaskStore() {
     });
     ticks->start(TaskScheduler::kPollIntervalMs);
     while (taskStore_.TickScheduler()) {
-    }
-}
-
-void AppShell::CompletePlan(RecordingPlan& plan) const {
-    plan.split = settings_.split;
-    plan.splitMinutes = settings_.splitMinutes;
-    plan.microphoneSource = settings_.micSource.toStdString();
-    plan.captureApps.clear();
-    if (callProgram_ && !settings_.captureApps.isEmpty()) {
-        plan.captureApps.push_back(callProgram_->toStdString());
-        return;
-    }
-    for (const QString& binary : settings_.captureApps) {
-        plan.captureApps.push_back(binary.toStdString());
     }
 }
 
@@ -432,8 +413,8 @@ void AppShell::ApplyMoreSettings() {
         SDlgTip(window_.get(), tr("提示"), failures, tr("设置失败"), {}, tr("确定"), tr("取消"))
             .Run();
     }
-    choices_->SetTrackChoices(settings_.tracks, settings_.stereoSplit);
-    choices_->SetSoundChoices(settings_.echoCancel, settings_.levelSides, settings_.noiseReduce);
+    // The split, the microphone, the applications, the tracks and the sound go into the next
+    // recording's plan, read from the settings when it starts.
     if (silence_) {
         silence_->SetEnabled(settings_.silenceWatch);
     }
@@ -454,47 +435,20 @@ bool AppShell::RunSettingsDialog() {
     settings_.autoRun =
         GetModulePath(programPath) && CWinStartRun().IsAutoRun(kAutoRunName, programPath);
 
-    SDlgOther dialog(window_.get(), hotkeys_->Table());
-    dialog.flow = settings_.flow;
-    dialog.flowing = settings_.flowing;
-    dialog.autoRun = settings_.autoRun;
-    dialog.split = settings_.split;
-    dialog.splitMinutes = settings_.splitMinutes;
-    dialog.micSource = settings_.micSource;
-    dialog.hotkeysByDesktop = hotkeys_->ByDesktop();
-    dialog.takenHotkeys = hotkeys_->TakenIds();
-    dialog.captureApps = settings_.captureApps;
-    dialog.tracks = settings_.tracks;
-    dialog.stereoSplit = settings_.stereoSplit;
-    dialog.echoCancel = settings_.echoCancel;
-    dialog.levelSides = settings_.levelSides;
-    dialog.noiseReduce = settings_.noiseReduce;
-    dialog.silenceWatch = settings_.silenceWatch;
-    dialog.callStart = settings_.callStart;
-    dialog.callIgnore = settings_.callIgnore;
+    SDlgOther dialog(window_.get(), hotkeys_->Table(), settings_);
+    dialog.ShowHotkeyState(hotkeys_->TakenIds(), hotkeys_->ByDesktop());
+    CaptureAppsPanel::AppsFn listApplications;
     if (playedApps_) {
-        dialog.listApplications = [apps = playedApps_.get()] { return apps->Snapshot(); };
+        listApplications = [apps = playedApps_.get()] { return apps->Snapshot(); };
     }
-    dialog.applicationLevel = [&levels](const std::string& binary) { return levels.Level(binary); };
+    dialog.SetApplicationSources(
+        listApplications, [&levels](const std::string& binary) { return levels.Level(binary); });
     // A close without confirmation puts the hotkey table back as it was (the dialog does).
     if (dialog.Run() != SDlgOther::IdOk) {
         return false;
     }
-    settings_.flow = dialog.flow;
-    settings_.flowing = dialog.flowing;
-    settings_.autoRun = dialog.autoRun;
-    settings_.micSource = dialog.micSource;
-    settings_.splitMinutes = dialog.splitMinutes;
-    settings_.split = dialog.split;
-    settings_.captureApps = dialog.captureApps;
-    settings_.tracks = dialog.tracks;
-    settings_.stereoSplit = dialog.stereoSplit;
-    settings_.echoCancel = dialog.echoCancel;
-    settings_.levelSides = dialog.levelSides;
-    settings_.noiseReduce = dialog.noiseReduce;
-    settings_.silenceWatch = dialog.silenceWatch;
-    settings_.callStart = dialog.callStart;
-    settings_.callIgnore = dialog.callIgnore;
+    // The dialog's choices, taken back whole.
+    static_cast<MoreSettings&>(settings_) = dialog.Settings();
     return true;
 }
 

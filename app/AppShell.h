@@ -10,6 +10,7 @@
 // queued signals.
 #include "app/AppCommand.h"
 #include "app/CSettingsStore.h"
+#include "app/RecordingPlanner.h"
 #include "app/TaskStoreStarts.h"
 #include "common/CFileIni.h"
 #include "tasks/CTriggerTask.h"
@@ -26,7 +27,6 @@ class FloatingWindow;
 class GlobalHotkeys;
 class MainAdapter;
 class PlayedApplications;
-class Record;
 class RecordingChoices;
 class RecordingController;
 class SDlgFlow;
@@ -76,6 +76,8 @@ public:
 
     CMainDlg& Window() const { return *window_; }
     RecordingChoices& Choices() const { return *choices_; }
+    // Builds every recording's plan from the choices and the settings.
+    RecordingPlanner& Planner() { return planner_; }
     RecordingController& Controller() const { return *controller_; }
     MainAdapter& List() const { return *list_; }
     CTriggerTask& TaskStore() { return taskStore_; }
@@ -105,7 +107,7 @@ private:
     void OnCloseRequest();
     void OpenTaskDialog();
     void OpenTaskList();
-    // Runs the settings dialog; true when it was confirmed and its fields were taken back.
+    // Runs the settings dialog; true when it was confirmed and its settings were taken back.
     bool RunSettingsDialog();
     // Sets or removes the autostart entry after the settings dialog, as autoRun says.
     void ApplyAutoRun();
@@ -118,12 +120,15 @@ private:
     // its dialogs read and change; the next recording's choices live in choices_.
     AppSettings settings_;
     std::unique_ptr<RecordingChoices> choices_;
+    RecordingPlanner planner_{*choices_, settings_};
     std::unique_ptr<CMainDlg> window_;
     GlobalHotkeys* hotkeys_ = nullptr;     // child
     SShellNotifyIcon* trayIcon_ = nullptr; // child of the main window: goes with it
     DesktopNotices* notices_ = nullptr;    // child of the main window, made on first use
     std::unique_ptr<FloatingWindow> flow_;
-    std::unique_ptr<Record> engine_; // the program's one engine, made before its link
+    // The program's one engine, made before its link; the flow and the window reach it only
+    // through recorder_.
+    std::unique_ptr<Record> engine_;
     std::unique_ptr<EngineRecorder> recorder_;
     // The bridge (a child) outlives the store, whose destruction stops the scheduler thread
     // that calls it.

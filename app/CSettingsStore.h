@@ -1,21 +1,15 @@
 #pragma once
 
+#include "windows/MoreSettings.h"
+
 #include <QString>
 #include <QStringList>
 
 class CFileIni;
 
 // The program's choices as kept in "config.ini", section "Settings", with their defaults for
-// keys that are missing.
-struct AppSettings {
-    bool flow = true;     // "flow": floating window while idle or paused
-    bool flowing = true;  // "flowing": floating window while recording
-    bool autoRun = false; // "auto": read only; starting with login lives in the autostart entry
-    bool split = false;   // "split"
-    double splitMinutes = 5.0; // "TimeThr"
-    // "micsource": the sound server's source chosen for the microphone, found again by this
-    // name after re-plugging; empty for the server's default source.
-    QString micSource;
+// keys that are missing: those of the settings dialog (MoreSettings) and the rest.
+struct AppSettings : MoreSettings {
     bool closeDlg = false;                     // "closedlg": remember the close choice
     int closeType = 0;                         // "closetype": 0 hide the window, 1 exit
     QString title, album, artist, date, genre; // "title", "album", "art", "date", "genre"
@@ -30,18 +24,6 @@ struct AppSettings {
     QString serviceUrl;  // "serviceurl": "在线客服"
     QString tutorialUrl; // "tutorialurl": "软件教程"
     QString feedbackUrl; // "feedbackurl": "问题反馈"
-    // The choices of the settings dialog's call page.
-    // "captureapps": the process binaries whose sound alone is the system side, stored joined
-    // by ';'; empty for all the computer plays.
-    QStringList captureApps;
-    bool tracks = false;      // "tracks": each side also in a file of its own
-    bool stereoSplit = false; // "stereosplit": microphone left, system sound right
-    bool silenceWatch = true; // "silencewatch": tell when a recorded side stays silent
-    bool echoCancel = true;   // "echocancel": the speakers' echo taken out of the microphone
-    bool levelSides = false;  // "levelsides": both sides led to one loudness
-    bool noiseReduce = false; // "noisereduce": hum and steady noise taken out of the microphone
-    int callStart = 0;        // "callstart": on a detected call 0 nothing, 1 remind, 2 record
-    QStringList callIgnore;   // "callignore": process binaries never taken for a call
 };
 
 // Where the program keeps its files, and the reads and writes of the settings file. The

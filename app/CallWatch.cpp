@@ -3,13 +3,15 @@
 #include "app/DesktopNotifier.h"
 #include "app/ICallStreams.h"
 #include "app/RecordingController.h"
+#include "app/RecordingPlanner.h"
 
+#include <QDateTime>
 #include <QTimer>
 
 CallWatch::CallWatch(ICallStreams& streams, RecordingController& controller,
-                     DesktopNotifier& notifier, QObject* parent)
-    : QObject(parent), streams_(streams), controller_(controller), notifier_(notifier),
-      timer_(new QTimer(this)) {
+                     RecordingPlanner& planner, DesktopNotifier& notifier, QObject* parent)
+    : QObject(parent), streams_(streams), controller_(controller), planner_(planner),
+      notifier_(notifier), timer_(new QTimer(this)) {
     clock_.start();
     timer_->setInterval(kLookMs);
     connect(timer_, &QTimer::timeout, this, &CallWatch::Look);
@@ -93,15 +95,8 @@ void CallWatch::OnCallStarted(const CallDetector::Event& event) {
         return;
     }
     const QString program = QString::fromStdString(event.program);
-    if (scope_) {
-        scope_(&program);
-    }
-    // As a hotkey's start: refused while a prompt is open.
-    const bool started = controller_.ToggleStartStop();
-    if (scope_) {
-        scope_(nullptr);
-    }
-    if (!started) {
+    // As a hotkey's start (refused while a prompt is open), with the call's own plan.
+    if (!controller_.StartPlanned(planner_.FromCall(program, QDateTime::currentDateTime()))) {
         return;
     }
     recordingFor_ = program;

@@ -12,12 +12,12 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <functional>
 
 class DesktopNotifier;
 class ICallStreams;
 class QTimer;
 class RecordingController;
+class RecordingPlanner;
 
 class CallWatch : public QObject {
     Q_OBJECT
@@ -30,9 +30,10 @@ public:
     static constexpr const char* kStartKey = "start-recording";
     static constexpr const char* kStopKey = "stop-recording";
 
-    // All three must outlive the watch.
-    CallWatch(ICallStreams& streams, RecordingController& controller, DesktopNotifier& notifier,
-              QObject* parent = nullptr);
+    // All four must outlive the watch. A call's recording is planned by `planner` (the call's
+    // program alone when applications are chosen).
+    CallWatch(ICallStreams& streams, RecordingController& controller, RecordingPlanner& planner,
+              DesktopNotifier& notifier, QObject* parent = nullptr);
     ~CallWatch() override;
 
     // "callstart"; out of range counts as Nothing. Nothing stops watching the server.
@@ -40,12 +41,6 @@ public:
     Mode CurrentMode() const { return mode_; }
     // "callignore": process binaries never treated as calls.
     void SetIgnored(const QStringList& binaries);
-    // Called with the call's program (its binary) right before a recording for it starts, and
-    // with null right after: what the recording of a call takes from the choices (the
-    // program's own sound when applications are chosen).
-    void SetRecordingScope(std::function<void(const QString* program)> scope) {
-        scope_ = std::move(scope);
-    }
     // The program whose call the running recording was started for; empty when none.
     QString RecordingFor() const { return recordingFor_; }
 
@@ -63,11 +58,11 @@ private:
 
     ICallStreams& streams_;
     RecordingController& controller_;
+    RecordingPlanner& planner_;
     DesktopNotifier& notifier_;
     CallDetector detector_;
     QElapsedTimer clock_;
     QTimer* timer_ = nullptr; // child
-    std::function<void(const QString*)> scope_;
     Mode mode_ = Mode::Nothing;
     QString recordingFor_;    // the call's program of the recording this watch started
     QString recordingName_;   // its name

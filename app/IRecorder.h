@@ -15,7 +15,8 @@ class IRecorder {
 public:
     virtual ~IRecorder() = default;
 
-    // Opens the first output file of the recording `plan` describes and finds its devices.
+    // Takes the whole plan of the recording, opens its first output file and finds its
+    // devices. Nothing of an earlier plan is kept.
     virtual StartResult Start(const RecordingPlan& plan) = 0;
     // Starts the capture streams and the worker; false when they could not start.
     virtual bool StartCapture() = 0;

@@ -189,17 +189,6 @@ void RecordingChoices::ApplyTask(const RecordTask& task) {
     emit Changed();
 }
 
-void RecordingChoices::SetTrackChoices(bool tracks, bool stereoSplit) {
-    params_.tracks = tracks;
-    params_.stereoSplit = stereoSplit;
-}
-
-void RecordingChoices::SetSoundChoices(bool echoCancel, bool levelSides, bool noiseReduce) {
-    params_.echoCancel = echoCancel;
-    params_.levelSides = levelSides;
-    params_.noiseReduce = noiseReduce;
-}
-
 RecordParams RecordingChoices::NextParams(const QDateTime& now) {
     exportFolder_ = ExportFolder::Normalize(exportFolder_);
     ExportFolder::Ensure(exportFolder_);

@@ -3,7 +3,7 @@
 // rate, tags and export folder, with the rules that fill the bitrate list from the format and
 // the rate list from the format and bitrate. The main window's lists and edits show it and edit
 // it; a scheduled task's choices go straight into it; the recording controller takes the next
-// recording's parameters from it. UI thread only.
+// recording's parameters from it (RecordingPlanner adds what the settings decide). UI thread only.
 //
 // Every Select* takes a list position the way a click in the list does: a position outside the
 // list takes the first item, and the rules run even when the position is the current one.
@@ -46,12 +46,6 @@ public:
     // Makes `folder` the export folder: the subfolder appended when missing, doubled
     // separators removed, the folder created.
     void SetExportFolder(const QString& folder);
-
-    // Whether recordings of both sources keep a track file per side, and whether a
-    // two-channel recording of both puts them on a channel each (taken by the next recording).
-    void SetTrackChoices(bool tracks, bool stereoSplit);
-    // How the call's sound is cleaned up (taken by the next recording).
-    void SetSoundChoices(bool echoCancel, bool levelSides, bool noiseReduce);
 
     // A task's choices: source, format (when the program knows it), bitrate, channels and rate.
     // The task's channel count and rate are taken even when the lists hold no item for them.

@@ -4,8 +4,8 @@
 #include "app/IRecorder.h"
 #include "app/ITaskStarts.h"
 #include "app/RecordBridge.h"
-#include "app/RecordingChoices.h"
 #include "app/RecordingFailureText.h"
+#include "app/RecordingPlanner.h"
 #include "app/StartFailureLog.h"
 #include "library/MainAdapter.h"
 #include "library/RecordingFiles.h"
@@ -26,9 +26,9 @@ constexpr int kWaitingTaskPollMs = 100;
 } // namespace
 
 RecordingController::RecordingController(IRecorder& recorder, IRecordingView& view,
-                                         RecordingChoices& choices, ITaskStarts& tasks,
+                                         RecordingPlanner& planner, ITaskStarts& tasks,
                                          QObject* parent)
-    : QObject(parent), recorder_(recorder), view_(view), choices_(choices), tasks_(tasks) {
+    : QObject(parent), recorder_(recorder), view_(view), planner_(planner), tasks_(tasks) {
     elapsedTimer_ = new QTimer(this);
     elapsedTimer_->setObjectName(QStringLiteral("timer_10"));
     elapsedTimer_->setInterval(kElapsedTickMs);
@@ -141,13 +141,16 @@ void RecordingController::StartButton() {
 }
 
 bool RecordingController::Start() {
+    return !recording_ && Begin(planner_.FromChoices(QDateTime::currentDateTime()));
+}
+
+bool RecordingController::StartPlanned(const RecordingPlan& plan) {
+    return !view_.PromptOpen() && Begin(plan);
+}
+
+bool RecordingController::Begin(const RecordingPlan& plan) {
     if (recording_) {
         return false;
-    }
-    RecordingPlan plan;
-    plan.params = choices_.NextParams(QDateTime::currentDateTime());
-    if (completePlan_) {
-        completePlan_(plan);
     }
     const RecordParams& params = plan.params;
     const StartResult result = recorder_.Start(plan);
@@ -212,8 +215,7 @@ void RecordingController::StartRequestedTask() {
         emit TaskConflict();
         return;
     }
-    choices_.ApplyTask(task);
-    if (!Start()) {
+    if (!Begin(planner_.FromTask(task, QDateTime::currentDateTime()))) {
         tasks_.SetTaskState(task, TaskState::TaskConflict);
         emit TaskConflict();
         return;

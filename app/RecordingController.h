@@ -16,14 +16,13 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <optional>
 
 class IRecorder;
 class ITaskStarts;
 class MainAdapter;
 class QTimer;
-class RecordingChoices;
+class RecordingPlanner;
 struct RecordingPlan;
 
 class RecordingController : public QObject, public IListItemClickListener {
@@ -32,18 +31,13 @@ public:
     // How often the elapsed time is told while a recording runs.
     static constexpr int kElapsedTickMs = 1000;
 
-    RecordingController(IRecorder& recorder, IRecordingView& view, RecordingChoices& choices,
+    RecordingController(IRecorder& recorder, IRecordingView& view, RecordingPlanner& planner,
                         ITaskStarts& tasks, QObject* parent = nullptr);
     ~RecordingController() override;
 
     // The recordings list: the controller adds finished files, answers its row clicks and
     // sets its play mark.
     void SetList(MainAdapter* list);
-    // Completes each recording's plan, made from the choices, with what the choices do not
-    // hold (split, microphone source, chosen applications) right before it starts.
-    void SetPlanCompletion(std::function<void(RecordingPlan&)> complete) {
-        completePlan_ = std::move(complete);
-    }
 
     // ---- Entry points for every trigger ------------------------------------------------------
     // Starts when idle (also while a list entry plays), stops when recording. False when
@@ -62,6 +56,9 @@ public:
     void StartButton();
     // Starts a recording with the current choices; false (after the failure's prompt) when not.
     bool Start();
+    // Starts a recording of `plan`, built by the caller (the call watch builds a call's), as
+    // the start hotkey would: refused while a prompt is open or a recording runs.
+    bool StartPlanned(const RecordingPlan& plan);
     // The scheduler's request: answers the oldest task start not yet answered; while a prompt
     // is open it waits and runs once none is open.
     void StartRequestedTask();
@@ -107,6 +104,8 @@ signals:
     void StoppedByWriteError();
 
 private:
+    // Starts a recording of `plan`; false (after the failure's prompt) when not.
+    bool Begin(const RecordingPlan& plan);
     void SetState(bool recording, bool paused);
     void StopPlayback();
     // Takes the entry of a file found missing out of the list, wherever it is now.
@@ -123,10 +122,9 @@ private:
 
     IRecorder& recorder_;
     IRecordingView& view_;
-    RecordingChoices& choices_;
+    RecordingPlanner& planner_;
     ITaskStarts& tasks_;
     MainAdapter* list_ = nullptr;
-    std::function<void(RecordingPlan&)> completePlan_;
 
     bool recording_ = false;
     bool paused_ = false;

@@ -81,15 +81,26 @@ void AddSoundChoices(QWidget* parent, QVBoxLayout* group, bool& echoCancel, bool
 
 } // namespace
 
-SDlgOther::SDlgOther(QWidget* parent, HotkeyTable& hotkeys)
-    : SDlgTipFrame(parent), ui_(std::make_unique<Ui::DlgOther>()), hotkeys_(hotkeys),
-      hotkeysBefore_(hotkeys) {
+SDlgOther::SDlgOther(QWidget* parent, HotkeyTable& hotkeys, const MoreSettings& settings)
+    : SDlgTipFrame(parent), ui_(std::make_unique<Ui::DlgOther>()), settings_(settings),
+      hotkeys_(hotkeys), hotkeysBefore_(hotkeys) {
     ui_->setupUi(this);
     InitFrame(ui_->caption, ui_->btn_close);
     setFixedSize(355, 560);
 }
 
 SDlgOther::~SDlgOther() = default;
+
+void SDlgOther::ShowHotkeyState(std::vector<int32_t> taken, bool byDesktop) {
+    takenHotkeys_ = std::move(taken);
+    hotkeysByDesktop_ = byDesktop;
+}
+
+void SDlgOther::SetApplicationSources(CaptureAppsPanel::AppsFn list,
+                                      CaptureAppsPanel::LevelFn level) {
+    listApplications_ = std::move(list);
+    applicationLevel_ = std::move(level);
+}
 
 void SDlgOther::SetTestDriver(std::function<void(SDlgOther&)> driver) {
     TestDriver() = std::move(driver);
@@ -114,15 +125,15 @@ void SDlgOther::Initialize() {
     FillDevices();
     AddCaptureAppsPanel();
 
-    ui_->edit_save->setEnabled(split);
-    ui_->edit_save->setText(FormatInterval(splitMinutes));
+    ui_->edit_save->setEnabled(settings_.split);
+    ui_->edit_save->setText(FormatInterval(settings_.splitMinutes));
 
     SHotKeyCtrl* controls[] = {ui_->hk_start, ui_->hk_pause, ui_->hk_show};
     for (size_t i = 0; i < std::size(controls); ++i) {
         if (i < hotkeys_.size()) {
             controls[i]->SetHotKey(hotkeys_[i].virtualKey, hotkeys_[i].modifiers);
-            if (std::find(takenHotkeys.begin(), takenHotkeys.end(), hotkeys_[i].id) !=
-                takenHotkeys.end()) {
+            if (std::find(takenHotkeys_.begin(), takenHotkeys_.end(), hotkeys_[i].id) !=
+                takenHotkeys_.end()) {
                 MarkTaken(controls[i]);
             }
         }
@@ -134,18 +145,21 @@ void SDlgOther::Initialize() {
 
     ShowHotkeyMode(controls);
 
-    ui_->chk_auto->setChecked(autoRun);
-    ui_->chk_save->setChecked(split);
-    (flow ? ui_->radio_flow1 : ui_->radio_flow2)->setChecked(true);
-    (flowing ? ui_->radio_flowing1 : ui_->radio_flowing2)->setChecked(true);
+    ui_->chk_auto->setChecked(settings_.autoRun);
+    ui_->chk_save->setChecked(settings_.split);
+    (settings_.flow ? ui_->radio_flow1 : ui_->radio_flow2)->setChecked(true);
+    (settings_.flowing ? ui_->radio_flowing1 : ui_->radio_flowing2)->setChecked(true);
 
-    connect(ui_->radio_flow1, &QRadioButton::clicked, this, [this] { flow = true; });
-    connect(ui_->radio_flow2, &QRadioButton::clicked, this, [this] { flow = false; });
-    connect(ui_->radio_flowing1, &QRadioButton::clicked, this, [this] { flowing = true; });
-    connect(ui_->radio_flowing2, &QRadioButton::clicked, this, [this] { flowing = false; });
-    connect(ui_->chk_auto, &QCheckBox::clicked, this, [this](bool checked) { autoRun = checked; });
+    connect(ui_->radio_flow1, &QRadioButton::clicked, this, [this] { settings_.flow = true; });
+    connect(ui_->radio_flow2, &QRadioButton::clicked, this, [this] { settings_.flow = false; });
+    connect(ui_->radio_flowing1, &QRadioButton::clicked, this,
+            [this] { settings_.flowing = true; });
+    connect(ui_->radio_flowing2, &QRadioButton::clicked, this,
+            [this] { settings_.flowing = false; });
+    connect(ui_->chk_auto, &QCheckBox::clicked, this,
+            [this](bool checked) { settings_.autoRun = checked; });
     connect(ui_->chk_save, &QCheckBox::clicked, this, [this](bool checked) {
-        split = checked;
+        settings_.split = checked;
         ui_->edit_save->setEnabled(checked);
     });
     // The track and sound check boxes as one group, closer together than the page's parts.
@@ -153,8 +167,9 @@ void SDlgOther::Initialize() {
     auto* keepLayout = new QVBoxLayout(keep);
     keepLayout->setContentsMargins(0, 0, 0, 0);
     keepLayout->setSpacing(4);
-    AddTrackChoices(this, keepLayout, tracks, stereoSplit);
-    AddSoundChoices(this, keepLayout, echoCancel, levelSides, noiseReduce);
+    AddTrackChoices(this, keepLayout, settings_.tracks, settings_.stereoSplit);
+    AddSoundChoices(this, keepLayout, settings_.echoCancel, settings_.levelSides,
+                    settings_.noiseReduce);
     ui_->call_layout->insertWidget(ui_->call_layout->count() - 1, keep); // before the stretch
     connect(ui_->btn_ok, &QPushButton::clicked, this, &SDlgOther::OnOk);
     AddCallChoices();
@@ -162,14 +177,14 @@ void SDlgOther::Initialize() {
 
 void SDlgOther::AddCallChoices() {
     auto* choices = new SCallChoices(ui_->page_call);
-    choices->Show(silenceWatch, callStart, callIgnore);
+    choices->Show(settings_.silenceWatch, settings_.callStart, settings_.callIgnore);
     ui_->call_layout->insertWidget(ui_->call_layout->count() - 1, choices);
     connect(choices, &SCallChoices::silenceWatchChanged, this,
-            [this](bool on) { silenceWatch = on; });
+            [this](bool on) { settings_.silenceWatch = on; });
     connect(choices, &SCallChoices::callStartChanged, this,
-            [this](int choice) { callStart = choice; });
+            [this](int choice) { settings_.callStart = choice; });
     connect(choices, &SCallChoices::callIgnoreChanged, this,
-            [this](const QStringList& binaries) { callIgnore = binaries; });
+            [this](const QStringList& binaries) { settings_.callIgnore = binaries; });
 }
 
 void SDlgOther::ShowHotkeyMode(SHotKeyCtrl* const (&controls)[3]) {
@@ -178,7 +193,7 @@ void SDlgOther::ShowHotkeyMode(SHotKeyCtrl* const (&controls)[3]) {
     note->setWordWrap(true);
     note->setContentsMargins(30, 4, 30, 0);
     note->setStyleSheet(QStringLiteral("color: #999999; font-size: 12px;"));
-    if (hotkeysByDesktop) {
+    if (hotkeysByDesktop_) {
         note->setText(QCoreApplication::translate(
             "SDlgOther", "全局快捷键由桌面系统分配（桌面门户），请在系统设置中更改按键。"));
         for (SHotKeyCtrl* control : controls) {
@@ -200,14 +215,14 @@ void SDlgOther::FillDevices() {
                              QString::fromStdString(source.sourceName));
     }
     // The chosen source by its name; the server's default (listed first) otherwise.
-    int selected = micSource.isEmpty() ? -1 : ui_->dec_cb->findData(micSource);
+    int selected = settings_.micSource.isEmpty() ? -1 : ui_->dec_cb->findData(settings_.micSource);
     if (selected < 0 && !sources.empty()) {
         selected = 0;
     }
     ui_->dec_cb->setCurrentIndex(selected);
     connect(ui_->dec_cb, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index >= 0) {
-            micSource = ui_->dec_cb->itemData(index).toString();
+            settings_.micSource = ui_->dec_cb->itemData(index).toString();
         }
     });
 }
@@ -217,15 +232,15 @@ void SDlgOther::FillDevices() {
 // with a prompt and puts the current interval back.
 void SDlgOther::AddCaptureAppsPanel() {
     captureAppsPanel_ = new CaptureAppsPanel(ui_->page_call);
-    captureAppsPanel_->SetSources(listApplications, applicationLevel);
-    captureAppsPanel_->SetChosen(captureApps);
+    captureAppsPanel_->SetSources(listApplications_, applicationLevel_);
+    captureAppsPanel_->SetChosen(settings_.captureApps);
     ui_->call_layout->insertWidget(ui_->call_layout->count() - 1, captureAppsPanel_);
 }
 
 void SDlgOther::OnOk() {
-    if (!ParseInterval(ui_->edit_save->text(), splitMinutes)) {
-        ui_->edit_save->setText(FormatInterval(splitMinutes));
-        if (split) {
+    if (!ParseInterval(ui_->edit_save->text(), settings_.splitMinutes)) {
+        ui_->edit_save->setText(FormatInterval(settings_.splitMinutes));
+        if (settings_.split) {
             SDlgTip(this, QCoreApplication::translate("SDlgOther", "提示"),
                     QCoreApplication::translate("SDlgOther", "请输入大于0的分钟数！"), {}, {},
                     QCoreApplication::translate("SDlgOther", "确定"))
@@ -236,7 +251,7 @@ void SDlgOther::OnOk() {
         }
     }
     if (captureAppsPanel_) {
-        captureApps = captureAppsPanel_->Chosen();
+        settings_.captureApps = captureAppsPanel_->Chosen();
     }
     done(IdOk);
 }

@@ -37,6 +37,7 @@ std::optional<bool> FakeView::ConfirmRemoval(bool withTracks) {
 StartResult FakeRecorder::Start(const RecordingPlan& plan) {
     calls.push_back(QStringLiteral("start"));
     started.push_back(plan.params);
+    plans.push_back(plan);
     return startResult;
 }
 

@@ -62,6 +62,7 @@ public:
     RecordingController* controller = nullptr;
 
     std::vector<RecordParams> started; // the parameters of each start's plan
+    std::vector<RecordingPlan> plans;  // each start's whole plan
     std::vector<QString> calls;        // "start", "capture", "pause", "resume", "stop", "arm 30"...
     std::vector<QString> played;
     int playbackGeneration = 0;

@@ -3,15 +3,18 @@
 // scheduler's task starts. The real windows, engine and sound server are proven end to end by
 // the flow tests.
 #include "app/AppCommand.h"
+#include "app/CSettingsStore.h"
 #include "app/DesktopCommand.h"
 #include "app/RecordingChoices.h"
 #include "app/RecordingController.h"
 #include "app/RecordingFailureText.h"
+#include "app/RecordingPlanner.h"
 #include "library/MainAdapter.h"
 #include "tests/app/FlowFakes.h"
 #include "tests/support/TempDir.h"
 #include "tests/tasks/TaskTestSupport.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QListView>
 #include <QSignalSpy>
@@ -76,9 +79,11 @@ protected:
     FakeRecorder recorder;
     FakeTasks tasks;
     RecordingChoices choices;
+    AppSettings settings;
+    RecordingPlanner planner{choices, settings};
     QListView listView;
     MainAdapter list{&listView};
-    RecordingController controller{recorder, view, choices, tasks};
+    RecordingController controller{recorder, view, planner, tasks};
     std::vector<RecordingState> states;
 };
 
@@ -120,12 +125,134 @@ TEST_F(FlowRulesTest, StartPauseResumeAndStopOfferTheFinishedFile) {
     EXPECT_FALSE(controller.TogglePause()) << "nothing to pause once idle";
 }
 
+// Every start hands the recorder one whole plan, built then: the window's choices, a task's or
+// a call's, with the settings' split, microphone source, chosen applications, tracks and sound
+// as they are at that start. A call's recording takes the call's program alone only when
+// applications are chosen, and nothing of it is left for the next recording.
+TEST_F(FlowRulesTest, EveryStartHandsTheRecorderOneWholePlan) {
+    enum class From { Choices, Task, Call };
+    const struct Case {
+        const char* name;
+        From from;
+        // The settings at the start.
+        bool split;
+        double splitMinutes;
+        const char* micSource;
+        QStringList apps;
+        bool tracks;
+        bool echoCancel;
+        // The plan expected besides them.
+        RecordSource source;
+        const char* extension;
+        std::vector<std::string> plannedApps;
+    } cases[] = {
+        {"call with applications chosen",
+         From::Call,
+         true,
+         1.0,
+         "usb_mic",
+         {QStringLiteral("firefox"), QStringLiteral("obs")},
+         false,
+         true,
+         RecordSource::SystemSound,
+         ".wav",
+         {"callbox"}},
+        {"choices after that call",
+         From::Choices,
+         true,
+         2.5,
+         "headset_mic",
+         {QStringLiteral("firefox"), QStringLiteral("obs")},
+         true,
+         false,
+         RecordSource::SystemSound,
+         ".wav",
+         {"firefox", "obs"}},
+        {"call without applications",
+         From::Call,
+         false,
+         5.0,
+         "",
+         {},
+         false,
+         true,
+         RecordSource::SystemSound,
+         ".wav",
+         {}},
+        {"task",
+         From::Task,
+         false,
+         7.0,
+         "",
+         {QStringLiteral("telegram-desktop")},
+         true,
+         true,
+         RecordSource::Microphone,
+         ".ogg",
+         {"telegram-desktop"}},
+    };
+    choices.SelectSource(1); // system sound
+    choices.SelectFormat(1); // WAV
+    for (const Case& c : cases) {
+        settings.split = c.split;
+        settings.splitMinutes = c.splitMinutes;
+        settings.micSource = QString::fromUtf8(c.micSource);
+        settings.captureApps = c.apps;
+        settings.tracks = c.tracks;
+        settings.stereoSplit = c.tracks;
+        settings.echoCancel = c.echoCancel;
+        settings.levelSides = !c.echoCancel;
+        settings.noiseReduce = c.tracks;
+        const std::size_t starts = recorder.plans.size();
+        switch (c.from) {
+        case From::Choices:
+            ASSERT_TRUE(controller.Start()) << c.name;
+            break;
+        case From::Task: {
+            RecordTask task = tasktest::MakeTask(L"plan", L"2024-05-01", L"09:00:00", 30);
+            task.format = L"ogg";
+            task.source = RecordSource::Microphone;
+            tasks.requests.push_back(task);
+            controller.StartRequestedTask();
+            ASSERT_TRUE(controller.IsRecording()) << c.name;
+            break;
+        }
+        case From::Call:
+            ASSERT_TRUE(controller.StartPlanned(
+                planner.FromCall(QStringLiteral("callbox"), QDateTime::currentDateTime())))
+                << c.name;
+            break;
+        }
+        ASSERT_EQ(recorder.plans.size(), starts + 1) << c.name;
+        const RecordingPlan& plan = recorder.plans.back();
+        const QString path = QString::fromStdWString(plan.params.outputPath);
+        EXPECT_TRUE(path.startsWith(choices.ExportFolder() + QLatin1Char('/'))) << c.name;
+        EXPECT_TRUE(path.endsWith(QString::fromUtf8(c.extension))) << c.name;
+        EXPECT_EQ(plan.params.source, c.source) << c.name;
+        EXPECT_EQ(plan.split, c.split) << c.name;
+        EXPECT_DOUBLE_EQ(plan.splitMinutes, c.splitMinutes) << c.name;
+        EXPECT_EQ(plan.microphoneSource, c.micSource) << c.name;
+        EXPECT_EQ(plan.captureApps, c.plannedApps) << c.name;
+        EXPECT_EQ(plan.params.tracks, c.tracks) << c.name;
+        EXPECT_EQ(plan.params.stereoSplit, c.tracks) << c.name;
+        EXPECT_EQ(plan.params.echoCancel, c.echoCancel) << c.name;
+        EXPECT_EQ(plan.params.levelSides, !c.echoCancel) << c.name;
+        EXPECT_EQ(plan.params.noiseReduce, c.tracks) << c.name;
+        ASSERT_TRUE(controller.StopQuietly()) << c.name;
+    }
+}
+
 TEST_F(FlowRulesTest, RecordingTriggersAreRefusedWhileAPromptIsOpen) {
     const std::vector<std::pair<const char*, std::function<void()>>> triggers = {
         {"start/stop", [this] { EXPECT_FALSE(controller.ToggleStartStop()); }},
         {"pause", [this] { EXPECT_FALSE(controller.TogglePause()); }},
         {"stop", [this] { EXPECT_FALSE(controller.Stop()); }},
         {"start button", [this] { controller.StartButton(); }},
+        {"call's start",
+         [this] {
+             EXPECT_FALSE(controller.StartPlanned(
+                 planner.FromCall(QStringLiteral("callbox"), QDateTime::currentDateTime())));
+         }},
     };
     for (const bool recording : {false, true}) {
         if (recording) {

@@ -1,7 +1,7 @@
 #include "tests/app/FlowTestFixture.h"
 
-#include "app/RecordingController.h"
-#include "engine/RecordingPlan.h"
+#include "app/CSettingsStore.h"
+#include "common/CFileIni.h"
 #include "tests/support/ToneAnalysis.h"
 #include "windows/SDlgClose.h"
 #include "windows/SDlgItemdel.h"
@@ -78,15 +78,6 @@ void FlowWindowTest::TearDown() {
     pulse.reset();
 }
 
-void FlowWindowTest::SplitEvery(double minutes) {
-    AppShell* shell = window.get();
-    window->Controller().SetPlanCompletion([shell, minutes](RecordingPlan& plan) {
-        shell->CompletePlan(plan);
-        plan.split = true;
-        plan.splitMinutes = minutes;
-    });
-}
-
 void FlowWindowTest::StartSoundServer() {
     pulse = std::make_unique<testsupport::PrivatePulseServer>();
     ASSERT_TRUE(pulse->Ok());
@@ -97,6 +88,16 @@ void FlowWindowTest::OpenWindow(const QString& exportFolder) {
     window->Start();
     window->Window().show();
     window->Choices().SetExportFolder(exportFolder.isEmpty() ? Q(dir / "export") : exportFolder);
+}
+
+void FlowWindowTest::StoreSplit(double minutes) {
+    ASSERT_TRUE(CSettingsStore::EnsureDataFolder());
+    CFileIni ini;
+    ini.SetFile(CSettingsStore::SettingsFile().toStdWString());
+    ini.SetSection(L"Settings");
+    ASSERT_TRUE(ini.SetBool(L"split", true));
+    // Written in full, so that the parts last the very interval asked for.
+    ASSERT_TRUE(ini.SetString(L"TimeThr", QString::number(minutes, 'g', 17).toStdWString()));
 }
 
 void FlowWindowTest::CloseWindow() {

@@ -49,9 +49,8 @@ protected:
     // "export" in the test's folder).
     void OpenWindow(const QString& exportFolder = {});
     void CloseWindow();
-    // The window's next recordings are split every `minutes` (their plans' split, whatever
-    // the settings say).
-    void SplitEvery(double minutes);
+    // Stores splitting every `minutes` in the settings file, for the window opened next.
+    void StoreSplit(double minutes);
 
     QAbstractButton* Button(const char* name) const;
     QLabel* Label(const char* name) const;

@@ -305,12 +305,12 @@ TEST_F(FlowListTest, RemovingThePlayingRowStopsTheSound) {
 // open, and every row below moves down. The answer acts on the entry that was clicked.
 TEST_F(FlowListTest, PromptsActOnTheirEntryWhileARecordingListsParts) {
     StartSoundServer();
+    StoreSplit(2.0 / 60.0); // a part every two seconds
     OpenWindow();
     AddToneFiles(0.2); // 300, 600, 900 Hz from the top
     const QString clicked = List().EntryAt(1).path;
     const QString above = List().EntryAt(0).path;
     const QString below = List().EntryAt(2).path;
-    SplitEvery(2.0 / 60.0); // a part every two seconds
     Click("btn_start");
     ASSERT_TRUE(window->Controller().IsRecording());
     AllowPrompts(true);

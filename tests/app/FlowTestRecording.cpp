@@ -170,8 +170,8 @@ TEST_F(FlowRecordingTest, SplitRecordingListsEveryPartNewestFirst) {
     testsupport::PulseTone system("speakers", kSystemToneHz);
     ASSERT_TRUE(system.Start());
     ASSERT_TRUE(pulse->WaitForShortLatency("speakers"));
+    StoreSplit(2.0 / 60.0); // parts of two seconds
     OpenWindow();
-    SplitEvery(2.0 / 60.0); // parts of two seconds
 
     Click("btn_start");
     ASSERT_TRUE(window->Controller().IsRecording());

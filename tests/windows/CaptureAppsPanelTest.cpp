@@ -104,9 +104,10 @@ TEST(CaptureAppsPanelTest, LevelBarReadsDecibels) {
 // (nothing on close); with nothing chosen, all system sound.
 TEST(CaptureAppsPanelTest, DialogTakesTheChoiceInAndOut) {
     HotkeyTable hotkeys{{0, 0x70, 2}, {1, 0x71, 2}, {2, 0x72, 2}};
-    SDlgOther dialog(nullptr, hotkeys);
-    dialog.captureApps = {QStringLiteral("callbox")};
-    dialog.listApplications = Apps;
+    MoreSettings settings;
+    settings.captureApps = {QStringLiteral("callbox")};
+    SDlgOther dialog(nullptr, hotkeys, settings);
+    dialog.SetApplicationSources(Apps, {});
     SDlgOther::SetTestDriver([](SDlgOther& d) {
         auto* tabs = PanelControl<QTabWidget>(d, "tabs");
         tabs->setCurrentIndex(1);
@@ -121,7 +122,7 @@ TEST(CaptureAppsPanelTest, DialogTakesTheChoiceInAndOut) {
         QTest::mouseClick(PanelControl<QPushButton>(d, "btn_ok"), Qt::LeftButton);
     });
     EXPECT_EQ(dialog.Run(), SDlgOther::IdOk);
-    EXPECT_EQ(dialog.captureApps,
+    EXPECT_EQ(dialog.Settings().captureApps,
               (QStringList{QStringLiteral("callbox"), QStringLiteral("electron")}));
 
     SDlgOther none(nullptr, hotkeys);
@@ -130,7 +131,7 @@ TEST(CaptureAppsPanelTest, DialogTakesTheChoiceInAndOut) {
         QTest::mouseClick(PanelControl<QPushButton>(d, "btn_ok"), Qt::LeftButton);
     });
     EXPECT_EQ(none.Run(), SDlgOther::IdOk);
-    EXPECT_TRUE(none.captureApps.isEmpty());
+    EXPECT_TRUE(none.Settings().captureApps.isEmpty());
     SDlgOther::SetTestDriver({});
 }
 

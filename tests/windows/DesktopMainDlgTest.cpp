@@ -4,14 +4,12 @@
 #include "app/AppShell.h"
 #include "app/CMainDlg.h"
 #include "app/CSettingsStore.h"
-#include "app/EngineRecorder.h"
 #include "app/GlobalHotkeys.h"
 #include "app/MainMenu.h"
 #include "app/RecordingChoices.h"
 #include "app/RecordingController.h"
 #include "common/CFileIni.h"
 #include "common/PathHelpers.h"
-#include "engine/RecordingPlan.h"
 #include "library/MainAdapter.h"
 #include "tests/support/AppPlayer.h"
 #include "tests/support/PrivatePulseServer.h"
@@ -87,12 +85,6 @@ protected:
             (dir_ / "config" / "autostart" / "Sonaverk.App.desktop").string());
     }
     void TriggerTray(int id) { dlg_->TrayIcon()->Menu()->ActionFor(id)->trigger(); }
-    // What the next recording's plan takes from the settings.
-    RecordingPlan PlanFromSettings() const {
-        RecordingPlan plan;
-        dlg_->CompletePlan(plan);
-        return plan;
-    }
 
     testsupport::TempDir dir_;
     std::unique_ptr<AppShell> dlg_;
@@ -287,7 +279,8 @@ TEST_F(DesktopMainDlgTest, ChosenApplicationIsStoredAndReachesTheRecorder) {
     dlg_->ApplyMoreSettings();
     EXPECT_GT(level, 50); // a tone at half of full scale, about -6 dBFS
     EXPECT_EQ(Stored(L"captureapps"), L"callbox");
-    EXPECT_EQ(PlanFromSettings().captureApps, std::vector<std::string>{"callbox"});
+    EXPECT_EQ(dlg_->Planner().FromChoices(QDateTime::currentDateTime()).captureApps,
+              std::vector<std::string>{"callbox"});
 
     SDlgOther::SetTestDriver([](SDlgOther& dialog) {
         Click(dialog, "radio_allsound");
@@ -295,7 +288,7 @@ TEST_F(DesktopMainDlgTest, ChosenApplicationIsStoredAndReachesTheRecorder) {
     });
     dlg_->ApplyMoreSettings();
     EXPECT_EQ(Stored(L"captureapps"), L"");
-    EXPECT_TRUE(PlanFromSettings().captureApps.empty());
+    EXPECT_TRUE(dlg_->Planner().FromChoices(QDateTime::currentDateTime()).captureApps.empty());
 }
 
 TEST_F(DesktopMainDlgTest, ConfirmedSettingsReachTheRecorderAndTheSettingsFile) {
@@ -354,10 +347,11 @@ TEST_F(DesktopMainDlgTest, CallPageChoicesAreStoredAndOfferedAgain) {
         // The applications are chosen on the page's list (the dialog reads it on OK).
         dialog.findChild<CaptureAppsPanel*>(QStringLiteral("panel_captureapps"))
             ->SetChosen({QStringLiteral("firefox-esr"), QStringLiteral("telegram-desktop")});
-        dialog.tracks = true;
-        dialog.silenceWatch = false;
-        dialog.callStart = 2;
-        dialog.callIgnore = {QStringLiteral("obs")};
+        MainDlgControl<QTabWidget>(dialog, "tabs")->setCurrentIndex(1);
+        MainDlgControl<QCheckBox>(dialog, "chk_tracks")->click();
+        MainDlgControl<QCheckBox>(dialog, "chk_silence")->click();
+        MainDlgControl<QComboBox>(dialog, "call_cb")->setCurrentIndex(2);
+        MainDlgControl<QLineEdit>(dialog, "edit_callignore")->setText(QStringLiteral("obs"));
         Click(dialog, "btn_ok");
     });
     dlg_->ApplyMoreSettings();
@@ -371,13 +365,14 @@ TEST_F(DesktopMainDlgTest, CallPageChoicesAreStoredAndOfferedAgain) {
     dlg_ = std::make_unique<AppShell>();
     dlg_->Start();
     SDlgOther::SetTestDriver([](SDlgOther& dialog) {
-        EXPECT_EQ(dialog.captureApps,
+        const MoreSettings& shown = dialog.Settings();
+        EXPECT_EQ(shown.captureApps,
                   QStringList({QStringLiteral("firefox-esr"), QStringLiteral("telegram-desktop")}));
-        EXPECT_TRUE(dialog.tracks);
-        EXPECT_FALSE(dialog.stereoSplit);
-        EXPECT_FALSE(dialog.silenceWatch);
-        EXPECT_EQ(dialog.callStart, 2);
-        EXPECT_EQ(dialog.callIgnore, QStringList{QStringLiteral("obs")});
+        EXPECT_TRUE(shown.tracks);
+        EXPECT_FALSE(shown.stereoSplit);
+        EXPECT_FALSE(shown.silenceWatch);
+        EXPECT_EQ(shown.callStart, 2);
+        EXPECT_EQ(shown.callIgnore, QStringList{QStringLiteral("obs")});
         Click(dialog, "btn_close");
     });
     dlg_->ApplyMoreSettings();
@@ -403,8 +398,8 @@ TEST_F(DesktopMainDlgTest, TrackChoicesReachTheNextRecording) {
     dlg_->ApplyMoreSettings();
     EXPECT_EQ(Stored(L"tracks"), L"1");
     EXPECT_EQ(Stored(L"stereosplit"), L"0");
-    EXPECT_TRUE(dlg_->Choices().NextParams(QDateTime::currentDateTime()).tracks);
-    EXPECT_FALSE(dlg_->Choices().NextParams(QDateTime::currentDateTime()).stereoSplit);
+    EXPECT_TRUE(dlg_->Planner().FromChoices(QDateTime::currentDateTime()).params.tracks);
+    EXPECT_FALSE(dlg_->Planner().FromChoices(QDateTime::currentDateTime()).params.stereoSplit);
 
     dlg_->Choices().SelectSource(2); // "麦克风和系统声音"
     ASSERT_TRUE(dlg_->Controller().Start());
@@ -427,7 +422,7 @@ TEST_F(DesktopMainDlgTest, TrackChoicesReachTheNextRecording) {
     ini.SetBool(L"stereosplit", true);
     dlg_ = std::make_unique<AppShell>();
     dlg_->Start();
-    const RecordParams params = dlg_->Choices().NextParams(QDateTime::currentDateTime());
+    const RecordParams params = dlg_->Planner().FromChoices(QDateTime::currentDateTime()).params;
     EXPECT_TRUE(params.tracks);
     EXPECT_TRUE(params.stereoSplit);
 }
@@ -456,7 +451,7 @@ TEST_F(DesktopMainDlgTest, SoundChoicesAreStoredAndReachTheNextRecording) {
     for (const Box& box : boxes) {
         EXPECT_EQ(stored(box), L"") << box.key;
     }
-    EXPECT_EQ(sound(dlg_->Choices().NextParams(QDateTime::currentDateTime())),
+    EXPECT_EQ(sound(dlg_->Planner().FromChoices(QDateTime::currentDateTime()).params),
               (std::array<bool, 3>{true, false, false}));
 
     // Each box flipped from its default and confirmed.
@@ -475,14 +470,14 @@ TEST_F(DesktopMainDlgTest, SoundChoicesAreStoredAndReachTheNextRecording) {
     for (const Box& box : boxes) {
         EXPECT_EQ(stored(box), box.missing ? L"0" : L"1") << box.key;
     }
-    EXPECT_EQ(sound(dlg_->Choices().NextParams(QDateTime::currentDateTime())),
+    EXPECT_EQ(sound(dlg_->Planner().FromChoices(QDateTime::currentDateTime()).params),
               (std::array<bool, 3>{false, true, true}));
 
     // Stored, the next main window starts with them and its dialog shows them.
     dlg_.reset();
     dlg_ = std::make_unique<AppShell>();
     dlg_->Start();
-    EXPECT_EQ(sound(dlg_->Choices().NextParams(QDateTime::currentDateTime())),
+    EXPECT_EQ(sound(dlg_->Planner().FromChoices(QDateTime::currentDateTime()).params),
               (std::array<bool, 3>{false, true, true}));
     SDlgOther::SetTestDriver([&](SDlgOther& dialog) {
         for (const Box& box : boxes) {

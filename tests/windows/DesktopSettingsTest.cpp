@@ -22,6 +22,19 @@ template <typename T> T* Control(QWidget& dialog, const char* name) {
     return control;
 }
 
+MoreSettings Split(bool split, double minutes) {
+    MoreSettings settings;
+    settings.split = split;
+    settings.splitMinutes = minutes;
+    return settings;
+}
+
+MoreSettings MicSource(const QString& source) {
+    MoreSettings settings;
+    settings.micSource = source;
+    return settings;
+}
+
 HotkeyTable DefaultTable() {
     return {{0, 0x70, 2}, {1, 0x71, 2}, {2, 0x72, 2}};
 }
@@ -65,12 +78,13 @@ TEST(DesktopSettingsInterval, ReadsTheLongestLeadingNumber) {
 }
 
 TEST_F(DesktopSettingsTest, ControlsStartFromTheFieldsAndWriteThemBack) {
-    SDlgOther dialog(nullptr, hotkeys);
-    dialog.flow = true;
-    dialog.flowing = false;
-    dialog.autoRun = true;
-    dialog.split = false;
-    dialog.splitMinutes = 2.5;
+    MoreSettings settings;
+    settings.flow = true;
+    settings.flowing = false;
+    settings.autoRun = true;
+    settings.split = false;
+    settings.splitMinutes = 2.5;
+    SDlgOther dialog(nullptr, hotkeys, settings);
     const int result = RunWith(dialog, [](SDlgOther& d) {
         EXPECT_EQ(d.windowTitle(), QStringLiteral("设置"));
         EXPECT_EQ(d.size(), QSize(355, 560));
@@ -101,11 +115,11 @@ TEST_F(DesktopSettingsTest, ControlsStartFromTheFieldsAndWriteThemBack) {
         QTest::mouseClick(Control<QPushButton>(d, "btn_ok"), Qt::LeftButton);
     });
     EXPECT_EQ(result, SDlgOther::IdOk);
-    EXPECT_FALSE(dialog.flow);
-    EXPECT_TRUE(dialog.flowing);
-    EXPECT_FALSE(dialog.autoRun);
-    EXPECT_TRUE(dialog.split);
-    EXPECT_DOUBLE_EQ(dialog.splitMinutes, 12.0);
+    EXPECT_FALSE(dialog.Settings().flow);
+    EXPECT_TRUE(dialog.Settings().flowing);
+    EXPECT_FALSE(dialog.Settings().autoRun);
+    EXPECT_TRUE(dialog.Settings().split);
+    EXPECT_DOUBLE_EQ(dialog.Settings().splitMinutes, 12.0);
 }
 
 // The minutes edit keeps what is typed, key by key ("0.5" passes through "0", which was once
@@ -116,9 +130,7 @@ TEST_F(DesktopSettingsTest, TheIntervalIsTypedFreelyAndReadOnConfirm) {
         double minutes;
     } cases[] = {{"0.5", 0.5}, {"3min", 3.0}, {"2,5", 2.0}, {"1.5", 1.5}};
     for (const auto& c : cases) {
-        SDlgOther dialog(nullptr, hotkeys);
-        dialog.split = true;
-        dialog.splitMinutes = 5.0;
+        SDlgOther dialog(nullptr, hotkeys, Split(true, 5.0));
         const int result = RunWith(dialog, [&](SDlgOther& d) {
             auto* edit = Control<QLineEdit>(d, "edit_save");
             EXPECT_EQ(edit->text(), QStringLiteral("5.0"));
@@ -128,7 +140,7 @@ TEST_F(DesktopSettingsTest, TheIntervalIsTypedFreelyAndReadOnConfirm) {
             QTest::mouseClick(Control<QPushButton>(d, "btn_ok"), Qt::LeftButton);
         });
         EXPECT_EQ(result, SDlgOther::IdOk) << c.typed;
-        EXPECT_DOUBLE_EQ(dialog.splitMinutes, c.minutes) << c.typed;
+        EXPECT_DOUBLE_EQ(dialog.Settings().splitMinutes, c.minutes) << c.typed;
     }
 }
 
@@ -136,9 +148,7 @@ TEST_F(DesktopSettingsTest, TheIntervalIsTypedFreelyAndReadOnConfirm) {
 // current interval back; with splitting off it is only put back.
 TEST_F(DesktopSettingsTest, ConfirmingTextThatIsNoIntervalPromptsAndPutsTheCurrentOneBack) {
     for (const char* typed : {"x", "0", "-1", ""}) {
-        SDlgOther dialog(nullptr, hotkeys);
-        dialog.split = true;
-        dialog.splitMinutes = 2.5;
+        SDlgOther dialog(nullptr, hotkeys, Split(true, 2.5));
         SDlgTip::ResetShown();
         SDlgTip::QueueAnswer(SDlgTip::IdOk);
         const int result = RunWith(dialog, [&](SDlgOther& d) {
@@ -154,12 +164,10 @@ TEST_F(DesktopSettingsTest, ConfirmingTextThatIsNoIntervalPromptsAndPutsTheCurre
             QTest::mouseClick(Control<QPushButton>(d, "btn_ok"), Qt::LeftButton);
         });
         EXPECT_EQ(result, SDlgOther::IdOk) << typed;
-        EXPECT_DOUBLE_EQ(dialog.splitMinutes, 2.5) << typed;
+        EXPECT_DOUBLE_EQ(dialog.Settings().splitMinutes, 2.5) << typed;
     }
 
-    SDlgOther dialog(nullptr, hotkeys);
-    dialog.split = false;
-    dialog.splitMinutes = 2.5;
+    SDlgOther dialog(nullptr, hotkeys, Split(false, 2.5));
     SDlgTip::ResetShown();
     EXPECT_EQ(RunWith(dialog,
                       [&](SDlgOther& d) {
@@ -169,7 +177,7 @@ TEST_F(DesktopSettingsTest, ConfirmingTextThatIsNoIntervalPromptsAndPutsTheCurre
                       }),
               SDlgOther::IdOk);
     EXPECT_EQ(SDlgTip::ShownCount(), 0);
-    EXPECT_DOUBLE_EQ(dialog.splitMinutes, 2.5);
+    EXPECT_DOUBLE_EQ(dialog.Settings().splitMinutes, 2.5);
 }
 
 QStringList ItemTexts(QComboBox* list) {
@@ -201,23 +209,21 @@ TEST_F(DesktopSettingsTest, DeviceListHoldsTheServersSourcesWithTheDefaultFirst)
         list->setCurrentIndex(1);
         QTest::mouseClick(Control<QPushButton>(d, "btn_ok"), Qt::LeftButton);
     });
-    EXPECT_EQ(dialog.micSource, QStringLiteral("headset_mic"));
+    EXPECT_EQ(dialog.Settings().micSource, QStringLiteral("headset_mic"));
 
-    SDlgOther again(nullptr, hotkeys);
-    again.micSource = QStringLiteral("headset_mic");
+    SDlgOther again(nullptr, hotkeys, MicSource(QStringLiteral("headset_mic")));
     RunWith(again, [&](SDlgOther& d) {
         EXPECT_EQ(Control<QComboBox>(d, "dec_cb")->currentText(), QStringLiteral("USB headset"));
         QTest::mouseClick(Control<QPushButton>(d, "btn_ok"), Qt::LeftButton);
     });
-    EXPECT_EQ(again.micSource, QStringLiteral("headset_mic"));
+    EXPECT_EQ(again.Settings().micSource, QStringLiteral("headset_mic"));
 
-    SDlgOther stale(nullptr, hotkeys);
-    stale.micSource = QStringLiteral("unplugged_mic");
+    SDlgOther stale(nullptr, hotkeys, MicSource(QStringLiteral("unplugged_mic")));
     RunWith(stale, [&](SDlgOther& d) {
         EXPECT_EQ(Control<QComboBox>(d, "dec_cb")->currentIndex(), 0);
         QTest::mouseClick(Control<QPushButton>(d, "btn_ok"), Qt::LeftButton);
     });
-    EXPECT_EQ(stale.micSource, QStringLiteral("unplugged_mic"));
+    EXPECT_EQ(stale.Settings().micSource, QStringLiteral("unplugged_mic"));
 }
 
 TEST_F(DesktopSettingsTest, HotkeyControlsReportVirtualKeysAndModifierFlags) {
