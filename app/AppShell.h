@@ -27,6 +27,7 @@ class FloatingWindow;
 class GlobalHotkeys;
 class MainAdapter;
 class PlayedApplications;
+class Record;
 class RecordingChoices;
 class RecordingController;
 class SDlgFlow;

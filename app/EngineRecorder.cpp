@@ -53,3 +53,27 @@ std::optional<int> EngineRecorder::Play(const QString& path) {
 void EngineRecorder::StopPlayback() {
     link_.Player().Stop();
 }
+
+void EngineRecorder::SetMicGain(int sliderPosition) {
+    engine_.SetMicGain(sliderPosition);
+}
+
+void EngineRecorder::SetSystemGain(int sliderPosition) {
+    engine_.SetSystemGain(sliderPosition);
+}
+
+std::function<std::pair<int32_t, int32_t>()> EngineRecorder::PeakReader() const {
+    return [&engine = engine_] { return std::pair{engine.MicPeak(), engine.SystemPeak()}; };
+}
+
+int32_t EngineRecorder::TakeLoudest(CaptureLane lane) {
+    return engine_.TakeLoudest(lane);
+}
+
+bool EngineRecorder::MicrophoneMuted() const {
+    return link_.Devices().IsMicrophoneMuted();
+}
+
+RecordSource EngineRecorder::ActiveSource() const {
+    return engine_.ActiveSource();
+}
