@@ -8,6 +8,7 @@
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyleOptionToolButton>
 #include <QToolTip>
 
 #include <cstdint>
@@ -178,12 +179,43 @@ void TaskRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         painter->setPen(CellColour(index, column));
         painter->drawText(cell, Qt::AlignCenter, CellText(index, column));
     }
-    painter->setClipping(false);
-    const QRect button = RemoveButtonRect(row);
-    removeIcon.paint(painter,
-                     QRect(button.left() + (button.width() - kIconSize) / 2,
-                           button.top() + (button.height() - kIconSize) / 2, kIconSize, kIconSize));
     painter->restore();
+    PaintRemoveButton(painter, option, index);
+}
+
+void TaskRowDelegate::PaintRemoveButton(QPainter* painter, const QStyleOptionViewItem& option,
+                                        const QModelIndex& index) const {
+    // A flat tool button: its icon, and its panel only while the pointer is over it.
+    QStyleOptionToolButton button;
+    button.rect = RemoveButtonRect(option.rect);
+    // The colours of a tool button of its own, not the list's.
+    button.palette = QApplication::palette("QToolButton");
+    button.fontMetrics = option.fontMetrics;
+    button.direction = option.direction;
+    button.state = QStyle::State_Enabled | QStyle::State_AutoRaise;
+    if (pressed.isValid()) {
+        // A pressed button keeps the pointer to itself: raised until the left button goes up,
+        // sunk while the pointer is over it.
+        if (index == pressed) {
+            button.state |= QStyle::State_MouseOver;
+            if (index == hovered) {
+                button.state |= QStyle::State_Sunken;
+                button.activeSubControls = QStyle::SC_ToolButton;
+            } else {
+                button.state |= QStyle::State_Raised;
+            }
+        }
+    } else if (index == hovered) {
+        button.state |= QStyle::State_MouseOver | QStyle::State_Raised;
+    }
+    button.subControls = QStyle::SC_ToolButton;
+    button.icon = removeIcon;
+    button.iconSize = QSize(kIconSize, kIconSize);
+    button.toolButtonStyle = Qt::ToolButtonIconOnly;
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    // No widget: the list's own style sheet rules are not the button's.
+    style->drawComplexControl(QStyle::CC_ToolButton, &button, painter, nullptr);
 }
 
 QSize TaskRowDelegate::sizeHint(const QStyleOptionViewItem& /*option*/,
@@ -204,11 +236,13 @@ bool TaskRowDelegate::editorEvent(QEvent* event, QAbstractItemModel* /*model*/,
     }
     const bool onButton = IsOnRemoveButton(option.rect, mouse->position().toPoint());
     if (press) {
-        removePressed = onButton;
+        pressed = onButton ? QPersistentModelIndex(index) : QPersistentModelIndex();
+        RepaintRow(index);
         return onButton;
     }
     // The button acts when the left button goes up on it after going down on it.
-    const bool clicked = std::exchange(removePressed, false) && onButton;
+    const bool clicked = std::exchange(pressed, QPersistentModelIndex()) == index && onButton;
+    RepaintRow(index);
     if (clicked) {
         emit RemoveClicked(index.data(Qt::DisplayRole).toString(),
                            index.data(TaskAdapter::StartTextRole).toString());
@@ -239,19 +273,52 @@ bool TaskRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
     return true;
 }
 
+void TaskRowDelegate::SetHovered(const QModelIndex& index) {
+    auto* view = qobject_cast<QAbstractItemView*>(parent());
+    if (!view) {
+        return;
+    }
+    if (index.isValid()) {
+        view->viewport()->setCursor(Qt::PointingHandCursor);
+    } else {
+        view->viewport()->unsetCursor();
+    }
+    if (hovered == index) {
+        return;
+    }
+    const QModelIndex before = hovered;
+    hovered = index;
+    RepaintRow(before);
+    RepaintRow(index);
+}
+
+void TaskRowDelegate::RepaintRow(const QModelIndex& index) const {
+    auto* view = qobject_cast<QAbstractItemView*>(parent());
+    if (view && index.isValid()) {
+        view->viewport()->update(view->visualRect(index));
+    }
+}
+
 bool TaskRowDelegate::eventFilter(QObject* watched, QEvent* event) {
     auto* view = qobject_cast<QAbstractItemView*>(parent());
     if (view && watched == view->viewport()) {
         if (event->type() == QEvent::MouseMove) {
             const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
             const QModelIndex index = view->indexAt(pos);
-            if (index.isValid() && IsOnRemoveButton(view->visualRect(index), pos)) {
-                view->viewport()->setCursor(Qt::PointingHandCursor);
-            } else {
-                view->viewport()->unsetCursor();
-            }
+            const bool onButton = index.isValid() && IsOnRemoveButton(view->visualRect(index), pos);
+            SetHovered(onButton ? index : QModelIndex());
         } else if (event->type() == QEvent::Leave) {
-            view->viewport()->unsetCursor();
+            SetHovered(QModelIndex());
+        } else if (event->type() == QEvent::MouseButtonRelease && pressed.isValid()) {
+            // Up anywhere but on the pressed button: no click, the button comes back up. On
+            // the button, editorEvent takes the click.
+            const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
+            const QModelIndex index = view->indexAt(pos);
+            if (index != pressed || !IsOnRemoveButton(view->visualRect(index), pos)) {
+                const QModelIndex before = pressed;
+                pressed = QPersistentModelIndex();
+                RepaintRow(before);
+            }
         }
         return false;
     }

@@ -6,6 +6,7 @@
 // remove button is reported with the task it belongs to; what it means is decided by the list's
 // owner. UI thread only.
 #include <QIcon>
+#include <QPersistentModelIndex>
 #include <QStyledItemDelegate>
 
 #include <array>
@@ -46,10 +47,19 @@ signals:
     void RemoveClicked(const QString& name, const QString& startText);
 
 protected:
-    // The pointer turns into a hand over a remove button.
+    // Over a remove button the pointer turns into a hand and the button shows its raised look.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Marks the remove button of `index` as the one under the pointer (none for an invalid
+    // index) and repaints the rows whose look changes.
+    void SetHovered(const QModelIndex& index);
+    // Repaints the row of `index` (nothing for an invalid index or without a view).
+    void RepaintRow(const QModelIndex& index) const;
+    void PaintRemoveButton(QPainter* painter, const QStyleOptionViewItem& option,
+                           const QModelIndex& index) const;
+
     QIcon removeIcon;
-    bool removePressed = false; // the left button went down on a remove button
+    QPersistentModelIndex hovered; // the row whose remove button is under the pointer
+    QPersistentModelIndex pressed; // the row whose remove button the left button went down on
 };
