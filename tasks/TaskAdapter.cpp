@@ -2,7 +2,8 @@
 
 #include "tasks/CTriggerTask.h"
 #include "tasks/ITaskListItemClickListener.h"
-#include "tasks/TaskRowWidget.h"
+#include "tasks/TaskCaptions.h"
+#include "tasks/TaskRowDelegate.h"
 #include "tasks/TaskText.h"
 
 #include <QListView>
@@ -13,9 +14,12 @@ TaskAdapter::TaskAdapter(QListView* listView, QObject* parent)
     if (view) {
         view->setUniformItemSizes(true);
         view->setSelectionMode(QAbstractItemView::SingleSelection);
+        view->setEditTriggers(QAbstractItemView::NoEditTriggers);
         view->setMouseTracking(true);
+        delegate = new TaskRowDelegate(view);
+        view->setItemDelegate(delegate);
         view->setModel(this);
-        connect(this, &QAbstractItemModel::rowsInserted, this, &TaskAdapter::OnRowsInserted);
+        connect(delegate, &TaskRowDelegate::RemoveClicked, this, &TaskAdapter::RequestRemoveTask);
     }
 }
 
@@ -40,7 +44,6 @@ void TaskAdapter::RemoveTaskRow(int index) {
     beginRemoveRows(QModelIndex(), index, index);
     rows.erase(rows.begin() + index);
     endRemoveRows();
-    BindRows(); // the later rows moved up: their buttons carry new indexes
 }
 
 void TaskAdapter::FillTaskRows(const CTriggerTask& store) {
@@ -68,11 +71,17 @@ void TaskAdapter::RequestRemove(int index) {
     }
 }
 
-TaskRowWidget* TaskAdapter::RowAt(int index) const {
-    if (!view || index < 0 || index >= Count()) {
-        return nullptr;
+void TaskAdapter::RequestRemoveTask(const QString& name, const QString& startText) {
+    RequestRemove(IndexOfTask(name.toStdWString(), startText.toStdWString()));
+}
+
+int TaskAdapter::IndexOfTask(const std::wstring& name, const std::wstring& startText) const {
+    for (int i = 0; i < Count(); ++i) {
+        if (Row(i).name == name && Row(i).start == startText) {
+            return i;
+        }
     }
-    return qobject_cast<TaskRowWidget*>(view->indexWidget(this->index(index)));
+    return -1;
 }
 
 int TaskAdapter::rowCount(const QModelIndex& parent) const {
@@ -83,31 +92,26 @@ QVariant TaskAdapter::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= Count()) {
         return {};
     }
-    if (role == Qt::SizeHintRole) {
-        return QSize(0, TaskRowWidget::kRowHeight);
-    }
-    if (role == Qt::AccessibleTextRole) {
-        return QString::fromStdWString(Row(index.row()).name);
-    }
-    return {};
-}
-
-void TaskAdapter::BindRows() {
-    for (int i = 0; i < Count(); ++i) {
-        if (TaskRowWidget* widget = RowAt(i)) {
-            widget->Bind(i, Row(i));
-        }
-    }
-}
-
-void TaskAdapter::OnRowsInserted(const QModelIndex& parent, int first, int last) {
-    if (parent.isValid() || !view) {
-        return;
-    }
-    for (int i = first; i <= last; ++i) {
-        auto* widget = new TaskRowWidget(view->viewport());
-        widget->Bind(i, Row(i));
-        connect(widget, &TaskRowWidget::RemoveClicked, this, &TaskAdapter::RequestRemove);
-        view->setIndexWidget(this->index(i), widget);
+    const TaskRow& row = Row(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        return QString::fromStdWString(row.name);
+    case Qt::SizeHintRole:
+        return QSize(0, TaskRowDelegate::kRowHeight);
+    case StateRole:
+        return taskcaption::State(row.state);
+    case StateColorRole:
+        return QString::fromStdWString(tasktext::StateColor(row.state));
+    case StartRole:
+        return taskcaption::Start(row.start);
+    case LengthRole:
+        return QString::fromStdWString(row.length);
+    case SourceRole:
+        return taskcaption::Source(row.source);
+    case StartTextRole:
+        return QString::fromStdWString(row.start);
+    default:
+        return {};
     }
 }

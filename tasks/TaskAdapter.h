@@ -1,7 +1,8 @@
 #pragma once
 // Feeds a task list view: holds the rows (a snapshot of the task store when the list was
-// filled), binds one TaskRowWidget per row, and turns a remove click into a call of its
-// listener, dropping the row when the listener removed the task. UI thread only.
+// filled) and saves nothing. Its view paints the rows through a TaskRowDelegate (no widgets per
+// row); a click on a row's remove button becomes a call of its listener, and the row is dropped
+// when the listener removed the task. UI thread only.
 #include "tasks/TaskRow.h"
 
 #include <QAbstractListModel>
@@ -13,11 +14,21 @@
 class CTriggerTask;
 class ITaskListItemClickListener;
 class QListView;
-class TaskRowWidget;
+class TaskRowDelegate;
 
 class TaskAdapter : public QAbstractListModel {
     Q_OBJECT
 public:
+    // What the rows show besides the name (Qt::DisplayRole), as the list shows them.
+    enum Role {
+        StateRole = Qt::UserRole + 1, // "未执行", "执行中", "有冲突", "已完成"
+        StateColorRole,               // the state's colour, "#rrggbb"
+        StartRole,                    // the start text with "每天" as the interface names it
+        LengthRole,                   // "%02d:%02d:%02d"
+        SourceRole,                   // the recording source
+        StartTextRole,                // the start text as the task store keeps it
+    };
+
     // Attaches itself to `view` (may be null: the rows then exist only here).
     explicit TaskAdapter(QListView* view, QObject* parent = nullptr);
     ~TaskAdapter() override;
@@ -33,19 +44,23 @@ public:
 
     // A click on the remove button of row `index`.
     void RequestRemove(int index);
+    // A click on the remove button of the row of the task `name` starting at `startText`.
+    void RequestRemoveTask(const QString& name, const QString& startText);
 
     int Count() const { return static_cast<int>(rows.size()); }
     const TaskRow& Row(int index) const { return rows.at(static_cast<std::size_t>(index)); }
-    TaskRowWidget* RowAt(int index) const; // null without a view
+    // The row of the task `name` starting at `startText`, -1 when the list has none.
+    int IndexOfTask(const std::wstring& name, const std::wstring& startText) const;
+
+    // The delegate painting the rows (null without a view).
+    TaskRowDelegate* Delegate() const { return delegate; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
-    void BindRows();
-    void OnRowsInserted(const QModelIndex& parent, int first, int last);
-
     std::vector<TaskRow> rows;
     QPointer<QListView> view;
+    TaskRowDelegate* delegate = nullptr; // child of the view
     ITaskListItemClickListener* listener = nullptr;
 };

@@ -4,7 +4,7 @@
 #include "tasks/SDlgTask.h"
 #include "tasks/SDlgTriList.h"
 #include "tasks/TaskAdapter.h"
-#include "tasks/TaskRowWidget.h"
+#include "tasks/TaskRowDelegate.h"
 #include "tests/support/TempDir.h"
 #include "tests/tasks/TaskTestSupport.h"
 #include "windows/SDlgTip.h"
@@ -302,8 +302,25 @@ protected:
         listStore.LoadTasks((dir / "list.ini").wstring());
     }
 
-    static QString Cell(TaskRowWidget* row, const char* name) {
-        return Find<QLabel>(row, name)->text();
+    using Column = TaskRowDelegate::Column;
+
+    // The text a row shows in `column`.
+    static QString Cell(TaskAdapter* adapter, int row, Column column) {
+        return TaskRowDelegate::CellText(adapter->index(row), column);
+    }
+    // The list of a dialog, its rows laid out.
+    static QListView* List(QWidget* dialog) {
+        auto* view = Find<QListView>(dialog, "lv_test");
+        view->doItemsLayout();
+        return view;
+    }
+    // The centre of the remove button of `row` as the list shows it.
+    static QPoint RemoveButton(QListView* view, int row) {
+        return TaskRowDelegate::RemoveButtonRect(view->visualRect(view->model()->index(row, 0)))
+            .center();
+    }
+    static void ClickRemove(QListView* view, int row) {
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, RemoveButton(view, row));
     }
 
     CTriggerTask listStore;
@@ -330,21 +347,23 @@ TEST_F(TaskListTest, RowsDailyFirstThenByDateWithStateColours) {
     };
     TaskAdapter* adapter = dialog.Adapter();
     ASSERT_EQ(adapter->Count(), 4);
+    QListView* view = List(&dialog);
+    ASSERT_EQ(view->itemDelegate(), adapter->Delegate());
     for (int i = 0; i < 4; ++i) {
-        TaskRowWidget* row = adapter->RowAt(i);
-        ASSERT_NE(row, nullptr);
-        EXPECT_EQ(Cell(row, "name_txt"), QString::fromUtf8(rows[i].name));
-        auto* state = Find<QLabel>(row, "state_txt");
-        EXPECT_EQ(state->text(), QString::fromUtf8(rows[i].state)) << rows[i].name;
-        EXPECT_EQ(state->property("colorText").toString(), QString::fromUtf8(rows[i].color));
-        state->ensurePolished();
-        EXPECT_EQ(state->palette().color(QPalette::WindowText), QColor(rows[i].color))
+        const QModelIndex index = adapter->index(i);
+        EXPECT_EQ(Cell(adapter, i, Column::Name), QString::fromUtf8(rows[i].name));
+        EXPECT_EQ(Cell(adapter, i, Column::State), QString::fromUtf8(rows[i].state))
             << rows[i].name;
-        EXPECT_EQ(Cell(row, "start_txt"), QString::fromUtf8(rows[i].start));
-        EXPECT_EQ(Cell(row, "length_txt"), QString::fromUtf8(rows[i].length));
-        EXPECT_EQ(Cell(row, "moshi_txt"), QString::fromUtf8(rows[i].mode));
-        EXPECT_EQ(Find<QToolButton>(row, "btn_remove")->property("userData").toInt(), i);
-        EXPECT_EQ(row->height(), 41);
+        EXPECT_EQ(index.data(TaskAdapter::StateColorRole).toString(),
+                  QString::fromUtf8(rows[i].color));
+        EXPECT_EQ(TaskRowDelegate::CellColour(index, Column::State), QColor(rows[i].color))
+            << rows[i].name;
+        EXPECT_EQ(Cell(adapter, i, Column::Start), QString::fromUtf8(rows[i].start));
+        EXPECT_EQ(Cell(adapter, i, Column::Length), QString::fromUtf8(rows[i].length));
+        EXPECT_EQ(Cell(adapter, i, Column::Source), QString::fromUtf8(rows[i].mode));
+        // The remove button drawn in row i belongs to row i.
+        EXPECT_EQ(view->indexAt(RemoveButton(view, i)).row(), i);
+        EXPECT_EQ(view->visualRect(index).height(), 41);
     }
     const char* headers[] = {"hdr_name",   "hdr_state", "hdr_start",
                              "hdr_length", "hdr_mode",  "hdr_action"};
@@ -365,8 +384,9 @@ TEST_F(TaskListTest, RemovalAsksFirstAndActsOnTheStoreAtOnce) {
         ASSERT_EQ(adapter->Count(), 4);
 
         // "取消" keeps the row and the task.
+        QListView* view = List(&dialog);
         SDlgTip::QueueAnswer(SDlgTip::IdCancel);
-        QTest::mouseClick(Find<QToolButton>(adapter->RowAt(1), "btn_remove"), Qt::LeftButton);
+        ClickRemove(view, 1);
         const TipPrompt shown = SDlgTip::LastShown();
         EXPECT_EQ(shown.title, QStringLiteral("提醒"));
         EXPECT_EQ(shown.mainText, QStringLiteral("是否在列表中删除该计划任务？"));
@@ -379,10 +399,11 @@ TEST_F(TaskListTest, RemovalAsksFirstAndActsOnTheStoreAtOnce) {
 
         // "确定" removes both; the later rows move up with new indexes.
         SDlgTip::QueueAnswer(SDlgTip::IdOk);
-        QTest::mouseClick(Find<QToolButton>(adapter->RowAt(1), "btn_remove"), Qt::LeftButton);
+        ClickRemove(view, 1);
         ASSERT_EQ(adapter->Count(), 3);
-        EXPECT_EQ(Cell(adapter->RowAt(1), "name_txt"), QStringLiteral("running"));
-        EXPECT_EQ(Find<QToolButton>(adapter->RowAt(2), "btn_remove")->property("userData"), 2);
+        EXPECT_EQ(Cell(adapter, 1, Column::Name), QStringLiteral("running"));
+        view->doItemsLayout();
+        EXPECT_EQ(view->indexAt(RemoveButton(view, 2)).row(), 2);
         // Closing the dialog does not bring it back.
         QTest::mouseClick(Find<QPushButton>(&dialog, "btn_cancel"), Qt::LeftButton);
     }
@@ -397,6 +418,32 @@ TEST_F(TaskListTest, RemovalAsksFirstAndActsOnTheStoreAtOnce) {
     const auto tasks = restarted.OnceTasks()[L"2024-05-01"];
     ASSERT_EQ(tasks.size(), 1u);
     EXPECT_EQ(tasks[0].name, L"running");
+}
+
+TEST_F(TaskListTest, RemoveButtonOfARowRemovesThatRowsTask) {
+    SDlgTriList dialog(nullptr, listStore);
+    dialog.Initialize();
+    dialog.show();
+    TaskAdapter* adapter = dialog.Adapter();
+    ASSERT_EQ(adapter->Count(), 4);
+    QListView* view = List(&dialog);
+
+    // A click on the row beside its button removes nothing.
+    const QRect conflictRow = view->visualRect(adapter->index(3));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      TaskRowDelegate::CellRect(conflictRow, Column::Name).center());
+    EXPECT_EQ(adapter->Count(), 4);
+
+    SDlgTip::QueueAnswer(SDlgTip::IdOk);
+    ClickRemove(view, 3);
+    ASSERT_EQ(adapter->Count(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NE(adapter->Row(i).name, L"conflict");
+    }
+    EXPECT_EQ(listStore.OnceTasks().count(L"2024-05-02"), 0u);
+    CTriggerTask restarted;
+    restarted.LoadTasks((dir / "list.ini").wstring());
+    EXPECT_EQ(restarted.OnceTasks().count(L"2024-05-02"), 0u);
 }
 
 } // namespace
