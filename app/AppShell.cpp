@@ -4,6 +4,7 @@
 #include "app/CallWatch.h"
 #include "app/DesktopNotices.h"
 #include "app/DesktopNotifier.h"
+#include "app/DialogPrompts.h"
 #include "app/EngineRecorder.h"
 #include "app/FloatingWindow.h"
 #include "app/GlobalHotkeys.h"
@@ -128,8 +129,9 @@ DesktopNotices& AppShell::Notices() {
 
 void AppShell::AttachEngine() {
     recorder_ = std::make_unique<EngineRecorder>(*engine_);
-    controller_ =
-        std::make_unique<RecordingController>(*recorder_, *window_, *choices_, taskStarts_);
+    prompts_ = std::make_unique<DialogPrompts>(window_.get());
+    controller_ = std::make_unique<RecordingController>(*recorder_, *window_, *prompts_, *choices_,
+                                                        taskStarts_);
     RecordingController* controller = controller_.get();
 
     // The engine's and the player's reports, queued from their threads.

@@ -18,6 +18,7 @@
 
 class CMainDlg;
 class DesktopNotices;
+class DialogPrompts;
 class EngineRecorder;
 class FloatingWindow;
 class GlobalHotkeys;
@@ -124,6 +125,8 @@ private:
     CTriggerTask taskStore_;
     TaskStoreStarts taskStarts_{taskStore_};
     std::unique_ptr<MainAdapter> list_;
+    // The flow's prompts over the main window; outlives the controller that asks them.
+    std::unique_ptr<DialogPrompts> prompts_;
     std::unique_ptr<RecordingController> controller_;
     // The applications that play or have played, fed by the watch (which goes first).
     std::unique_ptr<PlayedApplications> playedApps_;

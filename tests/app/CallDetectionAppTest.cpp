@@ -143,7 +143,7 @@ TEST_F(CallDetectionTest, AutoRecordStartsAtOnceAndStopsTenSecondsAfterTheMicrop
     call.Stop();
     // The file is listed like any other, and no prompt waits for an answer.
     EXPECT_EQ(shell.List().Count(), listed + 1);
-    EXPECT_FALSE(shell.Window().PromptOpen());
+    EXPECT_FALSE(shell.Controller().WaitingForAnswer());
 }
 
 TEST_F(CallDetectionTest, WithApplicationsChosenACallsRecordingTakesTheCallsProgramAlone) {
