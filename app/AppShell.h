@@ -97,6 +97,8 @@ private:
     void ToggleFlow();
     void HideFlow();
     void OnCloseRequest();
+    // Exits or puts the window away, as settings_.closeType says.
+    void CloseAsChosen();
     void OpenTaskDialog();
     void OpenTaskList();
     // Runs the settings dialog; true when it was confirmed and its fields were taken back.
@@ -113,6 +115,8 @@ private:
     AppSettings settings_;
     std::unique_ptr<RecordingChoices> choices_;
     std::unique_ptr<CMainDlg> window_;
+    // The prompts over the main window; outlives the controller that asks them.
+    std::unique_ptr<DialogPrompts> prompts_;
     GlobalHotkeys* hotkeys_ = nullptr;     // child
     SShellNotifyIcon* trayIcon_ = nullptr; // child of the main window: goes with it
     DesktopNotices* notices_ = nullptr;    // child of the main window, made on first use
@@ -125,8 +129,6 @@ private:
     CTriggerTask taskStore_;
     TaskStoreStarts taskStarts_{taskStore_};
     std::unique_ptr<MainAdapter> list_;
-    // The flow's prompts over the main window; outlives the controller that asks them.
-    std::unique_ptr<DialogPrompts> prompts_;
     std::unique_ptr<RecordingController> controller_;
     // The applications that play or have played, fed by the watch (which goes first).
     std::unique_ptr<PlayedApplications> playedApps_;

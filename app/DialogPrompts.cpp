@@ -1,5 +1,7 @@
 #include "app/DialogPrompts.h"
 
+#include "windows/SDlgAbout.h"
+#include "windows/SDlgClose.h"
 #include "windows/SDlgItemdel.h"
 #include "windows/SDlgTip.h"
 
@@ -41,6 +43,22 @@ void DialogPrompts::ConfirmRemoval(bool withTracks,
         answered(result == SDlgItemdel::IdOk ? std::optional<bool>(dialog->deleteFile)
                                              : std::nullopt);
     });
+}
+
+void DialogPrompts::ChooseClose(int closeType,
+                                std::function<void(std::optional<CloseChoice> choice)> answered) {
+    auto* dialog = new SDlgClose(window_);
+    dialog->closeType = closeType;
+    dialog->remember = false;
+    dialog->Open([dialog, answered = std::move(answered)](int result) {
+        answered(result == SDlgClose::IdClose ? std::nullopt
+                                              : std::optional<CloseChoice>(CloseChoice{
+                                                    dialog->remember, dialog->closeType}));
+    });
+}
+
+void DialogPrompts::ShowAbout(const QString& webUrl, const QString& serviceUrl) {
+    (new SDlgAbout(window_, webUrl, serviceUrl))->Open([](int) {});
 }
 
 bool DialogPrompts::DialogOpen() const {

@@ -8,6 +8,13 @@
 #include <functional>
 #include <optional>
 
+// The choice of the close prompt: minimise to the tray (closeType 0) or exit (1), and whether to
+// remember it.
+struct CloseChoice {
+    bool remember = false;
+    int closeType = 0;
+};
+
 class IPromptService {
 public:
     virtual ~IPromptService() = default;
@@ -25,6 +32,13 @@ public:
     // which are deleted with it (the prompt says so).
     virtual void ConfirmRemoval(bool withTracks,
                                 std::function<void(std::optional<bool> deleteFile)> answered) = 0;
+
+    // Asked when the main window is closed, with the stored `closeType` preselected; answered
+    // with nothing when the prompt was closed without a choice.
+    virtual void ChooseClose(int closeType,
+                             std::function<void(std::optional<CloseChoice> choice)> answered) = 0;
+    // The about box with the maker's addresses (an empty one is hidden).
+    virtual void ShowAbout(const QString& webUrl, const QString& serviceUrl) = 0;
 
     // Whether a modal dialog of the program is open now, one of these prompts or another (the
     // settings, the tasks, a folder chooser): the flow waits for those as for its own prompts.

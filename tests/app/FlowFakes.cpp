@@ -47,6 +47,20 @@ void FakePrompts::ConfirmRemoval(bool withTracks,
     });
 }
 
+void FakePrompts::ChooseClose(int closeType,
+                              std::function<void(std::optional<CloseChoice> choice)> answered) {
+    prompts.push_back({QStringLiteral("close"), {}, {}});
+    waiting_.push_back([closeType, answered = std::move(answered)](int result, bool) {
+        answered(result == 8 ? std::nullopt
+                             : std::optional<CloseChoice>(CloseChoice{false, closeType}));
+    });
+}
+
+void FakePrompts::ShowAbout(const QString&, const QString&) {
+    prompts.push_back({QStringLiteral("about"), {}, {}});
+    waiting_.push_back([](int, bool) {});
+}
+
 StartResult FakeRecorder::Start(const RecordParams& params) {
     calls.push_back(QStringLiteral("start"));
     started.push_back(params);

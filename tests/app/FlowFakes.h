@@ -42,7 +42,8 @@ public:
     bool otherDialogOpen = false;
 
     // Answers the oldest prompt still waiting with `result` (1 ok: an offered file is shown, a
-    // removal goes ahead; 2 cancel; 8 closed); `deleteFile` is a removal's "删除本地文件".
+    // removal goes ahead, the close prompt chooses; 2 cancel; 8 closed); `deleteFile` is a
+    // removal's "删除本地文件". The close prompt answers with the type it was asked with.
     void Answer(int result, bool deleteFile = false);
     int Waiting() const { return static_cast<int>(waiting_.size()); }
     // Another dialog of the program closes: the flow hears that none is open any more.
@@ -54,6 +55,9 @@ public:
                    std::function<void(bool show)> answered) override;
     void ConfirmRemoval(bool withTracks,
                         std::function<void(std::optional<bool> deleteFile)> answered) override;
+    void ChooseClose(int closeType,
+                     std::function<void(std::optional<CloseChoice> choice)> answered) override;
+    void ShowAbout(const QString& webUrl, const QString& serviceUrl) override;
     bool DialogOpen() const override { return otherDialogOpen; }
     void SetDialogsClosedHandler(std::function<void()> closed) override {
         closed_ = std::move(closed);
