@@ -170,14 +170,7 @@ bool RecordingController::Stop() {
         return false;
     }
     endPromptShown_ = false;
-    recorder_.Stop();
-    // The last file and the end of the recording were reported before Stop returned; they
-    // are handled now, so the list holds the file before the prompt offers it.
-    DeliverQueuedReports();
-    if (endPromptShown_) {
-        return true; // the recording had already ended for a full disk or a failed split part
-    }
-    OfferFinishedFile(tr("录制成功！"), {});
+    EndRecording(true);
     return true;
 }
 
@@ -185,9 +178,16 @@ bool RecordingController::StopQuietly() {
     if (!recording_ || !Admit(Trigger::Command)) {
         return false;
     }
-    recorder_.Stop();
-    DeliverQueuedReports();
+    EndRecording(false);
     return true;
+}
+
+void RecordingController::EndRecording(bool offer) {
+    recorder_.Stop();
+    // The recording has ended; its last files and its end are reported after this, queued in
+    // their order. Its end's report offers the file, once the list holds it.
+    endsAwaited_.push_back({offer, std::exchange(taskInProgress_, std::nullopt)});
+    SetState(false, false);
 }
 
 void RecordingController::StartButton() {
@@ -282,7 +282,9 @@ void RecordingController::StartRequestedTask() {
 
 void RecordingController::Finish() {
     if (recording_) {
-        recorder_.Stop();
+        EndRecording(false);
+        // The event loop may not run again: the last file is listed (and its task ends) before
+        // the history is saved.
         DeliverQueuedReports();
     }
     if (!playingPath_.isEmpty()) {
@@ -307,12 +309,26 @@ void RecordingController::OnFileFinished(const QString& path, double seconds) {
 }
 
 void RecordingController::OnRecordEnded(bool autoStopArmed) {
-    SetState(false, false);
+    std::optional<RecordTask> task;
+    bool offer = false;
+    if (!endsAwaited_.empty()) {
+        // A recording stopped here: the flow went idle at the stop. A full disk or a failed
+        // split part told while it finished was its prompt already.
+        offer = endsAwaited_.front().offer && !endPromptShown_;
+        task = std::move(endsAwaited_.front().task);
+        endsAwaited_.pop_front();
+    } else {
+        // A recording that ended by itself.
+        SetState(false, false);
+        task = std::exchange(taskInProgress_, std::nullopt);
+    }
     // The task this recording was started for ends done; a recording by hand ends no task.
-    const std::optional<RecordTask> task = std::exchange(taskInProgress_, std::nullopt);
     if (autoStopArmed && task) {
         tasks_.SetTaskState(*task, TaskState::TaskDone);
         emit TaskFinished();
+    }
+    if (offer) {
+        OfferFinishedFile(tr("录制成功！"), {});
     }
 }
 

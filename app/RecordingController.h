@@ -19,6 +19,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <deque>
 #include <functional>
 #include <optional>
 
@@ -59,7 +60,8 @@ public:
     bool ToggleStartStop();
     // Pauses or resumes a running recording. False when idle or refused.
     bool TogglePause();
-    // Stops a running recording and offers the file ("录制成功！"). False when idle or refused.
+    // Stops a running recording (the flow is idle when this returns) and offers the file
+    // ("录制成功！") once the engine reported its end. False when idle or refused.
     bool Stop();
     // Stops a running recording without offering the file (it is listed; a full disk or a
     // failed part is still told). For a recording that ends by itself. False when idle or
@@ -78,6 +80,9 @@ public:
     RecordingState State() const;
     bool IsRecording() const { return recording_; }
     bool IsPaused() const { return paused_; }
+    // Whether a recording stopped here still awaits the engine's report of its end (which
+    // lists its last file and offers it).
+    bool EndAwaited() const { return !endsAwaited_.empty(); }
     // Whether the flow waits for the answer of a prompt (or for another dialog to close).
     bool WaitingForAnswer() const;
     // Seconds of audio recorded so far (paused time not counted); 0 while idle.
@@ -127,6 +132,8 @@ signals:
 
 private:
     void SetState(bool recording, bool paused);
+    // Stops the engine's recording; the flow is idle at once, the end's report follows.
+    void EndRecording(bool offer);
     void StopPlayback();
     // Takes the entry of a file found missing out of the list, wherever it is now.
     void RemoveMissingEntry(const QString& path);
@@ -162,7 +169,14 @@ private:
     QString playingPath_;         // the file of the entry playing; empty when none
     int playbackGeneration_ = -1; // of the playback playingPath_ stands for
     std::optional<RecordTask> taskInProgress_; // the task the running recording is for
-    int awaitedAnswers_ = 0;                   // prompts opened and not answered yet
-    int waitingTaskStarts_ = 0;                // start requests that came while waiting
-    QTimer* elapsedTimer_ = nullptr;           // the elapsed time while recording
+    // Recordings stopped here whose end the engine still reports, oldest first: whether the
+    // end offers the file ("录制成功！") and the task the recording was for.
+    struct EndAwaitedByStop {
+        bool offer = false;
+        std::optional<RecordTask> task;
+    };
+    std::deque<EndAwaitedByStop> endsAwaited_;
+    int awaitedAnswers_ = 0;         // prompts opened and not answered yet
+    int waitingTaskStarts_ = 0;      // start requests that came while waiting
+    QTimer* elapsedTimer_ = nullptr; // the elapsed time while recording
 };

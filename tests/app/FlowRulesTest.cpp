@@ -12,6 +12,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/tasks/TaskTestSupport.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QListView>
 #include <QSignalSpy>
@@ -64,6 +65,9 @@ protected:
         return texts;
     }
 
+    // Hands the controller the reports the recorder queued, as the event loop does.
+    static void DeliverReports() { QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall); }
+
     std::vector<bool> Flags() const {
         std::vector<bool> flags;
         for (int i = 0; i < list.Count(); ++i) {
@@ -106,6 +110,8 @@ TEST_F(FlowRulesTest, StartPauseResumeAndStopOfferTheFinishedFile) {
     const QString finished = choices.ExportFolder() + QStringLiteral("/done.ogg");
     recorder.filesAtStop = {{finished, 2.0}};
     EXPECT_TRUE(controller.Stop());
+    EXPECT_EQ(controller.State(), RecordingState::Idle) << "idle once stopped";
+    DeliverReports();
     prompts.Answer(1); // "前往导出文件位置"
     // The file is listed before the prompt offers it, and the prompt offers that file.
     ASSERT_EQ(list.Count(), 1);
@@ -319,6 +325,7 @@ TEST_F(FlowRulesTest, RecordingsThatEndByThemselvesOfferTheirFileWithTheirCause)
     recorder.filesAtStop = {{choices.ExportFolder() + QStringLiteral("/last.mp3"), 1.0}};
     recorder.reportAtStop = [](RecordingController& flow) { flow.OnDiskFull(); };
     EXPECT_TRUE(controller.Stop());
+    DeliverReports();
     EXPECT_EQ(PromptTexts(),
               std::vector<QString>{QStringLiteral("offer 磁盘空间不足，录制结束！")});
     prompts.Answer(2);

@@ -127,6 +127,7 @@ TEST_F(FlowListTest, PlayWhileRecordingIsRefused) {
     }
     SDlgTip::QueueAnswer(SDlgTip::IdClose);
     Click("btn_stop");
+    ASSERT_TRUE(WaitUntil([&] { return !window->Controller().EndAwaited(); }));
 }
 
 TEST_F(FlowListTest, MissingFileRemovesItsRowAndTheRowsBelowKeepTheirFiles) {
@@ -366,4 +367,5 @@ TEST_F(FlowListTest, PromptsActOnTheirEntryWhileARecordingListsParts) {
     SDlgTip::QueueAnswer(SDlgTip::IdClose);
     Click("btn_stop");
     EXPECT_FALSE(window->Controller().IsRecording());
+    ASSERT_TRUE(WaitUntil([&] { return !window->Controller().EndAwaited(); }));
 }

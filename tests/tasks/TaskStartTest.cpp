@@ -62,6 +62,8 @@ protected:
     void StopByHand() {
         SDlgTip::QueueAnswer(SDlgTip::IdCancel); // "录制成功！"
         window->Controller().Stop();
+        // The end's report lists the last file, ends the task and offers the file.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window->Controller().EndAwaited(); }, 10000));
     }
 
     static QComboBox* List(AppShell& window, const char* name) {
