@@ -7,6 +7,7 @@
 #include "app/DialogPrompts.h"
 #include "app/EngineRecorder.h"
 #include "app/FloatingWindow.h"
+#include "app/FolderFlowLog.h"
 #include "app/GlobalHotkeys.h"
 #include "app/RecordingChoices.h"
 #include "app/RecordingController.h"
@@ -128,8 +129,9 @@ DesktopNotices& AppShell::Notices() {
 
 void AppShell::AttachEngine() {
     recorder_ = std::make_unique<EngineRecorder>(*engine_);
-    controller_ = std::make_unique<RecordingController>(*recorder_, *window_, *prompts_, *choices_,
-                                                        taskStarts_);
+    flowLog_ = std::make_unique<FolderFlowLog>(CSettingsStore::DataFolder());
+    controller_ = std::make_unique<RecordingController>(*recorder_, *window_, *prompts_, *flowLog_,
+                                                        *choices_, taskStarts_);
     RecordingController* controller = controller_.get();
 
     // The engine's and the player's reports, queued from their threads.

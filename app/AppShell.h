@@ -21,6 +21,7 @@ class DesktopNotices;
 class DialogPrompts;
 class EngineRecorder;
 class FloatingWindow;
+class FolderFlowLog;
 class GlobalHotkeys;
 class MainAdapter;
 class PlayedApplications;
@@ -117,6 +118,8 @@ private:
     std::unique_ptr<CMainDlg> window_;
     // The prompts over the main window; outlives the controller that asks them.
     std::unique_ptr<DialogPrompts> prompts_;
+    // The flow's log in the data folder; outlives the controller that writes it.
+    std::unique_ptr<FolderFlowLog> flowLog_;
     GlobalHotkeys* hotkeys_ = nullptr;     // child
     SShellNotifyIcon* trayIcon_ = nullptr; // child of the main window: goes with it
     DesktopNotices* notices_ = nullptr;    // child of the main window, made on first use

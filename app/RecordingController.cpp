@@ -1,6 +1,6 @@
 #include "app/RecordingController.h"
 
-#include "app/CSettingsStore.h"
+#include "app/IFlowLog.h"
 #include "app/IPromptService.h"
 #include "app/IRecorder.h"
 #include "app/ITaskStarts.h"
@@ -21,10 +21,11 @@
 #include <utility>
 
 RecordingController::RecordingController(IRecorder& recorder, IRecordingView& view,
-                                         IPromptService& prompts, RecordingChoices& choices,
-                                         ITaskStarts& tasks, QObject* parent)
-    : QObject(parent), recorder_(recorder), view_(view), prompts_(prompts), choices_(choices),
-      tasks_(tasks) {
+                                         IPromptService& prompts, IFlowLog& log,
+                                         RecordingChoices& choices, ITaskStarts& tasks,
+                                         QObject* parent)
+    : QObject(parent), recorder_(recorder), view_(view), prompts_(prompts), log_(log),
+      choices_(choices), tasks_(tasks) {
     elapsedTimer_ = new QTimer(this);
     elapsedTimer_->setObjectName(QStringLiteral("timer_10"));
     elapsedTimer_->setInterval(kElapsedTickMs);
@@ -215,8 +216,7 @@ bool RecordingController::Start() {
         // The devices are looked up only after the output file opened.
         const DiscoveredDevices* devices =
             result == StartResult::OutputFailed ? nullptr : recorder_.Devices();
-        StartFailureLog::Write(
-            CSettingsStore::DataFolder(),
+        log_.Write(
             StartFailureLog::Describe(StartFailureLog::Stage::Start, result, params, devices));
         switch (result) {
         case StartResult::NoMicrophone:
@@ -236,9 +236,8 @@ bool RecordingController::Start() {
         return false;
     }
     if (!recorder_.StartCapture()) {
-        StartFailureLog::Write(CSettingsStore::DataFolder(),
-                               StartFailureLog::Describe(StartFailureLog::Stage::StartCapture,
-                                                         result, params, recorder_.Devices()));
+        log_.Write(StartFailureLog::Describe(StartFailureLog::Stage::StartCapture, result, params,
+                                             recorder_.Devices()));
         Ask(tr("启动失败，请联系客服！"));
         return false;
     }
@@ -364,10 +363,9 @@ void RecordingController::OfferFinishedFile(const QString& mainText, const QStri
 
 void RecordingController::OnOutputFailed(const QString& path) {
     endPromptShown_ = true;
-    StartFailureLog::Write(CSettingsStore::DataFolder(),
-                           QStringLiteral("The next part of a split recording could not be "
-                                          "opened: %1; the recording ended")
-                               .arg(path));
+    log_.Write(QStringLiteral("The next part of a split recording could not be "
+                              "opened: %1; the recording ended")
+                   .arg(path));
     emit StoppedByWriteError();
     Ask(tr("初始化失败，请联系客服！"));
 }

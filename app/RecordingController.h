@@ -23,6 +23,7 @@
 #include <functional>
 #include <optional>
 
+class IFlowLog;
 class IPromptService;
 class IRecorder;
 class ITaskStarts;
@@ -47,7 +48,8 @@ public:
     static WhileWaiting RuleWhileWaiting(Trigger trigger);
 
     RecordingController(IRecorder& recorder, IRecordingView& view, IPromptService& prompts,
-                        RecordingChoices& choices, ITaskStarts& tasks, QObject* parent = nullptr);
+                        IFlowLog& log, RecordingChoices& choices, ITaskStarts& tasks,
+                        QObject* parent = nullptr);
     ~RecordingController() override;
 
     // The recordings list: the controller adds finished files, answers its row clicks and
@@ -159,6 +161,7 @@ private:
     IRecorder& recorder_;
     IRecordingView& view_;
     IPromptService& prompts_;
+    IFlowLog& log_;
     RecordingChoices& choices_;
     ITaskStarts& tasks_;
     MainAdapter* list_ = nullptr;

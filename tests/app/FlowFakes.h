@@ -1,7 +1,8 @@
 #pragma once
 // Stand-ins for the recording flow's fast tests: a view, prompts that wait until the test
-// answers them, a recorder that records what it was asked and reports as the engine does (queued to
-// the controller), and the scheduler's task starts. UI thread only.
+// answers them, a log in memory, a recorder that records what it was asked and reports as the
+// engine does (queued to the controller), and the scheduler's task starts. UI thread only.
+#include "app/IFlowLog.h"
 #include "app/IPromptService.h"
 #include "app/IRecorder.h"
 #include "app/IRecordingView.h"
@@ -66,6 +67,14 @@ public:
 private:
     std::deque<std::function<void(int result, bool deleteFile)>> waiting_;
     std::function<void()> closed_;
+};
+
+// Keeps the flow's log records in memory.
+class MemoryLog : public IFlowLog {
+public:
+    std::vector<QString> records;
+
+    void Write(const QString& message) override { records.push_back(message); }
 };
 
 class FakeRecorder : public IRecorder {

@@ -28,6 +28,7 @@ using flowfake::FakePrompts;
 using flowfake::FakeRecorder;
 using flowfake::FakeTasks;
 using flowfake::FakeView;
+using flowfake::MemoryLog;
 
 QString Q(const std::filesystem::path& p) {
     return QFile::decodeName(QByteArray::fromStdString(p.string()));
@@ -36,7 +37,6 @@ QString Q(const std::filesystem::path& p) {
 class FlowRulesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        testsupport::UsePrivateXdgFolders(dir.Path());
         choices.SetExportFolder(Q(dir / "export"));
         list.SetHistoryFile(Q(dir / "history.ini"));
         list.LoadHistory();
@@ -79,12 +79,13 @@ protected:
     testsupport::TempDir dir;
     FakeView view;
     FakePrompts prompts;
+    MemoryLog log;
     FakeRecorder recorder;
     FakeTasks tasks;
     RecordingChoices choices;
     QListView listView;
     MainAdapter list{&listView};
-    RecordingController controller{recorder, view, prompts, choices, tasks};
+    RecordingController controller{recorder, view, prompts, log, choices, tasks};
     std::vector<RecordingState> states;
 };
 
@@ -257,6 +258,7 @@ TEST_F(FlowRulesTest, FailedStartsTellTheirCauseAndStayIdle) {
          RecordingFailureText::OutputFolderLine(choices.ExportFolder(), 0)},
         {StartResult::Ok, false, "启动失败，请联系客服！", {}},
     };
+    std::size_t records = 0;
     for (const Case& c : cases) {
         prompts.prompts.clear();
         recorder.startResult = c.result;
@@ -267,6 +269,8 @@ TEST_F(FlowRulesTest, FailedStartsTellTheirCauseAndStayIdle) {
         EXPECT_EQ(prompts.prompts[0].mainText, c.prompt);
         EXPECT_EQ(prompts.prompts[0].secondText, c.secondLine);
         prompts.Answer(1);
+        // Each failed start leaves one record in the flow's log.
+        EXPECT_EQ(log.records.size(), ++records) << c.prompt.toStdString();
     }
     EXPECT_TRUE(states.empty());
 }
