@@ -1,12 +1,13 @@
 #pragma once
 // The program as main() assembles it: the settings with their file, the next recording's
-// choices, the main window, the global hotkeys, the tray icon and desktop notifications, the
-// floating window, the engine link, the task store with its scheduler, the recordings list and
-// the recording controller. Members are declared in the order they are made, so they go in the
-// reverse order: the controller first, then the list, the task store (its scheduler thread ends),
-// the engine link (a recording still running is finished), the floating window and the main
-// window. Every command, whatever it came from, is carried out in Execute. UI thread only; the
-// scheduler's thread and the engine's and player's threads reach it only through queued signals.
+// choices, the main window with the prompts over it, the global hotkeys, the tray icon and
+// desktop notifications, the floating window, the engine link, the task store with its
+// scheduler, the recordings list, the flow's log and the recording controller. Members are declared
+// in the order they are made, so they go in the reverse order: the controller first, then the list,
+// the task store (its scheduler thread ends), the engine link (a recording still running is
+// finished), the floating window and the main window. Every command, whatever it came from, is
+// carried out in Execute. UI thread only; the scheduler's thread and the engine's and player's
+// threads reach it only through queued signals.
 #include "app/AppCommand.h"
 #include "app/CSettingsStore.h"
 #include "app/TaskStoreStarts.h"

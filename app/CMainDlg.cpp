@@ -11,7 +11,6 @@
 
 #include "ui_XML_MAINWND.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QFile>
