@@ -4,8 +4,10 @@
 #include "app/CallWatch.h"
 #include "app/DesktopNotices.h"
 #include "app/DesktopNotifier.h"
+#include "app/DialogPrompts.h"
 #include "app/EngineRecorder.h"
 #include "app/FloatingWindow.h"
+#include "app/FolderFlowLog.h"
 #include "app/GlobalHotkeys.h"
 #include "app/RecordingChoices.h"
 #include "app/RecordingController.h"
@@ -23,8 +25,6 @@
 #include "tasks/TaskScheduler.h"
 #include "tasks/TaskStartBridge.h"
 #include "windows/AppVersion.h"
-#include "windows/SDlgAbout.h"
-#include "windows/SDlgClose.h"
 #include "windows/SDlgOther.h"
 #include "windows/SDlgTip.h"
 #include "windows/SShellNotifyIcon.h"
@@ -44,7 +44,8 @@ const std::wstring kAutoRunName = L"Sonaverk.App";
 
 AppShell::AppShell()
     : choices_(std::make_unique<RecordingChoices>()),
-      window_(std::make_unique<CMainDlg>(*choices_)) {
+      window_(std::make_unique<CMainDlg>(*choices_)),
+      prompts_(std::make_unique<DialogPrompts>(window_.get())) {
     settings_.exportFolder = choices_->ExportFolder();
     connect(window_.get(), &CMainDlg::commandRequested, this, &AppShell::Execute);
 }
@@ -124,8 +125,9 @@ DesktopNotices& AppShell::Notices() {
 
 void AppShell::AttachEngine() {
     recorder_ = std::make_unique<EngineRecorder>(*engine_);
-    controller_ =
-        std::make_unique<RecordingController>(*recorder_, *window_, planner_, taskStarts_);
+    flowLog_ = std::make_unique<FolderFlowLog>(CSettingsStore::DataFolder());
+    controller_ = std::make_unique<RecordingController>(*recorder_, *window_, *prompts_, *flowLog_,
+                                                        planner_, taskStarts_);
     RecordingController* controller = controller_.get();
 
     // The engine's and the player's reports, queued from their threads.
@@ -304,7 +306,7 @@ void AppShell::Execute(AppCommand command) {
         OpenAddress(settings_.feedbackUrl);
         break;
     case AppCommand::About:
-        SDlgAbout(window_.get(), settings_.webUrl, settings_.serviceUrl).Run();
+        prompts_->ShowAbout(settings_.webUrl, settings_.serviceUrl);
         break;
     case AppCommand::TaskList:
         OpenTaskList();
@@ -355,16 +357,21 @@ void AppShell::HideFlow() {
 // ---- Closing and exiting -------------------------------------------------------------------
 
 void AppShell::OnCloseRequest() {
-    if (!settings_.closeDlg) {
-        SDlgClose dialog(window_.get());
-        dialog.closeType = settings_.closeType;
-        dialog.remember = false;
-        if (dialog.Run() == SDlgClose::IdClose) {
-            return;
-        }
-        settings_.closeDlg = dialog.remember;
-        settings_.closeType = dialog.closeType;
+    if (settings_.closeDlg) {
+        CloseAsChosen();
+        return;
     }
+    prompts_->ChooseClose(settings_.closeType, [this](std::optional<CloseChoice> choice) {
+        if (!choice) {
+            return; // closed without a choice: the window stays
+        }
+        settings_.closeDlg = choice->remember;
+        settings_.closeType = choice->closeType;
+        CloseAsChosen();
+    });
+}
+
+void AppShell::CloseAsChosen() {
     if (settings_.closeType == 1) {
         ExitProgram();
     } else {

@@ -1,13 +1,13 @@
 #pragma once
 // The program as main() assembles it: the settings with their file, the next recording's
-// choices, the main window, the global hotkeys, the tray icon and desktop notifications, the
-// floating window, the engine and its link, the task store with its scheduler, the recordings
-// list and the recording controller. Members are declared in the order they are made, so they go
-// in the reverse order: the controller first, then the list, the task store (its scheduler thread
-// ends), the engine link (a recording still running is finished), the engine, the floating
-// window and the main window. Every command, whatever it came from, is carried out in Execute. UI
-// thread only; the scheduler's thread and the engine's and player's threads reach it only through
-// queued signals.
+// choices, the main window with the prompts over it, the global hotkeys, the tray icon and
+// desktop notifications, the floating window, the engine and its link, the task store with its
+// scheduler, the recordings list, the flow's log and the recording controller. Members are
+// declared in the order they are made, so they go in the reverse order: the controller first,
+// then the list, the task store (its scheduler thread ends), the engine link (a recording still
+// running is finished), the engine, the floating window and the main window. Every command,
+// whatever it came from, is carried out in Execute. UI thread only; the scheduler's thread and
+// the engine's and player's threads reach it only through queued signals.
 #include "app/AppCommand.h"
 #include "app/CSettingsStore.h"
 #include "app/RecordingPlanner.h"
@@ -22,8 +22,10 @@
 
 class CMainDlg;
 class DesktopNotices;
+class DialogPrompts;
 class EngineRecorder;
 class FloatingWindow;
+class FolderFlowLog;
 class GlobalHotkeys;
 class MainAdapter;
 class PlayedApplications;
@@ -106,6 +108,8 @@ private:
     void ToggleFlow();
     void HideFlow();
     void OnCloseRequest();
+    // Exits or puts the window away, as settings_.closeType says.
+    void CloseAsChosen();
     void OpenTaskDialog();
     void OpenTaskList();
     // Runs the settings dialog; true when it was confirmed and its settings were taken back.
@@ -123,6 +127,10 @@ private:
     std::unique_ptr<RecordingChoices> choices_;
     RecordingPlanner planner_{*choices_, settings_};
     std::unique_ptr<CMainDlg> window_;
+    // The prompts over the main window; outlives the controller that asks them.
+    std::unique_ptr<DialogPrompts> prompts_;
+    // The flow's log in the data folder; outlives the controller that writes it.
+    std::unique_ptr<FolderFlowLog> flowLog_;
     GlobalHotkeys* hotkeys_ = nullptr;     // child
     SShellNotifyIcon* trayIcon_ = nullptr; // child of the main window: goes with it
     DesktopNotices* notices_ = nullptr;    // child of the main window, made on first use

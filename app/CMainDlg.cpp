@@ -7,13 +7,10 @@
 #include "app/SkinIcon.h"
 #include "library/RecordingTexts.h"
 #include "windows/AppVersion.h"
-#include "windows/SDlgItemdel.h"
-#include "windows/SDlgTip.h"
 #include "windows/TrayHost.h"
 
 #include "ui_XML_MAINWND.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QFile>
@@ -33,7 +30,6 @@ namespace {
 constexpr int kLevelTimerMs = 50;
 
 const QString kZeroTime = QStringLiteral("00:00:00");
-const QString kIconYes = QStringLiteral("skin.icon.yes");
 
 // Shows `texts` as the items of `list` with `current` selected, without reporting a selection.
 void ShowItems(QComboBox* list, const QStringList& texts, int current,
@@ -331,29 +327,7 @@ void CMainDlg::OpenAddress(const QString& address) {
         QDesktopServices::openUrl(QUrl(address));
 }
 
-// ---- The flow's prompts ------------------------------------------------------------------------
-
-int CMainDlg::Ask(const QString& mainText, const QString& secondText) {
-    return SDlgTip(this, tr("提示"), mainText, secondText, {}, tr("确定"), tr("取消")).Run();
-}
-
-bool CMainDlg::OfferFile(const QString& mainText, const QString& secondText) {
-    return SDlgTip(this, tr("提示"), mainText, secondText, kIconYes, tr("前往导出文件位置"), {})
-               .Run() == SDlgTip::IdOk;
-}
-
-std::optional<bool> CMainDlg::ConfirmRemoval(bool withTracks) {
-    SDlgItemdel dialog(this);
-    dialog.SetHasTracks(withTracks);
-    if (dialog.Run() != SDlgItemdel::IdOk) {
-        return std::nullopt;
-    }
-    return dialog.deleteFile;
-}
-
-bool CMainDlg::PromptOpen() const {
-    return QApplication::activeModalWidget() != nullptr;
-}
+// ---- Showing a finished file --------------------------------------------------------------------
 
 void CMainDlg::RevealFile(const QString& path) {
     if (path.isEmpty()) {

@@ -2,8 +2,8 @@
 // CMainDlg, the program's main window: its widgets and window chrome. It shows what it is told
 // (the next recording's choices, the flow's state and elapsed time, the recordings list, the
 // input levels) and passes on what the user does: the lists and edits edit the choices, every
-// other control asks for an AppCommand through commandRequested. It is the recording flow's view:
-// its prompts are the flow's prompts. The program around it is assembled by AppShell.
+// other control asks for an AppCommand through commandRequested. It is the recording flow's view;
+// the flow's prompts open over it. The program around it is assembled by AppShell.
 // UI thread only.
 
 #include "app/AppCommand.h"
@@ -72,10 +72,6 @@ public:
     void AcceptClose() { closeAccepted_ = true; }
 
     // IRecordingView
-    int Ask(const QString& mainText, const QString& secondText) override;
-    bool OfferFile(const QString& mainText, const QString& secondText) override;
-    std::optional<bool> ConfirmRemoval(bool withTracks) override;
-    bool PromptOpen() const override;
     void ListChanged() override { RefreshListHeader(); }
     void RevealFile(const QString& path) override;
 

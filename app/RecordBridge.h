@@ -2,8 +2,8 @@
 // Turns the reports of the recording engine and the player, which come on their own threads,
 // into Qt signals carrying their data. Connect them with Qt::QueuedConnection to a receiver on
 // the UI thread: the engine and the player never wait for it, and the reports arrive in the
-// order they were made. DeliverQueued hands the receiver what is still waiting, for the moment
-// the UI thread returns from a call that made reports (Record::Stop).
+// order they were made. DeliverQueued hands the receiver what is still waiting, for the end of
+// the program, after which the event loop does not run again.
 #include "engine/IPlaybackListener.h"
 #include "engine/IRecordListener.h"
 

@@ -1,6 +1,7 @@
 #include "app/RecordingController.h"
 
-#include "app/CSettingsStore.h"
+#include "app/IFlowLog.h"
+#include "app/IPromptService.h"
 #include "app/IRecorder.h"
 #include "app/ITaskStarts.h"
 #include "app/RecordBridge.h"
@@ -14,29 +15,33 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QTimer>
 
 #include <utility>
 
-namespace {
-
-// How often a task start that waits for a prompt looks whether the prompt was answered.
-constexpr int kWaitingTaskPollMs = 100;
-
-} // namespace
-
 RecordingController::RecordingController(IRecorder& recorder, IRecordingView& view,
+                                         IPromptService& prompts, IFlowLog& log,
                                          RecordingPlanner& planner, ITaskStarts& tasks,
                                          QObject* parent)
-    : QObject(parent), recorder_(recorder), view_(view), planner_(planner), tasks_(tasks) {
+    : QObject(parent), recorder_(recorder), view_(view), prompts_(prompts), log_(log),
+      planner_(planner), tasks_(tasks) {
     elapsedTimer_ = new QTimer(this);
     elapsedTimer_->setObjectName(QStringLiteral("timer_10"));
     elapsedTimer_->setInterval(kElapsedTickMs);
     connect(elapsedTimer_, &QTimer::timeout, this,
             [this] { emit ElapsedChanged(ElapsedSeconds()); });
+    // A task start that waited for another dialog of the program runs once that one closed.
+    prompts_.SetDialogsClosedHandler([guard = QPointer<RecordingController>(this)] {
+        if (guard) {
+            guard->RunWaitingTaskStarts();
+        }
+    });
 }
 
-RecordingController::~RecordingController() = default;
+RecordingController::~RecordingController() {
+    prompts_.SetDialogsClosedHandler({});
+}
 
 void RecordingController::SetList(MainAdapter* list) {
     list_ = list;
@@ -45,8 +50,69 @@ void RecordingController::SetList(MainAdapter* list) {
     }
 }
 
-int RecordingController::Ask(const QString& mainText, const QString& secondText) {
-    return view_.Ask(mainText, secondText);
+// ---- Waiting for an answer -------------------------------------------------------------------
+
+RecordingController::WhileWaiting RecordingController::RuleWhileWaiting(Trigger trigger) {
+    switch (trigger) {
+    case Trigger::Command:
+        // The user is answering a question about the present state.
+        return WhileWaiting::Refused;
+    case Trigger::TaskStart:
+        // The start is the scheduler's, not the user's: it runs once the answer came.
+        return WhileWaiting::Deferred;
+    case Trigger::Report:
+        // What the engine reports has happened already.
+        return WhileWaiting::Handled;
+    }
+    return WhileWaiting::Handled;
+}
+
+bool RecordingController::WaitingForAnswer() const {
+    return awaitedAnswers_ > 0 || prompts_.DialogOpen();
+}
+
+bool RecordingController::Admit(Trigger trigger) {
+    if (!WaitingForAnswer()) {
+        return true;
+    }
+    switch (RuleWhileWaiting(trigger)) {
+    case WhileWaiting::Refused:
+        return false;
+    case WhileWaiting::Deferred:
+        ++waitingTaskStarts_;
+        return false;
+    case WhileWaiting::Handled:
+        return true;
+    }
+    return true;
+}
+
+void RecordingController::RunWaitingTaskStarts() {
+    while (waitingTaskStarts_ > 0 && !WaitingForAnswer()) {
+        --waitingTaskStarts_;
+        StartRequestedTask();
+    }
+}
+
+void RecordingController::Ask(const QString& mainText, const QString& secondText,
+                              std::function<void()> answered) {
+    ++awaitedAnswers_;
+    prompts_.Ask(
+        mainText, secondText,
+        [guard = QPointer<RecordingController>(this), answered = std::move(answered)](int) {
+            if (!guard) {
+                return;
+            }
+            if (answered) {
+                answered();
+            }
+            guard->Answered();
+        });
+}
+
+void RecordingController::Answered() {
+    --awaitedAnswers_;
+    RunWaitingTaskStarts();
 }
 
 RecordingState RecordingController::State() const {
@@ -81,14 +147,14 @@ void RecordingController::DeliverQueuedReports() {
 // ---- Entry points ----------------------------------------------------------------------------
 
 bool RecordingController::ToggleStartStop() {
-    if (view_.PromptOpen()) {
+    if (!Admit(Trigger::Command)) {
         return false;
     }
     return recording_ ? Stop() : Start();
 }
 
 bool RecordingController::TogglePause() {
-    if (!recording_ || view_.PromptOpen()) {
+    if (!recording_ || !Admit(Trigger::Command)) {
         return false;
     }
     if (paused_) {
@@ -101,32 +167,32 @@ bool RecordingController::TogglePause() {
 }
 
 bool RecordingController::Stop() {
-    if (!recording_ || view_.PromptOpen()) {
+    if (!recording_ || !Admit(Trigger::Command)) {
         return false;
     }
     endPromptShown_ = false;
-    recorder_.Stop();
-    // The last file and the end of the recording were reported before Stop returned; they
-    // are handled now, so the list holds the file before the prompt offers it.
-    DeliverQueuedReports();
-    if (endPromptShown_) {
-        return true; // the recording had already ended for a full disk or a failed split part
-    }
-    OfferFinishedFile(tr("录制成功！"), {});
+    EndRecording(true);
     return true;
 }
 
 bool RecordingController::StopQuietly() {
-    if (!recording_ || view_.PromptOpen()) {
+    if (!recording_ || !Admit(Trigger::Command)) {
         return false;
     }
-    recorder_.Stop();
-    DeliverQueuedReports();
+    EndRecording(false);
     return true;
 }
 
+void RecordingController::EndRecording(bool offer) {
+    recorder_.Stop();
+    // The recording has ended; its last files and its end are reported after this, queued in
+    // their order. Its end's report offers the file, once the list holds it.
+    endsAwaited_.push_back({offer, std::exchange(taskInProgress_, std::nullopt)});
+    SetState(false, false);
+}
+
 void RecordingController::StartButton() {
-    if (view_.PromptOpen()) {
+    if (!Admit(Trigger::Command)) {
         return;
     }
     if (!playingPath_.isEmpty()) {
@@ -145,7 +211,7 @@ bool RecordingController::Start() {
 }
 
 bool RecordingController::StartPlanned(const RecordingPlan& plan) {
-    return !view_.PromptOpen() && Begin(plan);
+    return Admit(Trigger::Command) && Begin(plan);
 }
 
 bool RecordingController::Begin(const RecordingPlan& plan) {
@@ -158,8 +224,7 @@ bool RecordingController::Begin(const RecordingPlan& plan) {
         // The devices are looked up only after the output file opened.
         const DiscoveredDevices* devices =
             result == StartResult::OutputFailed ? nullptr : recorder_.Devices();
-        StartFailureLog::Write(
-            CSettingsStore::DataFolder(),
+        log_.Write(
             StartFailureLog::Describe(StartFailureLog::Stage::Start, result, params, devices));
         switch (result) {
         case StartResult::NoMicrophone:
@@ -179,9 +244,8 @@ bool RecordingController::Begin(const RecordingPlan& plan) {
         return false;
     }
     if (!recorder_.StartCapture()) {
-        StartFailureLog::Write(CSettingsStore::DataFolder(),
-                               StartFailureLog::Describe(StartFailureLog::Stage::StartCapture,
-                                                         result, params, recorder_.Devices()));
+        log_.Write(StartFailureLog::Describe(StartFailureLog::Stage::StartCapture, result, params,
+                                             recorder_.Devices()));
         Ask(tr("启动失败，请联系客服！"));
         return false;
     }
@@ -190,17 +254,9 @@ bool RecordingController::Begin(const RecordingPlan& plan) {
 }
 
 void RecordingController::StartRequestedTask() {
-    // A task start waits while a prompt is open (the prompt's caller goes on after it, from
-    // the state it asked about); it runs once the prompt is answered.
-    if (view_.PromptOpen()) {
-        ++waitingTaskStarts_;
-        if (!waitingTaskTimer_) {
-            waitingTaskTimer_ = new QTimer(this);
-            waitingTaskTimer_->setInterval(kWaitingTaskPollMs);
-            connect(waitingTaskTimer_, &QTimer::timeout, this,
-                    &RecordingController::RunWaitingTaskStarts);
-        }
-        waitingTaskTimer_->start();
+    // While an answer is awaited the request waits (the prompt's answer goes on from the state
+    // it asked about); the last answer runs it.
+    if (!Admit(Trigger::TaskStart)) {
         return;
     }
     // Each request carries its task, so the answer reaches the task that asked even when
@@ -230,19 +286,11 @@ void RecordingController::StartRequestedTask() {
     emit TaskStarted();
 }
 
-void RecordingController::RunWaitingTaskStarts() {
-    while (waitingTaskStarts_ > 0 && !view_.PromptOpen()) {
-        --waitingTaskStarts_;
-        StartRequestedTask();
-    }
-    if (waitingTaskStarts_ == 0) {
-        waitingTaskTimer_->stop();
-    }
-}
-
 void RecordingController::Finish() {
     if (recording_) {
-        recorder_.Stop();
+        EndRecording(false);
+        // The event loop may not run again: the last file is listed (and its task ends) before
+        // the history is saved.
         DeliverQueuedReports();
     }
     if (!playingPath_.isEmpty()) {
@@ -267,12 +315,26 @@ void RecordingController::OnFileFinished(const QString& path, double seconds) {
 }
 
 void RecordingController::OnRecordEnded(bool autoStopArmed) {
-    SetState(false, false);
+    std::optional<RecordTask> task;
+    bool offer = false;
+    if (!endsAwaited_.empty()) {
+        // A recording stopped here: the flow went idle at the stop. A full disk or a failed
+        // split part told while it finished was its prompt already.
+        offer = endsAwaited_.front().offer && !endPromptShown_;
+        task = std::move(endsAwaited_.front().task);
+        endsAwaited_.pop_front();
+    } else {
+        // A recording that ended by itself.
+        SetState(false, false);
+        task = std::exchange(taskInProgress_, std::nullopt);
+    }
     // The task this recording was started for ends done; a recording by hand ends no task.
-    const std::optional<RecordTask> task = std::exchange(taskInProgress_, std::nullopt);
     if (autoStopArmed && task) {
         tasks_.SetTaskState(*task, TaskState::TaskDone);
         emit TaskFinished();
+    }
+    if (offer) {
+        OfferFinishedFile(tr("录制成功！"), {});
     }
 }
 
@@ -293,17 +355,24 @@ void RecordingController::OnWriteFailed(int cause) {
 void RecordingController::OfferFinishedFile(const QString& mainText, const QString& secondText) {
     // The file offered is the one just listed, whatever is listed while the prompt is open.
     const QString finished = list_ ? list_->EntryAt(0).path : QString();
-    if (view_.OfferFile(mainText, secondText)) {
-        view_.RevealFile(finished);
-    }
+    ++awaitedAnswers_;
+    prompts_.OfferFile(mainText, secondText,
+                       [guard = QPointer<RecordingController>(this), finished](bool show) {
+                           if (!guard) {
+                               return;
+                           }
+                           if (show) {
+                               guard->view_.RevealFile(finished);
+                           }
+                           guard->Answered();
+                       });
 }
 
 void RecordingController::OnOutputFailed(const QString& path) {
     endPromptShown_ = true;
-    StartFailureLog::Write(CSettingsStore::DataFolder(),
-                           QStringLiteral("The next part of a split recording could not be "
-                                          "opened: %1; the recording ended")
-                               .arg(path));
+    log_.Write(QStringLiteral("The next part of a split recording could not be "
+                              "opened: %1; the recording ended")
+                   .arg(path));
     emit StoppedByWriteError();
     Ask(tr("初始化失败，请联系客服！"));
 }
@@ -328,11 +397,29 @@ void RecordingController::StopPlayback() {
     }
 }
 
+QString RecordingController::PathAt(int index) const {
+    return list_ && list_->IsValidIndex(index) ? list_->EntryAt(index).path : QString();
+}
+
 bool RecordingController::OnItemPlay(int index) {
-    if (!list_ || !list_->IsValidIndex(index)) {
+    const QString path = PathAt(index);
+    return !path.isEmpty() && PlayEntry(path);
+}
+
+bool RecordingController::OnItemRemove(int index) {
+    const QString path = PathAt(index);
+    return !path.isEmpty() && RemoveEntry(path);
+}
+
+bool RecordingController::OnItemRename(int index, const QString& newName) {
+    const QString path = PathAt(index);
+    return !path.isEmpty() && RenameEntry(path, newName);
+}
+
+bool RecordingController::PlayEntry(const QString& path) {
+    if (!list_ || list_->IndexOfPath(path) < 0) {
         return false;
     }
-    const QString path = list_->EntryAt(index).path;
     if (!playingPath_.isEmpty()) {
         const bool same = path == playingPath_;
         StopPlayback();
@@ -345,8 +432,7 @@ bool RecordingController::OnItemPlay(int index) {
         return false;
     }
     if (!RecordingFiles::Exists(path)) {
-        Ask(tr("找不到音频文件！"));
-        RemoveMissingEntry(path);
+        Ask(tr("找不到音频文件！"), {}, [this, path] { RemoveMissingEntry(path); });
         return true;
     }
     const std::optional<int> generation = recorder_.Play(path);
@@ -359,39 +445,48 @@ bool RecordingController::OnItemPlay(int index) {
     return true;
 }
 
-bool RecordingController::OnItemRemove(int index) {
-    if (!list_ || !list_->IsValidIndex(index)) {
+bool RecordingController::RemoveEntry(const QString& path) {
+    if (!list_ || list_->IndexOfPath(path) < 0) {
         return false;
     }
-    // The entry is known by its file: while the prompt is open, rows may be added above it.
-    const QString path = list_->EntryAt(index).path;
-    const std::optional<bool> deleteFile = view_.ConfirmRemoval(!OwnTracks(path).isEmpty());
-    if (!deleteFile) {
-        return false;
-    }
-    index = list_->IndexOfPath(path);
+    ++awaitedAnswers_;
+    prompts_.ConfirmRemoval(
+        !OwnTracks(path).isEmpty(),
+        [guard = QPointer<RecordingController>(this), path](std::optional<bool> deleteFile) {
+            if (!guard) {
+                return;
+            }
+            if (deleteFile) {
+                guard->RemoveConfirmed(path, *deleteFile);
+            }
+            guard->Answered();
+        });
+    return true;
+}
+
+void RecordingController::RemoveConfirmed(const QString& path, bool deleteFile) {
+    // The entry is found by its file: rows may have been added above it while the prompt was
+    // open, or the entry may have gone (then nothing is removed and no file deleted).
+    const int index = list_ ? list_->IndexOfPath(path) : -1;
     if (index < 0) {
-        return false; // the entry went meanwhile: nothing to remove, no file to delete
+        return;
     }
     list_->RemoveEntry(index);
     if (path == playingPath_) {
         StopPlayback();
     }
-    if (*deleteFile) {
+    if (deleteFile) {
         RecordingFiles::DeleteWithTracks(path, OwnTracks(path));
     }
     view_.ListChanged();
-    return true;
 }
 
-bool RecordingController::OnItemRename(int index, const QString& newName) {
-    if (!list_ || !list_->IsValidIndex(index)) {
+bool RecordingController::RenameEntry(const QString& path, const QString& newName) {
+    if (!list_ || list_->IndexOfPath(path) < 0) {
         return false;
     }
-    const QString path = list_->EntryAt(index).path;
     if (!RecordingFiles::Exists(path)) {
-        Ask(tr("找不到音频文件！"));
-        RemoveMissingEntry(path);
+        Ask(tr("找不到音频文件！"), {}, [this, path] { RemoveMissingEntry(path); });
         return false;
     }
     const QString newPath = QFileInfo(path).dir().filePath(newName);
@@ -413,7 +508,7 @@ QStringList RecordingController::OwnTracks(const QString& path) const {
 }
 
 void RecordingController::RemoveMissingEntry(const QString& path) {
-    // Looked up again after the prompt: rows may have moved while it was open.
+    // Found by its file: rows may have moved while the prompt was open.
     const int index = list_ ? list_->IndexOfPath(path) : -1;
     if (index < 0) {
         return;

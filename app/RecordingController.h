@@ -2,12 +2,15 @@
 // The recording flow: the one place where recordings are started, paused, resumed and stopped,
 // list entries played, removed and renamed, and scheduled tasks started, whatever the trigger
 // (buttons, hotkeys, floating window, tray, scheduler, command line). It owns the flow's state
-// and decides alone what plays; it tells the list its play mark, the view its prompts, and
-// everyone who shows the state through StateChanged. UI thread only.
+// and decides alone what plays; it tells the list its play mark, the prompt service its
+// prompts, and everyone who shows the state through StateChanged. UI thread only.
 //
-// Triggers while a prompt is open: start, pause and stop are refused (the user is answering a
-// question about the present state); a task's start waits and runs once no prompt is open;
-// the engine's reports are handled at once.
+// A prompt never holds the flow up: it is opened and the flow goes on; its answer comes later
+// and finds what it is about (a list entry by its file) wherever it is then. While an answer is
+// awaited (or another dialog of the program is open), RuleWhileWaiting decides what each
+// trigger does: start, pause and stop are refused (the user is answering a question about the
+// present state); a task's start waits and runs once the last answer came; the engine's
+// reports are handled at once.
 #include "app/IRecordingView.h"
 #include "library/IListItemClickListener.h"
 #include "tasks/RecordTask.h"
@@ -16,8 +19,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <deque>
+#include <functional>
 #include <optional>
 
+class IFlowLog;
+class IPromptService;
 class IRecorder;
 class ITaskStarts;
 class MainAdapter;
@@ -31,8 +38,19 @@ public:
     // How often the elapsed time is told while a recording runs.
     static constexpr int kElapsedTickMs = 1000;
 
-    RecordingController(IRecorder& recorder, IRecordingView& view, RecordingPlanner& planner,
-                        ITaskStarts& tasks, QObject* parent = nullptr);
+    // What comes to the flow from outside.
+    enum class Trigger {
+        Command,   // start, pause, resume, stop (buttons, hotkeys, tray, floating window, ...)
+        TaskStart, // the scheduler's request to start a task
+        Report,    // the engine's or the player's report
+    };
+    // What a trigger does while an answer is awaited.
+    enum class WhileWaiting { Refused, Deferred, Handled };
+    static WhileWaiting RuleWhileWaiting(Trigger trigger);
+
+    RecordingController(IRecorder& recorder, IRecordingView& view, IPromptService& prompts,
+                        IFlowLog& log, RecordingPlanner& planner, ITaskStarts& tasks,
+                        QObject* parent = nullptr);
     ~RecordingController() override;
 
     // The recordings list: the controller adds finished files, answers its row clicks and
@@ -41,32 +59,38 @@ public:
 
     // ---- Entry points for every trigger ------------------------------------------------------
     // Starts when idle (also while a list entry plays), stops when recording. False when
-    // refused (a prompt is open) or the start failed.
+    // refused (an answer is awaited) or the start failed.
     bool ToggleStartStop();
     // Pauses or resumes a running recording. False when idle or refused.
     bool TogglePause();
-    // Stops a running recording and offers the file ("录制成功！"). False when idle or refused.
+    // Stops a running recording (the flow is idle when this returns) and offers the file
+    // ("录制成功！") once the engine reported its end. False when idle or refused.
     bool Stop();
     // Stops a running recording without offering the file (it is listed; a full disk or a
     // failed part is still told). For a recording that ends by itself. False when idle or
     // refused.
     bool StopQuietly();
-    // The start button: refused while a prompt is open; refused while a list entry plays
+    // The start button: refused while an answer is awaited; refused while a list entry plays
     // ("播放过程中无法录制！"); pauses or resumes while recording; starts otherwise.
     void StartButton();
     // Starts a recording with the current choices; false (after the failure's prompt) when not.
     bool Start();
     // Starts a recording of `plan`, built by the caller (the call watch builds a call's), as
-    // the start hotkey would: refused while a prompt is open or a recording runs.
+    // the start hotkey would: refused while an answer is awaited or a recording runs.
     bool StartPlanned(const RecordingPlan& plan);
-    // The scheduler's request: answers the oldest task start not yet answered; while a prompt
-    // is open it waits and runs once none is open.
+    // The scheduler's request: answers the oldest task start not yet answered; while an answer
+    // is awaited it waits and runs once the last answer came.
     void StartRequestedTask();
 
     // ---- State ------------------------------------------------------------------------------
     RecordingState State() const;
     bool IsRecording() const { return recording_; }
     bool IsPaused() const { return paused_; }
+    // Whether a recording stopped here still awaits the engine's report of its end (which
+    // lists its last file and offers it).
+    bool EndAwaited() const { return !endsAwaited_.empty(); }
+    // Whether the flow waits for the answer of a prompt (or for another dialog to close).
+    bool WaitingForAnswer() const;
     // Seconds of audio recorded so far (paused time not counted); 0 while idle.
     double ElapsedSeconds() const;
     // The row of the list entry playing, -1 when none plays.
@@ -76,7 +100,16 @@ public:
     // (its task ends done), playback stops, the history is saved. May run more than once.
     void Finish();
 
-    // ---- The list's row actions ---------------------------------------------------------------
+    // ---- The list's actions, naming their entry by its file -------------------------------------
+    // Plays the entry, or stops it when it is the one playing. False when refused.
+    bool PlayEntry(const QString& path);
+    // Asks whether to remove the entry (and maybe its file); the answer removes it, wherever it
+    // is then. False when there is no such entry.
+    bool RemoveEntry(const QString& path);
+    // Gives the entry's file the name `newName` (file name only). True when it now has it.
+    bool RenameEntry(const QString& path, const QString& newName);
+
+    // The list's row actions: the row's entry, as above.
     bool OnItemPlay(int index) override;
     bool OnItemRemove(int index) override;
     bool OnItemRename(int index, const QString& newName) override;
@@ -107,21 +140,34 @@ private:
     // Starts a recording of `plan`; false (after the failure's prompt) when not.
     bool Begin(const RecordingPlan& plan);
     void SetState(bool recording, bool paused);
+    // Stops the engine's recording; the flow is idle at once, the end's report follows.
+    void EndRecording(bool offer);
     void StopPlayback();
     // Takes the entry of a file found missing out of the list, wherever it is now.
     void RemoveMissingEntry(const QString& path);
+    // The answer of a removal: the entry goes (its file too when `deleteFile`), wherever it is.
+    void RemoveConfirmed(const QString& path, bool deleteFile);
     // The track files of the listed recording at `path` that go along when it is renamed or
     // deleted: those that exist and are not listed themselves.
     QStringList OwnTracks(const QString& path) const;
+    // Whether `trigger` goes ahead now; a deferred one is kept for the end of the wait.
+    bool Admit(Trigger trigger);
     void RunWaitingTaskStarts();
-    int Ask(const QString& mainText, const QString& secondText = {});
+    // The prompts: each awaited answer counts until its callback ran; then what waited runs.
+    void Ask(const QString& mainText, const QString& secondText = {},
+             std::function<void()> answered = {});
+    void Answered();
     // The prompt after a recording ended, offering the file just listed.
     void OfferFinishedFile(const QString& mainText, const QString& secondText);
     // Delivers the engine's reports still queued for this controller.
     void DeliverQueuedReports();
+    // The entry's path and a check that it is listed.
+    QString PathAt(int index) const;
 
     IRecorder& recorder_;
     IRecordingView& view_;
+    IPromptService& prompts_;
+    IFlowLog& log_;
     RecordingPlanner& planner_;
     ITaskStarts& tasks_;
     MainAdapter* list_ = nullptr;
@@ -132,7 +178,14 @@ private:
     QString playingPath_;         // the file of the entry playing; empty when none
     int playbackGeneration_ = -1; // of the playback playingPath_ stands for
     std::optional<RecordTask> taskInProgress_; // the task the running recording is for
-    int waitingTaskStarts_ = 0;                // start requests that came while a prompt was open
-    QTimer* waitingTaskTimer_ = nullptr;       // looks for the prompt's end while some wait
-    QTimer* elapsedTimer_ = nullptr;           // the elapsed time while recording
+    // Recordings stopped here whose end the engine still reports, oldest first: whether the
+    // end offers the file ("录制成功！") and the task the recording was for.
+    struct EndAwaitedByStop {
+        bool offer = false;
+        std::optional<RecordTask> task;
+    };
+    std::deque<EndAwaitedByStop> endsAwaited_;
+    int awaitedAnswers_ = 0;         // prompts opened and not answered yet
+    int waitingTaskStarts_ = 0;      // start requests that came while waiting
+    QTimer* elapsedTimer_ = nullptr; // the elapsed time while recording
 };

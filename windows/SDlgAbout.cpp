@@ -8,6 +8,8 @@
 #include <QDesktopServices>
 #include <QUrl>
 
+#include <utility>
+
 namespace {
 
 PromptAnswers<int>& AboutAnswers() {
@@ -57,6 +59,15 @@ int SDlgAbout::Run() {
     }
     CenterOverParent();
     return exec();
+}
+
+void SDlgAbout::Open(std::function<void(int result)> answered) {
+    if (const std::optional<int> queued = AboutAnswers().TakeForRun()) {
+        deleteLater();
+        answered(*queued);
+        return;
+    }
+    OpenFrame(std::move(answered));
 }
 
 void SDlgAbout::QueueAnswer(int result) {

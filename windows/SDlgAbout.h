@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -13,7 +14,8 @@ class DlgAbout;
 // The about box: the version and the links to the maker's web site and customer service. A
 // link whose address is empty is hidden with its row.
 //
-// Test seam: QueueAnswer() makes the next Run() return that result without showing the box.
+// Test seam: QueueAnswer() makes the next Run() or Open() answer that result without showing
+// the box.
 class SDlgAbout : public SDlgTipFrame {
     Q_OBJECT
 public:
@@ -21,6 +23,10 @@ public:
     ~SDlgAbout() override;
 
     int Run();
+    // Shows the box modal to its parent window and returns at once; `answered` gets the result
+    // when it ends (at once for a queued answer). The box deletes itself afterwards: make it
+    // with new.
+    void Open(std::function<void(int result)> answered);
 
     static void QueueAnswer(int result);
     static void ClearAnswers();

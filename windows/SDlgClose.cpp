@@ -4,6 +4,8 @@
 
 #include "ui_XML_CLOSE.h"
 
+#include <utility>
+
 namespace {
 
 struct CloseAnswer {
@@ -42,16 +44,33 @@ void SDlgClose::showEvent(QShowEvent* event) {
     SDlgTipFrame::showEvent(event);
 }
 
+std::optional<int> SDlgClose::TakeQueuedAnswer() {
+    const std::optional<CloseAnswer> answer = CloseAnswers().TakeForRun();
+    if (!answer) {
+        return std::nullopt;
+    }
+    if (answer->result == IdOk) {
+        remember = answer->remember;
+        closeType = answer->closeType;
+    }
+    return answer->result;
+}
+
 int SDlgClose::Run() {
-    if (const std::optional<CloseAnswer> answer = CloseAnswers().TakeForRun()) {
-        if (answer->result == IdOk) {
-            remember = answer->remember;
-            closeType = answer->closeType;
-        }
-        return answer->result;
+    if (const std::optional<int> queued = TakeQueuedAnswer()) {
+        return *queued;
     }
     CenterOverParent();
     return exec();
+}
+
+void SDlgClose::Open(std::function<void(int result)> answered) {
+    if (const std::optional<int> queued = TakeQueuedAnswer()) {
+        deleteLater();
+        answered(*queued);
+        return;
+    }
+    OpenFrame(std::move(answered));
 }
 
 void SDlgClose::QueueAnswer(int result, bool remember, int closeType) {

@@ -4,6 +4,8 @@
 
 #include "ui_XML_ITEMDEL.h"
 
+#include <utility>
+
 namespace {
 
 struct ItemdelAnswer {
@@ -50,6 +52,17 @@ int SDlgItemdel::Run() {
     }
     CenterOverParent();
     return exec();
+}
+
+void SDlgItemdel::Open(std::function<void(int result)> answered) {
+    lastHadTracks = hasTracks_;
+    if (const std::optional<ItemdelAnswer> answer = ItemdelAnswers().TakeForRun()) {
+        deleteFile = answer->result == IdOk && answer->deleteFile;
+        deleteLater();
+        answered(answer->result);
+        return;
+    }
+    OpenFrame(std::move(answered));
 }
 
 void SDlgItemdel::QueueAnswer(int result, bool deleteFile) {

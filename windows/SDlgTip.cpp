@@ -11,6 +11,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -138,6 +139,16 @@ int SDlgTip::Run() {
     }
     CenterOverParent();
     return exec();
+}
+
+void SDlgTip::Open(std::function<void(int result)> answered) {
+    LastPrompt() = prompt_;
+    if (const std::optional<int> queued = TipAnswers().TakeForRun()) {
+        deleteLater();
+        answered(*queued);
+        return;
+    }
+    OpenFrame(std::move(answered));
 }
 
 int SDlgTip::Ask(QWidget* parent, const TipPrompt& prompt) {

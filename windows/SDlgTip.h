@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -24,8 +25,9 @@ struct TipPrompt {
 // and returns IdOk from "btn_ok", IdCancel from "btn_no" and IdClose from the caption's close
 // button.
 //
-// Test seam: QueueAnswer() makes the next Run() return that result without showing the dialog
-// (answers are used first in, first out); every Run() records its prompt for LastShown().
+// Test seam: QueueAnswer() makes the next Run() or Open() answer that result without showing
+// the dialog (answers are used first in, first out); every run records its prompt for
+// LastShown().
 class SDlgTip : public SDlgTipFrame {
     Q_OBJECT
 public:
@@ -36,6 +38,11 @@ public:
 
     // Runs the prompt modally (or takes the next queued answer) and returns the result.
     int Run();
+
+    // Shows the prompt modal to its parent window and returns at once; `answered` gets the
+    // result when it ends (at once for a queued answer). The dialog then deletes itself: make
+    // it with new.
+    void Open(std::function<void(int result)> answered);
 
     // Shows a prompt and returns its result, in one call.
     static int Ask(QWidget* parent, const TipPrompt& prompt);

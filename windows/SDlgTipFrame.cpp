@@ -5,6 +5,8 @@
 #include <QMouseEvent>
 #include <QScreen>
 
+#include <utility>
+
 SDlgTipFrame::SDlgTipFrame(QWidget* parent) : QDialog(parent) {
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setModal(true);
@@ -27,6 +29,15 @@ void SDlgTipFrame::InitFrame(QWidget* caption, QWidget* closeButton) {
         caption_->installEventFilter(this);
     if (auto* button = qobject_cast<QAbstractButton*>(closeButton))
         connect(button, &QAbstractButton::clicked, this, [this] { done(IdClose); });
+}
+
+void SDlgTipFrame::OpenFrame(std::function<void(int result)> answered) {
+    connect(this, &QDialog::finished, this, [this, answered = std::move(answered)](int result) {
+        deleteLater();
+        answered(result);
+    });
+    CenterOverParent();
+    open();
 }
 
 void SDlgTipFrame::reject() {

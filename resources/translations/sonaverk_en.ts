@@ -39,18 +39,6 @@
         <translation>Choose the output folder</translation>
     </message>
     <message>
-        <source>提示</source>
-        <translation>Notice</translation>
-    </message>
-    <message>
-        <source>确定</source>
-        <translation>OK</translation>
-    </message>
-    <message>
-        <source>取消</source>
-        <translation>Cancel</translation>
-    </message>
-    <message>
         <source>麦克风输入电平</source>
         <translation>Microphone level</translation>
     </message>
@@ -69,10 +57,6 @@
     <message>
         <source>版本：v%1</source>
         <translation>Version: v%1</translation>
-    </message>
-    <message>
-        <source>前往导出文件位置</source>
-        <translation>Show in folder</translation>
     </message>
     <message>
         <source>麦克风已静音或无声音</source>
@@ -213,6 +197,25 @@
     <message>
         <source>打开主界面</source>
         <translation>Open the main window</translation>
+    </message>
+</context>
+<context>
+    <name>DialogPrompts</name>
+    <message>
+        <source>提示</source>
+        <translation>Notice</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>前往导出文件位置</source>
+        <translation>Show in folder</translation>
     </message>
 </context>
 <context>

@@ -85,6 +85,8 @@ protected:
     static void StopRecording(AppShell& shell) {
         SDlgTip::QueueAnswer(SDlgTip::IdCancel);
         shell.Controller().Stop();
+        // The end's report lists the last file and offers it.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !shell.Controller().EndAwaited(); }, 10000));
     }
 
     // A sound server of the test's own: call detection and the mute watch look at every
@@ -137,13 +139,16 @@ TEST_F(CallDetectionTest, AutoRecordStartsAtOnceAndStopsTenSecondsAfterTheMicrop
     call.microphone.Stop();
     QElapsedTimer released;
     released.start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !shell.Controller().IsRecording(); }, 20000));
+    // Stopped, and the end's report listed the last file.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !shell.Controller().IsRecording() && !shell.Controller().EndAwaited(); },
+        20000));
     EXPECT_GE(released.elapsed(), 9500);
     EXPECT_LE(released.elapsed(), 14000);
     call.Stop();
     // The file is listed like any other, and no prompt waits for an answer.
     EXPECT_EQ(shell.List().Count(), listed + 1);
-    EXPECT_FALSE(shell.Window().PromptOpen());
+    EXPECT_FALSE(shell.Controller().WaitingForAnswer());
 }
 
 TEST_F(CallDetectionTest, WithApplicationsChosenACallsRecordingTakesTheCallsProgramAlone) {
@@ -158,7 +163,10 @@ TEST_F(CallDetectionTest, WithApplicationsChosenACallsRecordingTakesTheCallsProg
     ASSERT_TRUE(QTest::qWaitFor([&] { return shell.Controller().IsRecording(); }, 10000));
     QTest::qWait(3000);
     call.microphone.Stop();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !shell.Controller().IsRecording(); }, 20000));
+    // Stopped, and the end's report listed the last file.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !shell.Controller().IsRecording() && !shell.Controller().EndAwaited(); },
+        20000));
     call.Stop();
     other.Stop();
     ASSERT_GE(shell.List().Count(), 1);
@@ -183,7 +191,9 @@ TEST_F(CallDetectionTest, TheStopActionStopsTheRecordingItAnnounced) {
     SDlgTip::QueueAnswer(SDlgTip::IdCancel); // "录制成功！", as after the stop button
     daemon_.Invoke(Told(QStringLiteral("已开始录音")).front().id,
                    QString::fromLatin1(CallWatch::kStopKey));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !shell.Controller().IsRecording(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !shell.Controller().IsRecording() && !shell.Controller().EndAwaited(); },
+        5000));
     call.Stop();
 }
 

@@ -3,35 +3,62 @@
 #include "app/RecordingController.h"
 
 #include <QMetaObject>
+#include <gtest/gtest.h>
 
 namespace flowfake {
 
-void FakeView::Opened() {
-    promptOpen = true;
-    if (during) {
-        during();
+void FakePrompts::Answer(int result, bool deleteFile) {
+    if (waiting_.empty()) {
+        ADD_FAILURE() << "no prompt waits for an answer";
+        return;
     }
-    promptOpen = false;
+    const auto answer = std::move(waiting_.front());
+    waiting_.pop_front();
+    answer(result, deleteFile);
 }
 
-int FakeView::Ask(const QString& mainText, const QString& secondText) {
+void FakePrompts::CloseOtherDialog() {
+    otherDialogOpen = false;
+    if (closed_) {
+        closed_();
+    }
+}
+
+void FakePrompts::Ask(const QString& mainText, const QString& secondText,
+                      std::function<void(int result)> answered) {
     prompts.push_back({QStringLiteral("ask"), mainText, secondText});
-    Opened();
-    return askAnswer;
+    waiting_.push_back([answered = std::move(answered)](int result, bool) { answered(result); });
 }
 
-bool FakeView::OfferFile(const QString& mainText, const QString& secondText) {
+void FakePrompts::OfferFile(const QString& mainText, const QString& secondText,
+                            std::function<void(bool show)> answered) {
     prompts.push_back({QStringLiteral("offer"), mainText, secondText});
-    Opened();
-    return offerAnswer;
+    waiting_.push_back(
+        [answered = std::move(answered)](int result, bool) { answered(result == 1); });
 }
 
-std::optional<bool> FakeView::ConfirmRemoval(bool withTracks) {
+void FakePrompts::ConfirmRemoval(bool withTracks,
+                                 std::function<void(std::optional<bool> deleteFile)> answered) {
     // The second text tells whether the prompt said that track files go too.
     prompts.push_back(
         {QStringLiteral("remove"), {}, withTracks ? QStringLiteral("tracks") : QString()});
-    Opened();
-    return removalAnswer;
+    waiting_.push_back([answered = std::move(answered)](int result, bool deleteFile) {
+        answered(result == 1 ? std::optional<bool>(deleteFile) : std::nullopt);
+    });
+}
+
+void FakePrompts::ChooseClose(int closeType,
+                              std::function<void(std::optional<CloseChoice> choice)> answered) {
+    prompts.push_back({QStringLiteral("close"), {}, {}});
+    waiting_.push_back([closeType, answered = std::move(answered)](int result, bool) {
+        answered(result == 8 ? std::nullopt
+                             : std::optional<CloseChoice>(CloseChoice{false, closeType}));
+    });
+}
+
+void FakePrompts::ShowAbout(const QString&, const QString&) {
+    prompts.push_back({QStringLiteral("about"), {}, {}});
+    waiting_.push_back([](int, bool) {});
 }
 
 StartResult FakeRecorder::Start(const RecordingPlan& plan) {

@@ -1,7 +1,9 @@
 #pragma once
-// Stand-ins for the recording flow's fast tests: a view that answers prompts from the test, a
-// recorder that records what it was asked and reports as the engine does (queued to the
-// controller), and the scheduler's task starts. UI thread only.
+// Stand-ins for the recording flow's fast tests: a view, prompts that wait until the test
+// answers them, a log in memory, a recorder that records what it was asked and reports as the
+// engine does (queued to the controller), and the scheduler's task starts. UI thread only.
+#include "app/IFlowLog.h"
+#include "app/IPromptService.h"
 #include "app/IRecorder.h"
 #include "app/IRecordingView.h"
 #include "app/ITaskStarts.h"
@@ -27,26 +29,52 @@ struct Prompt {
 
 class FakeView : public IRecordingView {
 public:
-    // The answer of each prompt kind; `during` runs while the prompt is open (before it ends).
-    int askAnswer = 1;
-    bool offerAnswer = false;
-    std::optional<bool> removalAnswer = false;
-    std::function<void()> during;
-    bool promptOpen = false;
-
-    std::vector<Prompt> prompts;
     std::vector<QString> revealed;
     int listChanges = 0;
 
-    int Ask(const QString& mainText, const QString& secondText) override;
-    bool OfferFile(const QString& mainText, const QString& secondText) override;
-    std::optional<bool> ConfirmRemoval(bool withTracks) override;
-    bool PromptOpen() const override { return promptOpen; }
     void ListChanged() override { ++listChanges; }
     void RevealFile(const QString& path) override { revealed.push_back(path); }
+};
+
+// Records every prompt; each waits until Answer answers it (oldest first).
+class FakePrompts : public IPromptService {
+public:
+    std::vector<Prompt> prompts; // every prompt opened, in order
+    bool otherDialogOpen = false;
+
+    // Answers the oldest prompt still waiting with `result` (1 ok: an offered file is shown, a
+    // removal goes ahead, the close prompt chooses; 2 cancel; 8 closed); `deleteFile` is a
+    // removal's "删除本地文件". The close prompt answers with the type it was asked with.
+    void Answer(int result, bool deleteFile = false);
+    int Waiting() const { return static_cast<int>(waiting_.size()); }
+    // Another dialog of the program closes: the flow hears that none is open any more.
+    void CloseOtherDialog();
+
+    void Ask(const QString& mainText, const QString& secondText,
+             std::function<void(int result)> answered) override;
+    void OfferFile(const QString& mainText, const QString& secondText,
+                   std::function<void(bool show)> answered) override;
+    void ConfirmRemoval(bool withTracks,
+                        std::function<void(std::optional<bool> deleteFile)> answered) override;
+    void ChooseClose(int closeType,
+                     std::function<void(std::optional<CloseChoice> choice)> answered) override;
+    void ShowAbout(const QString& webUrl, const QString& serviceUrl) override;
+    bool DialogOpen() const override { return otherDialogOpen; }
+    void SetDialogsClosedHandler(std::function<void()> closed) override {
+        closed_ = std::move(closed);
+    }
 
 private:
-    void Opened();
+    std::deque<std::function<void(int result, bool deleteFile)>> waiting_;
+    std::function<void()> closed_;
+};
+
+// Keeps the flow's log records in memory.
+class MemoryLog : public IFlowLog {
+public:
+    std::vector<QString> records;
+
+    void Write(const QString& message) override { records.push_back(message); }
 };
 
 class FakeRecorder : public IRecorder {

@@ -1,5 +1,5 @@
 // The recording flow's rules, fast: the real controller, choices and recordings list against a
-// view that answers its prompts, a recorder that reports as the engine does, and the
+// view, prompts the test answers, a recorder that reports as the engine does, and the
 // scheduler's task starts. The real windows, engine and sound server are proven end to end by
 // the flow tests.
 #include "app/AppCommand.h"
@@ -14,6 +14,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/tasks/TaskTestSupport.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QListView>
@@ -26,9 +27,11 @@
 
 namespace {
 
+using flowfake::FakePrompts;
 using flowfake::FakeRecorder;
 using flowfake::FakeTasks;
 using flowfake::FakeView;
+using flowfake::MemoryLog;
 
 QString Q(const std::filesystem::path& p) {
     return QFile::decodeName(QByteArray::fromStdString(p.string()));
@@ -37,7 +40,6 @@ QString Q(const std::filesystem::path& p) {
 class FlowRulesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        testsupport::UsePrivateXdgFolders(dir.Path());
         choices.SetExportFolder(Q(dir / "export"));
         list.SetHistoryFile(Q(dir / "history.ini"));
         list.LoadHistory();
@@ -60,11 +62,14 @@ protected:
 
     std::vector<QString> PromptTexts() const {
         std::vector<QString> texts;
-        for (const flowfake::Prompt& prompt : view.prompts) {
+        for (const flowfake::Prompt& prompt : prompts.prompts) {
             texts.push_back(prompt.kind + QLatin1Char(' ') + prompt.mainText);
         }
         return texts;
     }
+
+    // Hands the controller the reports the recorder queued, as the event loop does.
+    static void DeliverReports() { QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall); }
 
     std::vector<bool> Flags() const {
         std::vector<bool> flags;
@@ -76,6 +81,8 @@ protected:
 
     testsupport::TempDir dir;
     FakeView view;
+    FakePrompts prompts;
+    MemoryLog log;
     FakeRecorder recorder;
     FakeTasks tasks;
     RecordingChoices choices;
@@ -83,7 +90,7 @@ protected:
     RecordingPlanner planner{choices, settings};
     QListView listView;
     MainAdapter list{&listView};
-    RecordingController controller{recorder, view, planner, tasks};
+    RecordingController controller{recorder, view, prompts, log, planner, tasks};
     std::vector<RecordingState> states;
 };
 
@@ -108,8 +115,10 @@ TEST_F(FlowRulesTest, StartPauseResumeAndStopOfferTheFinishedFile) {
 
     const QString finished = choices.ExportFolder() + QStringLiteral("/done.ogg");
     recorder.filesAtStop = {{finished, 2.0}};
-    view.offerAnswer = true;
     EXPECT_TRUE(controller.Stop());
+    EXPECT_EQ(controller.State(), RecordingState::Idle) << "idle once stopped";
+    DeliverReports();
+    prompts.Answer(1); // "前往导出文件位置"
     // The file is listed before the prompt offers it, and the prompt offers that file.
     ASSERT_EQ(list.Count(), 1);
     EXPECT_EQ(list.EntryAt(0).path, finished);
@@ -242,11 +251,12 @@ TEST_F(FlowRulesTest, EveryStartHandsTheRecorderOneWholePlan) {
     }
 }
 
-TEST_F(FlowRulesTest, RecordingTriggersAreRefusedWhileAPromptIsOpen) {
+TEST_F(FlowRulesTest, RecordingTriggersAreRefusedWhileAnAnswerIsAwaited) {
     const std::vector<std::pair<const char*, std::function<void()>>> triggers = {
         {"start/stop", [this] { EXPECT_FALSE(controller.ToggleStartStop()); }},
         {"pause", [this] { EXPECT_FALSE(controller.TogglePause()); }},
         {"stop", [this] { EXPECT_FALSE(controller.Stop()); }},
+        {"stop quietly", [this] { EXPECT_FALSE(controller.StopQuietly()); }},
         {"start button", [this] { controller.StartButton(); }},
         {"call's start",
          [this] {
@@ -254,19 +264,97 @@ TEST_F(FlowRulesTest, RecordingTriggersAreRefusedWhileAPromptIsOpen) {
                  planner.FromCall(QStringLiteral("callbox"), QDateTime::currentDateTime())));
          }},
     };
-    for (const bool recording : {false, true}) {
-        if (recording) {
-            ASSERT_TRUE(controller.ToggleStartStop());
+    // What is awaited: the answer of the flow's own prompt (a file found missing, or playing
+    // refused while recording), or another dialog of the program.
+    for (const bool ownPrompt : {true, false}) {
+        for (const bool recording : {false, true}) {
+            if (recording) {
+                ASSERT_TRUE(controller.ToggleStartStop());
+            }
+            if (ownPrompt) {
+                const QString path = ListFile(QStringLiteral("waiting.mp3"));
+                QFile::remove(path);
+                controller.PlayEntry(path);
+                ASSERT_EQ(prompts.Waiting(), 1);
+            } else {
+                prompts.otherDialogOpen = true;
+            }
+            EXPECT_TRUE(controller.WaitingForAnswer());
+            const std::vector<QString> calls = recorder.calls;
+            const std::size_t shown = prompts.prompts.size();
+            for (const auto& [name, trigger] : triggers) {
+                trigger();
+                EXPECT_EQ(recorder.calls, calls) << name;
+                EXPECT_EQ(controller.IsRecording(), recording) << name;
+            }
+            EXPECT_EQ(prompts.prompts.size(), shown) << "no prompt for a refused trigger";
+            if (ownPrompt) {
+                prompts.Answer(1);
+            } else {
+                prompts.CloseOtherDialog();
+            }
+            EXPECT_FALSE(controller.WaitingForAnswer());
+            if (recording) {
+                recorder.controller = nullptr; // no offer: the recording just ends
+                ASSERT_TRUE(controller.StopQuietly());
+                controller.OnRecordEnded(false);
+                recorder.controller = &controller;
+            }
         }
-        const std::vector<QString> calls = recorder.calls;
-        view.promptOpen = true;
-        for (const auto& [name, trigger] : triggers) {
-            trigger();
-            EXPECT_EQ(recorder.calls, calls) << name;
-            EXPECT_EQ(controller.IsRecording(), recording) << name;
+    }
+}
+
+// While an answer is awaited, the one rule per trigger: commands are refused, a task's start
+// waits and runs from the answer, and what the engine reports is handled at once.
+TEST_F(FlowRulesTest, WhileAnAnswerIsAwaitedEachTriggerFollowsItsRule) {
+    using Trigger = RecordingController::Trigger;
+    using WhileWaiting = RecordingController::WhileWaiting;
+    EXPECT_EQ(RecordingController::RuleWhileWaiting(Trigger::Command), WhileWaiting::Refused);
+    EXPECT_EQ(RecordingController::RuleWhileWaiting(Trigger::TaskStart), WhileWaiting::Deferred);
+    EXPECT_EQ(RecordingController::RuleWhileWaiting(Trigger::Report), WhileWaiting::Handled);
+
+    // A task start, deferred by the flow's own prompt and by another dialog.
+    for (const bool ownPrompt : {true, false}) {
+        tasks.states.clear();
+        tasks.requests.push_back(tasktest::MakeTask(L"waits", L"2024-05-01", L"09:00:00", 30));
+        if (ownPrompt) {
+            recorder.captureStarts = false; // "启动失败，请联系客服！" waits for its answer
+            ASSERT_FALSE(controller.Start());
+            recorder.captureStarts = true;
+        } else {
+            prompts.otherDialogOpen = true;
         }
-        EXPECT_TRUE(view.prompts.empty());
-        view.promptOpen = false;
+        const std::size_t starts = recorder.started.size();
+        controller.StartRequestedTask();
+        EXPECT_EQ(recorder.started.size(), starts) << "nothing starts while waiting";
+        EXPECT_EQ(tasks.requests.size(), 1u);
+        if (ownPrompt) {
+            prompts.Answer(1);
+        } else {
+            prompts.CloseOtherDialog();
+        }
+        EXPECT_TRUE(controller.IsRecording()) << ownPrompt;
+        EXPECT_TRUE(tasks.requests.empty());
+        EXPECT_EQ(tasks.states, (std::vector<std::pair<std::wstring, TaskState>>{
+                                    {L"waits", TaskState::TaskRunning}}));
+
+        // The recording finishes while a prompt waits: listed and ended at once, then offered.
+        const QString path = ListFile(QStringLiteral("refused.mp3"));
+        controller.PlayEntry(path); // "录制过程中无法播放！"
+        ASSERT_EQ(prompts.Waiting(), 1);
+        const QString finished =
+            choices.ExportFolder() + QStringLiteral("/task%1.mp3").arg(ownPrompt);
+        controller.OnFileFinished(finished, 1.0);
+        controller.OnDiskFull();
+        controller.OnRecordEnded(true);
+        EXPECT_EQ(list.EntryAt(0).path, finished);
+        EXPECT_EQ(controller.State(), RecordingState::Idle);
+        EXPECT_EQ(tasks.states.back(), std::make_pair(std::wstring(L"waits"), TaskState::TaskDone));
+        EXPECT_EQ(prompts.prompts.back().mainText, QStringLiteral("磁盘空间不足，录制结束！"));
+        prompts.Answer(1);
+        prompts.Answer(1); // the offer: its file is shown
+        EXPECT_EQ(view.revealed.back(), finished);
+        EXPECT_EQ(prompts.Waiting(), 0);
     }
 }
 
@@ -276,6 +364,7 @@ TEST_F(FlowRulesTest, TheStartButtonIsRefusedWhileAnEntryPlaysButTheHotkeyStarts
     controller.StartButton();
     EXPECT_EQ(PromptTexts(), std::vector<QString>{QStringLiteral("ask 播放过程中无法录制！")});
     EXPECT_TRUE(recorder.started.empty());
+    prompts.Answer(1);
 
     EXPECT_TRUE(controller.ToggleStartStop());
     EXPECT_EQ(recorder.started.size(), 1u);
@@ -296,15 +385,19 @@ TEST_F(FlowRulesTest, FailedStartsTellTheirCauseAndStayIdle) {
          RecordingFailureText::OutputFolderLine(choices.ExportFolder(), 0)},
         {StartResult::Ok, false, "启动失败，请联系客服！", {}},
     };
+    std::size_t records = 0;
     for (const Case& c : cases) {
-        view.prompts.clear();
+        prompts.prompts.clear();
         recorder.startResult = c.result;
         recorder.captureStarts = c.captureStarts;
         EXPECT_FALSE(controller.Start()) << c.prompt.toStdString();
         EXPECT_EQ(controller.State(), RecordingState::Idle);
-        ASSERT_EQ(view.prompts.size(), 1u);
-        EXPECT_EQ(view.prompts[0].mainText, c.prompt);
-        EXPECT_EQ(view.prompts[0].secondText, c.secondLine);
+        ASSERT_EQ(prompts.prompts.size(), 1u);
+        EXPECT_EQ(prompts.prompts[0].mainText, c.prompt);
+        EXPECT_EQ(prompts.prompts[0].secondText, c.secondLine);
+        prompts.Answer(1);
+        // Each failed start leaves one record in the flow's log.
+        EXPECT_EQ(log.records.size(), ++records) << c.prompt.toStdString();
     }
     EXPECT_TRUE(states.empty());
 }
@@ -338,9 +431,8 @@ TEST_F(FlowRulesTest, RecordingsThatEndByThemselvesOfferTheirFileWithTheirCause)
          SIGNAL(StoppedByWriteError())},
     };
     for (const Case& c : cases) {
-        view.prompts.clear();
+        prompts.prompts.clear();
         view.revealed.clear();
-        view.offerAnswer = true;
         QSignalSpy told(&controller, c.signal);
         ASSERT_TRUE(controller.Start()) << c.name;
         const QString finished = choices.ExportFolder() + QStringLiteral("/%1.mp3").arg(c.name);
@@ -348,24 +440,26 @@ TEST_F(FlowRulesTest, RecordingsThatEndByThemselvesOfferTheirFileWithTheirCause)
         c.report();
         controller.OnRecordEnded(false);
         EXPECT_EQ(told.count(), 1) << c.name;
-        ASSERT_EQ(view.prompts.size(), 1u) << c.name;
-        EXPECT_EQ(view.prompts[0].kind, QStringLiteral("offer"));
-        EXPECT_EQ(view.prompts[0].mainText, c.mainText) << c.name;
-        EXPECT_EQ(view.prompts[0].secondText, c.secondText) << c.name;
+        ASSERT_EQ(prompts.prompts.size(), 1u) << c.name;
+        EXPECT_EQ(prompts.prompts[0].kind, QStringLiteral("offer"));
+        EXPECT_EQ(prompts.prompts[0].mainText, c.mainText) << c.name;
+        EXPECT_EQ(prompts.prompts[0].secondText, c.secondText) << c.name;
+        prompts.Answer(1); // "前往导出文件位置"
         EXPECT_EQ(view.revealed, std::vector<QString>{finished}) << c.name;
         EXPECT_EQ(controller.State(), RecordingState::Idle);
     }
 
     // A full disk found while Stop finishes the file is told once, without "录制成功！".
-    view.prompts.clear();
+    prompts.prompts.clear();
     view.revealed.clear();
-    view.offerAnswer = false;
     ASSERT_TRUE(controller.Start());
     recorder.filesAtStop = {{choices.ExportFolder() + QStringLiteral("/last.mp3"), 1.0}};
     recorder.reportAtStop = [](RecordingController& flow) { flow.OnDiskFull(); };
     EXPECT_TRUE(controller.Stop());
+    DeliverReports();
     EXPECT_EQ(PromptTexts(),
               std::vector<QString>{QStringLiteral("offer 磁盘空间不足，录制结束！")});
+    prompts.Answer(2);
     EXPECT_TRUE(view.revealed.empty());
 }
 
@@ -400,13 +494,12 @@ TEST_F(FlowRulesTest, ATaskStartTakesItsChoicesArmsItsLengthAndEndsDone) {
 
 TEST_F(FlowRulesTest, ATaskStartWaitsForAnOpenPromptAndConflictsWithARecordingOrPlayback) {
     tasks.requests.push_back(tasktest::MakeTask(L"waits", L"2024-05-01", L"09:00:00", 30));
-    view.promptOpen = true;
+    prompts.otherDialogOpen = true;
     controller.StartRequestedTask();
-    QTest::qWait(250);
     EXPECT_TRUE(recorder.started.empty()) << "nothing starts while the prompt is open";
     EXPECT_EQ(tasks.requests.size(), 1u);
-    view.promptOpen = false;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return controller.IsRecording(); }, 2000));
+    prompts.CloseOtherDialog();
+    EXPECT_TRUE(controller.IsRecording());
     EXPECT_TRUE(tasks.requests.empty());
 
     // Busy: a recording (the task's own, still running) or a playing entry.
@@ -432,15 +525,17 @@ TEST_F(FlowRulesTest, ATaskStartWaitsForAnOpenPromptAndConflictsWithARecordingOr
 TEST_F(FlowRulesTest, ListActionsFindTheirEntryAgainAfterThePrompt) {
     // The entry went while the removal was asked: nothing is removed, no file deleted.
     const QString gone = ListFile(QStringLiteral("gone.mp3"));
-    view.removalAnswer = true; // with its file
-    view.during = [this] { list.RemoveEntry(0); };
-    EXPECT_FALSE(controller.OnItemRemove(0));
+    EXPECT_TRUE(controller.OnItemRemove(0));
+    list.RemoveEntry(0);
+    prompts.Answer(1, true); // with its file
+    EXPECT_EQ(list.Count(), 0);
     EXPECT_TRUE(QFile::exists(gone));
 
     // A recording was listed above it meanwhile: the entry asked about goes, with its file.
     const QString asked = ListFile(QStringLiteral("asked.mp3"));
-    view.during = [this] { ListFile(QStringLiteral("new.mp3")); };
     EXPECT_TRUE(controller.OnItemRemove(0));
+    ListFile(QStringLiteral("new.mp3"));
+    prompts.Answer(1, true);
     ASSERT_EQ(list.Count(), 1);
     EXPECT_EQ(list.EntryAt(0).ShownName(), QStringLiteral("new.mp3"));
     EXPECT_FALSE(QFile::exists(asked));
@@ -448,9 +543,11 @@ TEST_F(FlowRulesTest, ListActionsFindTheirEntryAgainAfterThePrompt) {
     // A file found missing: its entry goes, wherever it is after the prompt.
     const QString missing = ListFile(QStringLiteral("missing.mp3"));
     QFile::remove(missing);
-    view.during = [this] { ListFile(QStringLiteral("newer.mp3")); };
     EXPECT_TRUE(controller.OnItemPlay(0));
-    EXPECT_EQ(view.prompts.back().mainText, QStringLiteral("找不到音频文件！"));
+    ListFile(QStringLiteral("newer.mp3"));
+    EXPECT_NE(list.IndexOfPath(missing), -1) << "the entry stays until the prompt is answered";
+    prompts.Answer(1);
+    EXPECT_EQ(prompts.prompts.back().mainText, QStringLiteral("找不到音频文件！"));
     EXPECT_EQ(list.IndexOfPath(missing), -1);
     EXPECT_EQ(list.Count(), 2);
     EXPECT_TRUE(recorder.played.empty());
@@ -494,7 +591,7 @@ TEST_F(FlowRulesTest, PlayMarksFollowTheClicks) {
     // While recording nothing plays.
     ASSERT_TRUE(controller.Start());
     EXPECT_FALSE(controller.OnItemPlay(1));
-    EXPECT_EQ(view.prompts.back().mainText, QStringLiteral("录制过程中无法播放！"));
+    EXPECT_EQ(prompts.prompts.back().mainText, QStringLiteral("录制过程中无法播放！"));
     EXPECT_EQ(list.Playing(), -1);
 }
 

@@ -126,6 +126,7 @@ TEST_F(FlowListTest, PlayWhileRecordingIsRefused) {
     }
     SDlgTip::QueueAnswer(SDlgTip::IdClose);
     Click("btn_stop");
+    ASSERT_TRUE(WaitUntil([&] { return !window->Controller().EndAwaited(); }));
 }
 
 TEST_F(FlowListTest, MissingFileRemovesItsRowAndTheRowsBelowKeepTheirFiles) {
@@ -301,8 +302,8 @@ TEST_F(FlowListTest, RemovingThePlayingRowStopsTheSound) {
     EXPECT_TRUE(HearsNothing());
 }
 
-// The prompts run the event loop: a recording's next part is listed at the top while one is
-// open, and every row below moves down. The answer acts on the entry that was clicked.
+// A recording's next part is listed at the top while a prompt is open, and every row below moves
+// down. The answer acts on the entry that was clicked.
 TEST_F(FlowListTest, PromptsActOnTheirEntryWhileARecordingListsParts) {
     StartSoundServer();
     StoreSplit(2.0 / 60.0); // a part every two seconds
@@ -337,6 +338,7 @@ TEST_F(FlowListTest, PromptsActOnTheirEntryWhileARecordingListsParts) {
     });
     const int shown = SDlgItemdel::ShownCount();
     ClickRow(1, "btn_remove");
+    ASSERT_TRUE(WaitUntil([&] { return !window->Controller().WaitingForAnswer(); }));
     EXPECT_EQ(SDlgItemdel::ShownCount(), shown + 1);
     EXPECT_EQ(List().IndexOfPath(clicked), -1);
     EXPECT_FALSE(QFile::exists(clicked));
@@ -353,6 +355,7 @@ TEST_F(FlowListTest, PromptsActOnTheirEntryWhileARecordingListsParts) {
         prompt->findChild<QAbstractButton*>(QStringLiteral("btn_ok"))->click();
     });
     List().RenameEntry(row, QStringLiteral("renamed"));
+    ASSERT_TRUE(WaitUntil([&] { return !window->Controller().WaitingForAnswer(); }));
     EXPECT_EQ(SDlgTip::LastShown().mainText, QStringLiteral("找不到音频文件！"));
     EXPECT_EQ(List().IndexOfPath(below), -1);
     EXPECT_NE(List().IndexOfPath(above), -1);
@@ -362,4 +365,5 @@ TEST_F(FlowListTest, PromptsActOnTheirEntryWhileARecordingListsParts) {
     SDlgTip::QueueAnswer(SDlgTip::IdClose);
     Click("btn_stop");
     EXPECT_FALSE(window->Controller().IsRecording());
+    ASSERT_TRUE(WaitUntil([&] { return !window->Controller().EndAwaited(); }));
 }

@@ -123,6 +123,7 @@ TEST_F(FlowRecordingTest, StartPauseResumeStopListsTheFileWithItsTexts) {
 
     SDlgTip::QueueAnswer(SDlgTip::IdClose); // keep the file manager out of it
     Click("btn_stop");
+    ASSERT_TRUE(WaitUntil([&] { return !window->Controller().EndAwaited(); }));
     const TipPrompt prompt = SDlgTip::LastShown();
     EXPECT_EQ(prompt.title, QStringLiteral("提示"));
     EXPECT_EQ(prompt.mainText, QStringLiteral("录制成功！"));
@@ -179,6 +180,7 @@ TEST_F(FlowRecordingTest, SplitRecordingListsEveryPartNewestFirst) {
     SDlgTip::QueueAnswer(SDlgTip::IdClose);
     Click("btn_stop");
     ASSERT_FALSE(window->Controller().IsRecording());
+    ASSERT_TRUE(WaitUntil([&] { return !window->Controller().EndAwaited(); }));
 
     const int parts = List().Count();
     ASSERT_GE(parts, 3);
@@ -406,6 +408,7 @@ TEST_F(FlowRecordingTest, ControllerEntryPointsDriveTheFlowAndAreRefusedDuringAP
     SDlgTip::QueueAnswer(SDlgTip::IdClose); // "录制成功！"
     ASSERT_TRUE(flow.ToggleStartStop());
     EXPECT_EQ(flow.State(), RecordingState::Idle);
+    ASSERT_TRUE(WaitUntil([&] { return !flow.EndAwaited(); }));
     EXPECT_EQ(SDlgTip::LastShown().mainText, QStringLiteral("录制成功！"));
     EXPECT_EQ(List().Count(), 1);
 }

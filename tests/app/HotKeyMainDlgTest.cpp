@@ -210,7 +210,8 @@ TEST_F(HotKeyMainDlgTest, ARepeatAndAPressDuringAPromptDoNotActAgain) {
 
     SDlgTip::QueueAnswer(SDlgTip::IdCancel); // "录制成功！"
     ASSERT_TRUE(Press(QStringLiteral("ctrl+F1")));
-    EXPECT_TRUE(WaitFor([&] { return !dlg_->Controller().IsRecording(); }));
+    EXPECT_TRUE(WaitFor(
+        [&] { return !dlg_->Controller().IsRecording() && !dlg_->Controller().EndAwaited(); }));
 }
 
 } // namespace

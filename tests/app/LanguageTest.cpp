@@ -4,6 +4,7 @@
 #include "app/AppShell.h"
 #include "app/CMainDlg.h"
 #include "app/CSettingsStore.h"
+#include "app/DialogPrompts.h"
 #include "app/GlobalHotkeys.h"
 #include "app/HotKeyStore.h"
 #include "app/MainMenu.h"
@@ -241,8 +242,9 @@ TEST_P(LanguageTest, EveryWindowSpeaksTheLanguageOfTheLocale) {
     ExpectFits(itemdel, "remove prompt");
     ExpectOneLanguage(itemdel, "remove prompt");
     // A prompt as the main window shows it when the disk fills up.
-    SDlgTip tip(&main, CMainDlg::tr("提示"), RecordingController::tr("磁盘空间不足，录制结束！"),
-                {}, QStringLiteral("skin.icon.yes"), CMainDlg::tr("前往导出文件位置"), {});
+    SDlgTip tip(&main, DialogPrompts::tr("提示"),
+                RecordingController::tr("磁盘空间不足，录制结束！"), {},
+                QStringLiteral("skin.icon.yes"), DialogPrompts::tr("前往导出文件位置"), {});
     ExpectFits(tip, "prompt");
     ExpectOneLanguage(tip, "prompt");
     SDlgAbout about(&main);

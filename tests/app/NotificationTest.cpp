@@ -145,6 +145,8 @@ TEST_F(NotificationTest, AScheduledRecordingThatCannotStartIsToldWhileTheWindowI
 
     SDlgTip::QueueAnswer(SDlgTip::IdCancel);
     shell.Controller().Stop();
+    // The end's report lists the last file and offers it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shell.Controller().EndAwaited(); }, 10000));
 }
 
 TEST_F(NotificationTest, NotifyZeroInTheSettingsFileKeepsThemBack) {
@@ -168,6 +170,8 @@ TEST_F(NotificationTest, NotifyZeroInTheSettingsFileKeepsThemBack) {
     EXPECT_TRUE(daemon_.Notifications().empty());
     SDlgTip::QueueAnswer(SDlgTip::IdCancel);
     shell.Controller().Stop();
+    // The end's report lists the last file and offers it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shell.Controller().EndAwaited(); }, 10000));
 }
 
 } // namespace

@@ -74,6 +74,8 @@ protected:
     static void StopRecording(AppShell& shell) {
         SDlgTip::QueueAnswer(SDlgTip::IdCancel);
         shell.Controller().Stop();
+        // The end's report lists the last file and offers it.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !shell.Controller().EndAwaited(); }, 10000));
     }
 
     // A sound server of the test's own: call detection and the mute watch look at every

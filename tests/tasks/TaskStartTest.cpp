@@ -62,6 +62,8 @@ protected:
     void StopByHand() {
         SDlgTip::QueueAnswer(SDlgTip::IdCancel); // "录制成功！"
         window->Controller().Stop();
+        // The end's report lists the last file, ends the task and offers the file.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window->Controller().EndAwaited(); }, 10000));
     }
 
     static QComboBox* List(AppShell& window, const char* name) {
@@ -250,7 +252,7 @@ TEST_F(TaskStartTest, TwoTasksASecondApartEachGetTheirOwnOutcome) {
     poll.start(50);
     ASSERT_TRUE(window->TaskStore().RunSchedulerPass(10 * 3600, L"2024-05-01"));
     window->Controller().StartRequestedTask();
-    ASSERT_TRUE(answered);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, 10000));
     EXPECT_EQ(SDlgTip::LastShown().mainText, QStringLiteral("初始化失败，请联系客服！"));
     EXPECT_EQ(stateOf(L"first"), TaskState::TaskConflict);
 

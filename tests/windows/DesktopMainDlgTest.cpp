@@ -323,6 +323,8 @@ TEST_F(DesktopMainDlgTest, ConfirmedSettingsReachTheRecorderAndTheSettingsFile) 
     EXPECT_TRUE(dlg_->Controller().IsRecording());
     SDlgTip::QueueAnswer(SDlgTip::IdCancel);
     dlg_->Controller().Stop();
+    // The end's report lists the last file and offers it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg_->Controller().EndAwaited(); }, 10000));
     const QStringList parts =
         QDir(dlg_->Choices().ExportFolder()).entryList({QStringLiteral("*_1.mp3")});
     EXPECT_EQ(parts.size(), 1);
@@ -406,6 +408,8 @@ TEST_F(DesktopMainDlgTest, TrackChoicesReachTheNextRecording) {
     QTest::qWait(1500);
     SDlgTip::QueueAnswer(SDlgTip::IdCancel);
     dlg_->Controller().Stop();
+    // The end's report lists the last file and offers it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg_->Controller().EndAwaited(); }, 10000));
     ASSERT_EQ(dlg_->List().Count(), 1);
     const QString mix = dlg_->List().EntryAt(0).path;
     const QDir folder(dlg_->Choices().ExportFolder());

@@ -1,15 +1,20 @@
-// The close prompt, the removal prompt and the about box: their choices and results.
+// The close prompt, the removal prompt and the about box: their choices and results; a prompt
+// opened without waiting and its answer.
 #include "windows/SDlgAbout.h"
 #include "windows/SDlgClose.h"
 #include "windows/SDlgItemdel.h"
+#include "windows/SDlgTip.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QPointer>
 #include <QRadioButton>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -114,6 +119,37 @@ TEST(SDlgItemdel, SaysThatTrackFilesGoTooOnlyWhenThereAreAny) {
         }
         Click(dialog, "btn_cancel");
     }
+}
+
+// Open returns at once, the prompt shown modal to its window; the answer comes through the
+// callback when a button ends it (at once for a queued answer), and the dialog then goes.
+TEST(PromptOpen, AnswersThroughTheCallbackAndGoes) {
+    QWidget window;
+    window.show();
+    auto* removal = new SDlgItemdel(&window);
+    const QPointer<SDlgItemdel> removalAlive(removal);
+    std::optional<std::pair<int, bool>> answer;
+    removal->Open([&](int result) { answer = std::make_pair(result, removal->deleteFile); });
+    QApplication::processEvents();
+    EXPECT_TRUE(removal->isVisible());
+    EXPECT_EQ(removal->windowModality(), Qt::WindowModal);
+    EXPECT_FALSE(answer.has_value());
+    Click(*removal, "chk_auto");
+    Click(*removal, "btn_ok");
+    EXPECT_EQ(answer, std::make_optional(std::make_pair(1, true)));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(removalAlive.isNull());
+
+    SDlgTip::ClearAnswers();
+    SDlgTip::QueueAnswer(SDlgTip::IdCancel);
+    auto* tip = new SDlgTip(&window, QStringLiteral("提示"), QStringLiteral("queued"));
+    const QPointer<SDlgTip> tipAlive(tip);
+    std::optional<int> result;
+    tip->Open([&](int answered) { result = answered; });
+    EXPECT_EQ(result, std::make_optional(SDlgTip::IdCancel));
+    EXPECT_EQ(SDlgTip::LastShown().mainText, QStringLiteral("queued"));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(tipAlive.isNull());
 }
 
 TEST(SDlgAbout, HidesLinksWithoutAddress) {
