@@ -19,6 +19,7 @@
 #include "engine/PlayedApplications.h"
 #include "engine/Record.h"
 #include "engine/ServerStreamWatch.h"
+#include "library/HistoryKeeper.h"
 #include "library/MainAdapter.h"
 #include "tasks/SDlgTask.h"
 #include "tasks/SDlgTriList.h"
@@ -213,8 +214,8 @@ void AppShell::ApplyCallChoices() {
 void AppShell::AttachRecordingsList() {
     list_ = std::make_unique<MainAdapter>(window_->RecordingsView());
     list_->setObjectName(QStringLiteral("recordings_adapter"));
-    list_->SetHistoryFile(CSettingsStore::HistoryFile());
-    list_->LoadHistory();
+    history_ = std::make_unique<HistoryKeeper>(*list_, CSettingsStore::HistoryFile());
+    history_->Load();
     controller_->SetList(list_.get());
 }
 
@@ -384,6 +385,9 @@ void AppShell::FinishSession() {
     // and the task it ran for ends done.
     if (controller_) {
         controller_->Finish();
+        if (history_) {
+            history_->Save(); // the list as the session leaves it, even when nothing changed
+        }
     }
     WriteExitSettings();
 }

@@ -27,6 +27,7 @@ class EngineRecorder;
 class FloatingWindow;
 class FolderFlowLog;
 class GlobalHotkeys;
+class HistoryKeeper;
 class MainAdapter;
 class PlayedApplications;
 class Record;
@@ -145,6 +146,7 @@ private:
     CTriggerTask taskStore_;
     TaskStoreStarts taskStarts_{taskStore_};
     std::unique_ptr<MainAdapter> list_;
+    std::unique_ptr<HistoryKeeper> history_; // saves the list's entries; goes before the list
     std::unique_ptr<RecordingController> controller_;
     // The applications that play or have played, fed by the watch (which goes first).
     std::unique_ptr<PlayedApplications> playedApps_;

@@ -296,9 +296,6 @@ void RecordingController::Finish() {
     if (!playingPath_.isEmpty()) {
         StopPlayback();
     }
-    if (list_) {
-        list_->SaveHistory();
-    }
 }
 
 // ---- The engine's and the player's reports -----------------------------------------------------

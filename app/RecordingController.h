@@ -97,7 +97,8 @@ public:
     int PlayingRow() const;
 
     // The end of the program or of the session: a running recording is finished and listed
-    // (its task ends done), playback stops, the history is saved. May run more than once.
+    // (its task ends done), playback stops; the list is final (its owner saves the history).
+    // May run more than once.
     void Finish();
 
     // ---- The list's actions, naming their entry by its file -------------------------------------

@@ -29,38 +29,23 @@ MainAdapter::~MainAdapter() {
     }
 }
 
-void MainAdapter::LoadHistory() {
-    std::vector<RecordingEntry> loaded = history_.Load();
+void MainAdapter::SetEntries(std::vector<RecordingEntry> entries) {
     beginResetModel();
-    items_.clear();
-    items_.reserve(loaded.size());
-    for (RecordingEntry& entry : loaded) {
-        items_.push_back(Item{std::move(entry), false});
-    }
+    items_ = std::move(entries);
     playing_ = -1;
     endResetModel();
     emit DataChanged();
 }
 
-bool MainAdapter::SaveHistory() const {
-    std::vector<RecordingEntry> entries;
-    entries.reserve(items_.size());
-    for (const Item& item : items_) {
-        entries.push_back(item.entry);
-    }
-    return history_.Save(entries);
-}
-
 void MainAdapter::AddRecording(const QString& path, const QString& durationText,
                                const QString& sizeText, const QString& dateText) {
     beginInsertRows(QModelIndex(), 0, 0);
-    items_.insert(items_.begin(),
-                  Item{RecordingEntry{path, durationText, sizeText, dateText}, false});
+    items_.insert(items_.begin(), RecordingEntry{path, durationText, sizeText, dateText});
     if (playing_ >= 0) {
         ++playing_;
     }
     endInsertRows();
-    SaveAfterChange();
+    emit EntriesChanged();
     emit DataChanged();
 }
 
@@ -76,7 +61,7 @@ void MainAdapter::RemoveEntry(int index) {
         --playing_;
     }
     endRemoveRows();
-    SaveAfterChange();
+    emit EntriesChanged();
     emit DataChanged();
 }
 
@@ -85,7 +70,7 @@ int MainAdapter::IndexOfPath(const QString& path) const {
         return -1;
     }
     for (int i = 0; i < Count(); ++i) {
-        if (items_[static_cast<std::size_t>(i)].entry.path == path) {
+        if (items_[static_cast<std::size_t>(i)].path == path) {
             return i;
         }
     }
@@ -93,7 +78,7 @@ int MainAdapter::IndexOfPath(const QString& path) const {
 }
 
 RecordingEntry MainAdapter::EntryAt(int index) const {
-    return IsValidIndex(index) ? items_[index].entry : RecordingEntry{};
+    return IsValidIndex(index) ? items_[index] : RecordingEntry{};
 }
 
 void MainAdapter::TogglePlay(int index) {
@@ -108,13 +93,7 @@ void MainAdapter::SetPlaying(int index) {
         return;
     }
     const int before = playing_;
-    if (IsValidIndex(before)) {
-        items_[before].playFlag = false;
-    }
     playing_ = playing;
-    if (IsValidIndex(playing_)) {
-        items_[playing_].playFlag = true;
-    }
     RowChanged(before);
     RowChanged(playing_);
     emit DataChanged();
@@ -132,11 +111,11 @@ void MainAdapter::RenameEntry(int index, const QString& typed) {
         return;
     }
     const std::optional<QString> newName =
-        RecordingName::ForRename(items_[index].entry.ShownName(), typed);
+        RecordingName::ForRename(items_[index].ShownName(), typed);
     if (newName && listener_ && listener_->OnItemRename(index, *newName) && IsValidIndex(index)) {
-        QString& path = items_[index].entry.path;
+        QString& path = items_[index].path;
         path = path.left(path.lastIndexOf(QLatin1Char('/')) + 1) + *newName;
-        SaveAfterChange();
+        emit EntriesChanged();
     }
     NotifyDataChanged();
 }
@@ -149,7 +128,7 @@ QVariant MainAdapter::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || !IsValidIndex(index.row())) {
         return {};
     }
-    const Item& item = items_[static_cast<std::size_t>(index.row())];
+    const RecordingEntry& entry = items_[static_cast<std::size_t>(index.row())];
     switch (role) {
     case Qt::SizeHintRole:
         return QSize(0, RecordingDelegate::kRowHeight);
@@ -157,17 +136,17 @@ QVariant MainAdapter::data(const QModelIndex& index, int role) const {
     case Qt::EditRole:
     case Qt::AccessibleTextRole:
     case Qt::ToolTipRole:
-        return item.entry.ShownName();
+        return entry.ShownName();
     case DurationRole:
-        return item.entry.durationText;
+        return entry.durationText;
     case SizeTextRole:
-        return item.entry.sizeText;
+        return entry.sizeText;
     case DateRole:
-        return item.entry.dateText;
+        return entry.dateText;
     case PlayingRole:
-        return item.playFlag;
+        return index.row() == playing_;
     case PathRole:
-        return item.entry.path;
+        return entry.path;
     default:
         return {};
     }
@@ -183,10 +162,6 @@ bool MainAdapter::setData(const QModelIndex& index, const QVariant& value, int r
     }
     RenameEntry(index.row(), value.toString());
     return true;
-}
-
-void MainAdapter::SaveAfterChange() {
-    SaveHistory();
 }
 
 void MainAdapter::NotifyDataChanged() {

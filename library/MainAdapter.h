@@ -1,9 +1,9 @@
 #pragma once
-// The recordings list: the model of the entries (newest first) with their play mark, kept in the
-// history file. Its view paints the rows through a RecordingDelegate (no widgets per entry); a
-// click on a row's button becomes a call of the owner's IListItemClickListener, which alone
-// decides what plays and sets the play mark. UI thread only.
-#include "library/HistoryStore.h"
+// The recordings list: the model of the entries (newest first) with their play mark. It stores
+// nothing itself: whoever keeps the history saves it when EntriesChanged comes. Its view paints the
+// rows through a RecordingDelegate (no widgets per entry); a click on a row's button becomes a call
+// of the owner's IListItemClickListener, which alone decides what plays and sets the play mark. UI
+// thread only.
 #include "library/IListItemClickListener.h"
 #include "library/RecordingEntry.h"
 
@@ -32,10 +32,10 @@ public:
 
     void SetListener(IListItemClickListener* listener) { listener_ = listener; }
 
-    // History. Every change of the entries (add, remove, rename) is saved at once.
-    void SetHistoryFile(const QString& path) { history_.SetFilePath(path); }
-    void LoadHistory();
-    bool SaveHistory() const;
+    // Replaces every entry (newest first); no entry is marked as playing.
+    void SetEntries(std::vector<RecordingEntry> entries);
+    // Every entry, newest first.
+    const std::vector<RecordingEntry>& Entries() const { return items_; }
     void AddRecording(const QString& path, const QString& durationText, const QString& sizeText,
                       const QString& dateText);
     void RemoveEntry(int index);
@@ -48,7 +48,7 @@ public:
     int IndexOfPath(const QString& path) const;
     // A copy of entry `index`; an empty entry when there is none.
     RecordingEntry EntryAt(int index) const;
-    bool PlayFlag(int index) const { return IsValidIndex(index) && items_[index].playFlag; }
+    bool PlayFlag(int index) const { return IsValidIndex(index) && index == playing_; }
     // Index of the entry whose play button shows the stop look, -1 when none.
     int Playing() const { return playing_; }
 
@@ -73,22 +73,17 @@ public:
 signals:
     // The entries or a play mark changed.
     void DataChanged();
+    // An entry was added, removed or renamed (not sent for SetEntries or the play mark).
+    void EntriesChanged();
 
 private:
-    struct Item {
-        RecordingEntry entry;
-        bool playFlag = false;
-    };
-
-    void SaveAfterChange();
     void NotifyDataChanged();
     // Repaints one entry's row.
     void RowChanged(int index);
 
-    std::vector<Item> items_;
+    std::vector<RecordingEntry> items_;
     int playing_ = -1;
     QPointer<QListView> listPanel_;
     RecordingDelegate* delegate_ = nullptr; // child of the view
     IListItemClickListener* listener_ = nullptr;
-    HistoryStore history_;
 };

@@ -9,6 +9,7 @@
 #include "app/RecordingController.h"
 #include "app/RecordingFailureText.h"
 #include "app/RecordingPlanner.h"
+#include "library/HistoryKeeper.h"
 #include "library/MainAdapter.h"
 #include "tests/app/FlowFakes.h"
 #include "tests/support/TempDir.h"
@@ -41,8 +42,7 @@ class FlowRulesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         choices.SetExportFolder(Q(dir / "export"));
-        list.SetHistoryFile(Q(dir / "history.ini"));
-        list.LoadHistory();
+        history.Load();
         controller.SetList(&list);
         recorder.controller = &controller;
         QObject::connect(&controller, &RecordingController::StateChanged,
@@ -90,6 +90,7 @@ protected:
     RecordingPlanner planner{choices, settings};
     QListView listView;
     MainAdapter list{&listView};
+    HistoryKeeper history{list, Q(dir / "history.ini")};
     RecordingController controller{recorder, view, prompts, log, planner, tasks};
     std::vector<RecordingState> states;
 };

@@ -1,4 +1,5 @@
 #include "library/MainAdapter.h"
+#include "library/HistoryKeeper.h"
 #include "library/RecordingDelegate.h"
 
 #include "tests/support/RecordingListDriver.h"
@@ -49,8 +50,7 @@ protected:
         view.resize(700, 400);
         view.show();
         adapter.SetListener(&listener);
-        adapter.SetHistoryFile(PathText(dir / "history.ini"));
-        adapter.LoadHistory();
+        keeper.Load();
     }
 
     void AddFiles(int count) {
@@ -79,6 +79,7 @@ protected:
     testsupport::TempDir dir;
     QListView view;
     MainAdapter adapter{&view};
+    HistoryKeeper keeper{adapter, PathText(dir / "history.ini")};
     ScriptedListener listener;
 };
 
@@ -100,8 +101,8 @@ TEST_F(MainAdapterTest, NewestFirstWithOnePaintedRowPerEntry) {
     EXPECT_EQ(testsupport::RenameEdit(view), nullptr) << "no name is being edited";
     // Kept at once: a second list over the same file reads the same entries.
     MainAdapter reread(nullptr);
-    reread.SetHistoryFile(PathText(dir / "history.ini"));
-    reread.LoadHistory();
+    HistoryKeeper rereadKeeper(reread, PathText(dir / "history.ini"));
+    rereadKeeper.Load();
     ASSERT_EQ(reread.Count(), 3);
     EXPECT_EQ(reread.EntryAt(0).path, QStringLiteral("/rec/file2.mp3"));
 }
@@ -194,8 +195,8 @@ TEST_F(MainAdapterTest, RenameInPlaceWithEnter) {
 
     // Kept in the history file at once.
     MainAdapter reread(nullptr);
-    reread.SetHistoryFile(PathText(dir / "history.ini"));
-    reread.LoadHistory();
+    HistoryKeeper rereadKeeper(reread, PathText(dir / "history.ini"));
+    rereadKeeper.Load();
     EXPECT_EQ(reread.EntryAt(1).path, QStringLiteral("/rec/meeting.mp3"));
 }
 
