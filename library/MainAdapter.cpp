@@ -1,33 +1,11 @@
 #include "library/MainAdapter.h"
 
 #include "library/RecordingDelegate.h"
-#include "library/RecordingName.h"
 
-#include <QListView>
 #include <QSize>
 #include <utility>
 
-MainAdapter::MainAdapter(QListView* listPanel, QObject* parent)
-    : QAbstractListModel(parent), listPanel_(listPanel) {
-    if (listPanel_) {
-        listPanel_->setUniformItemSizes(true);
-        listPanel_->setSelectionMode(QAbstractItemView::NoSelection);
-        listPanel_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        listPanel_->setMouseTracking(true); // the row under the pointer shows its rename button
-        listPanel_->viewport()->setAttribute(Qt::WA_Hover);
-        delegate_ = new RecordingDelegate(listPanel_);
-        listPanel_->setItemDelegate(delegate_);
-        listPanel_->setModel(this);
-        connect(delegate_, &RecordingDelegate::playClicked, this, &MainAdapter::TogglePlay);
-        connect(delegate_, &RecordingDelegate::removeClicked, this, &MainAdapter::RequestRemove);
-    }
-}
-
-MainAdapter::~MainAdapter() {
-    if (listPanel_ && listPanel_->model() == this) {
-        listPanel_->setModel(nullptr);
-    }
-}
+MainAdapter::MainAdapter(QObject* parent) : QAbstractListModel(parent) {}
 
 void MainAdapter::SetEntries(std::vector<RecordingEntry> entries) {
     beginResetModel();
@@ -81,12 +59,6 @@ RecordingEntry MainAdapter::EntryAt(int index) const {
     return IsValidIndex(index) ? items_[index] : RecordingEntry{};
 }
 
-void MainAdapter::TogglePlay(int index) {
-    if (listener_ && IsValidIndex(index)) {
-        listener_->OnItemPlay(index);
-    }
-}
-
 void MainAdapter::SetPlaying(int index) {
     const int playing = IsValidIndex(index) ? index : -1;
     if (playing == playing_) {
@@ -99,25 +71,15 @@ void MainAdapter::SetPlaying(int index) {
     emit DataChanged();
 }
 
-void MainAdapter::RequestRemove(int index) {
-    if (listener_ && IsValidIndex(index)) {
-        listener_->OnItemRemove(index);
-    }
-    emit DataChanged();
-}
-
-void MainAdapter::RenameEntry(int index, const QString& typed) {
+void MainAdapter::SetEntryName(int index, const QString& newName) {
     if (!IsValidIndex(index)) {
         return;
     }
-    const std::optional<QString> newName =
-        RecordingName::ForRename(items_[index].ShownName(), typed);
-    if (newName && listener_ && listener_->OnItemRename(index, *newName) && IsValidIndex(index)) {
-        QString& path = items_[index].path;
-        path = path.left(path.lastIndexOf(QLatin1Char('/')) + 1) + *newName;
-        emit EntriesChanged();
-    }
-    NotifyDataChanged();
+    QString& path = items_[index].path;
+    path = path.left(path.lastIndexOf(QLatin1Char('/')) + 1) + newName;
+    RowChanged(index);
+    emit EntriesChanged();
+    emit DataChanged();
 }
 
 int MainAdapter::rowCount(const QModelIndex& parent) const {
@@ -154,21 +116,6 @@ QVariant MainAdapter::data(const QModelIndex& index, int role) const {
 
 Qt::ItemFlags MainAdapter::flags(const QModelIndex& index) const {
     return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsEditable : Qt::NoItemFlags;
-}
-
-bool MainAdapter::setData(const QModelIndex& index, const QVariant& value, int role) {
-    if (role != Qt::EditRole || !index.isValid() || !IsValidIndex(index.row())) {
-        return false;
-    }
-    RenameEntry(index.row(), value.toString());
-    return true;
-}
-
-void MainAdapter::NotifyDataChanged() {
-    if (Count() > 0) {
-        emit dataChanged(index(0), index(Count() - 1));
-    }
-    emit DataChanged();
 }
 
 void MainAdapter::RowChanged(int index) {

@@ -1,18 +1,12 @@
 #pragma once
-// The recordings list: the model of the entries (newest first) with their play mark. It stores
-// nothing itself: whoever keeps the history saves it when EntriesChanged comes. Its view paints the
-// rows through a RecordingDelegate (no widgets per entry); a click on a row's button becomes a call
-// of the owner's IListItemClickListener, which alone decides what plays and sets the play mark. UI
-// thread only.
-#include "library/IListItemClickListener.h"
+// The recordings list: the model of the entries (newest first) with their play mark. It needs
+// no view (RecordingListView shows it) and stores nothing itself: whoever keeps the history saves
+// it when EntriesChanged comes. What plays is decided by the recording flow, which sets the
+// mark. UI thread only.
 #include "library/RecordingEntry.h"
 
 #include <QAbstractListModel>
-#include <QPointer>
 #include <vector>
-
-class QListView;
-class RecordingDelegate;
 
 class MainAdapter : public QAbstractListModel {
     Q_OBJECT
@@ -26,11 +20,7 @@ public:
         PathRole,                        // the full path
     };
 
-    // Attaches itself to `listPanel` (may be null: the list then has no rows on screen).
-    explicit MainAdapter(QListView* listPanel, QObject* parent = nullptr);
-    ~MainAdapter() override;
-
-    void SetListener(IListItemClickListener* listener) { listener_ = listener; }
+    explicit MainAdapter(QObject* parent = nullptr);
 
     // Replaces every entry (newest first); no entry is marked as playing.
     void SetEntries(std::vector<RecordingEntry> entries);
@@ -39,6 +29,8 @@ public:
     void AddRecording(const QString& path, const QString& durationText, const QString& sizeText,
                       const QString& dateText);
     void RemoveEntry(int index);
+    // Entry `index` now names the file `newName` (file name only) in its folder.
+    void SetEntryName(int index, const QString& newName);
 
     int Count() const { return static_cast<int>(items_.size()); }
     bool IsValidIndex(int index) const { return index >= 0 && index < Count(); }
@@ -52,23 +44,15 @@ public:
     // Index of the entry whose play button shows the stop look, -1 when none.
     int Playing() const { return playing_; }
 
-    // The three row actions, each asked of the listener. What plays is the listener's to
-    // decide: it sets the play mark through SetPlaying.
-    void TogglePlay(int index);
-    void RequestRemove(int index);
-    void RenameEntry(int index, const QString& typed);
     // Marks entry `index` as the one playing (its play button shows the stop look); -1 marks
     // none. The mark moves with its entry when entries are added or removed above it.
     void SetPlaying(int index);
 
-    // The delegate painting the rows (null without a view).
-    RecordingDelegate* Delegate() const { return delegate_; }
-
-    // QAbstractListModel. Setting Qt::EditRole renames the entry as typed (RenameEntry).
+    // QAbstractListModel. The names are editable in the view; the typed name is the view's to
+    // report, the model changes only through the calls above.
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
-    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
 signals:
     // The entries or a play mark changed.
@@ -77,13 +61,9 @@ signals:
     void EntriesChanged();
 
 private:
-    void NotifyDataChanged();
     // Repaints one entry's row.
     void RowChanged(int index);
 
     std::vector<RecordingEntry> items_;
     int playing_ = -1;
-    QPointer<QListView> listPanel_;
-    RecordingDelegate* delegate_ = nullptr; // child of the view
-    IListItemClickListener* listener_ = nullptr;
 };
