@@ -19,7 +19,9 @@
 #include "engine/PlayedApplications.h"
 #include "engine/Record.h"
 #include "engine/ServerStreamWatch.h"
+#include "library/HistoryKeeper.h"
 #include "library/MainAdapter.h"
+#include "library/RecordingListView.h"
 #include "tasks/SDlgTask.h"
 #include "tasks/SDlgTriList.h"
 #include "tasks/TaskScheduler.h"
@@ -211,11 +213,18 @@ void AppShell::ApplyCallChoices() {
 }
 
 void AppShell::AttachRecordingsList() {
-    list_ = std::make_unique<MainAdapter>(window_->RecordingsView());
+    list_ = std::make_unique<MainAdapter>();
     list_->setObjectName(QStringLiteral("recordings_adapter"));
-    list_->SetHistoryFile(CSettingsStore::HistoryFile());
-    list_->LoadHistory();
+    history_ = std::make_unique<HistoryKeeper>(*list_, CSettingsStore::HistoryFile());
+    history_->Load();
     controller_->SetList(list_.get());
+    listView_ = new RecordingListView(*window_->RecordingsView(), *list_);
+    RecordingController* flow = controller_.get();
+    connect(listView_, &RecordingListView::PlayRequested, flow, &RecordingController::PlayEntry);
+    connect(listView_, &RecordingListView::RemoveRequested, flow,
+            &RecordingController::RemoveEntry);
+    connect(listView_, &RecordingListView::RenameRequested, flow,
+            &RecordingController::RenameEntry);
 }
 
 void AppShell::LoadTaskStore() {
@@ -384,6 +393,9 @@ void AppShell::FinishSession() {
     // and the task it ran for ends done.
     if (controller_) {
         controller_->Finish();
+        if (history_) {
+            history_->Save(); // the list as the session leaves it, even when nothing changed
+        }
     }
     WriteExitSettings();
 }

@@ -27,11 +27,13 @@ class EngineRecorder;
 class FloatingWindow;
 class FolderFlowLog;
 class GlobalHotkeys;
+class HistoryKeeper;
 class MainAdapter;
 class PlayedApplications;
 class Record;
 class RecordingChoices;
 class RecordingController;
+class RecordingListView;
 class SDlgFlow;
 class SShellNotifyIcon;
 class SilenceMonitor;
@@ -83,6 +85,8 @@ public:
     RecordingPlanner& Planner() { return planner_; }
     RecordingController& Controller() const { return *controller_; }
     MainAdapter& List() const { return *list_; }
+    // The list on the window, whose requests the flow carries out.
+    RecordingListView& RecordingsList() const { return *listView_; }
     CTriggerTask& TaskStore() { return taskStore_; }
     GlobalHotkeys& Hotkeys() const { return *hotkeys_; }
     SDlgFlow* FlowWindow() const;
@@ -145,6 +149,8 @@ private:
     CTriggerTask taskStore_;
     TaskStoreStarts taskStarts_{taskStore_};
     std::unique_ptr<MainAdapter> list_;
+    RecordingListView* listView_ = nullptr;  // a child of the window's list
+    std::unique_ptr<HistoryKeeper> history_; // saves the list's entries; goes before the list
     std::unique_ptr<RecordingController> controller_;
     // The applications that play or have played, fed by the watch (which goes first).
     std::unique_ptr<PlayedApplications> playedApps_;

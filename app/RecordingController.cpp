@@ -45,9 +45,6 @@ RecordingController::~RecordingController() {
 
 void RecordingController::SetList(MainAdapter* list) {
     list_ = list;
-    if (list_) {
-        list_->SetListener(this);
-    }
 }
 
 // ---- Waiting for an answer -------------------------------------------------------------------
@@ -296,9 +293,6 @@ void RecordingController::Finish() {
     if (!playingPath_.isEmpty()) {
         StopPlayback();
     }
-    if (list_) {
-        list_->SaveHistory();
-    }
 }
 
 // ---- The engine's and the player's reports -----------------------------------------------------
@@ -397,25 +391,6 @@ void RecordingController::StopPlayback() {
     }
 }
 
-QString RecordingController::PathAt(int index) const {
-    return list_ && list_->IsValidIndex(index) ? list_->EntryAt(index).path : QString();
-}
-
-bool RecordingController::OnItemPlay(int index) {
-    const QString path = PathAt(index);
-    return !path.isEmpty() && PlayEntry(path);
-}
-
-bool RecordingController::OnItemRemove(int index) {
-    const QString path = PathAt(index);
-    return !path.isEmpty() && RemoveEntry(path);
-}
-
-bool RecordingController::OnItemRename(int index, const QString& newName) {
-    const QString path = PathAt(index);
-    return !path.isEmpty() && RenameEntry(path, newName);
-}
-
 bool RecordingController::PlayEntry(const QString& path) {
     if (!list_ || list_->IndexOfPath(path) < 0) {
         return false;
@@ -496,6 +471,7 @@ bool RecordingController::RenameEntry(const QString& path, const QString& newNam
     if (path == playingPath_) {
         playingPath_ = newPath; // the list's entry now carries the new path
     }
+    list_->SetEntryName(list_->IndexOfPath(path), newName);
     return true;
 }
 

@@ -12,7 +12,6 @@
 // present state); a task's start waits and runs once the last answer came; the engine's
 // reports are handled at once.
 #include "app/IRecordingView.h"
-#include "library/IListItemClickListener.h"
 #include "tasks/RecordTask.h"
 
 #include <QObject>
@@ -32,7 +31,7 @@ class QTimer;
 class RecordingPlanner;
 struct RecordingPlan;
 
-class RecordingController : public QObject, public IListItemClickListener {
+class RecordingController : public QObject {
     Q_OBJECT
 public:
     // How often the elapsed time is told while a recording runs.
@@ -53,8 +52,8 @@ public:
                         QObject* parent = nullptr);
     ~RecordingController() override;
 
-    // The recordings list: the controller adds finished files, answers its row clicks and
-    // sets its play mark.
+    // The recordings list: the controller adds finished files, removes and renames its entries
+    // and sets its play mark.
     void SetList(MainAdapter* list);
 
     // ---- Entry points for every trigger ------------------------------------------------------
@@ -97,7 +96,8 @@ public:
     int PlayingRow() const;
 
     // The end of the program or of the session: a running recording is finished and listed
-    // (its task ends done), playback stops, the history is saved. May run more than once.
+    // (its task ends done), playback stops; the list is final (its owner saves the history).
+    // May run more than once.
     void Finish();
 
     // ---- The list's actions, naming their entry by its file -------------------------------------
@@ -106,13 +106,9 @@ public:
     // Asks whether to remove the entry (and maybe its file); the answer removes it, wherever it
     // is then. False when there is no such entry.
     bool RemoveEntry(const QString& path);
-    // Gives the entry's file the name `newName` (file name only). True when it now has it.
+    // Gives the entry's file the name `newName` (file name only), and the entry with it. True
+    // when it now has it.
     bool RenameEntry(const QString& path, const QString& newName);
-
-    // The list's row actions: the row's entry, as above.
-    bool OnItemPlay(int index) override;
-    bool OnItemRemove(int index) override;
-    bool OnItemRename(int index, const QString& newName) override;
 
     // ---- Reports of the engine and the player (queued from their threads) --------------------
     void OnFileFinished(const QString& path, double seconds);
@@ -161,8 +157,6 @@ private:
     void OfferFinishedFile(const QString& mainText, const QString& secondText);
     // Delivers the engine's reports still queued for this controller.
     void DeliverQueuedReports();
-    // The entry's path and a check that it is listed.
-    QString PathAt(int index) const;
 
     IRecorder& recorder_;
     IRecordingView& view_;

@@ -1,66 +1,29 @@
 #include "library/MainAdapter.h"
 
 #include "library/RecordingDelegate.h"
-#include "library/RecordingName.h"
 
-#include <QListView>
 #include <QSize>
 #include <utility>
 
-MainAdapter::MainAdapter(QListView* listPanel, QObject* parent)
-    : QAbstractListModel(parent), listPanel_(listPanel) {
-    if (listPanel_) {
-        listPanel_->setUniformItemSizes(true);
-        listPanel_->setSelectionMode(QAbstractItemView::NoSelection);
-        listPanel_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        listPanel_->setMouseTracking(true); // the row under the pointer shows its rename button
-        listPanel_->viewport()->setAttribute(Qt::WA_Hover);
-        delegate_ = new RecordingDelegate(listPanel_);
-        listPanel_->setItemDelegate(delegate_);
-        listPanel_->setModel(this);
-        connect(delegate_, &RecordingDelegate::playClicked, this, &MainAdapter::TogglePlay);
-        connect(delegate_, &RecordingDelegate::removeClicked, this, &MainAdapter::RequestRemove);
-    }
-}
+MainAdapter::MainAdapter(QObject* parent) : QAbstractListModel(parent) {}
 
-MainAdapter::~MainAdapter() {
-    if (listPanel_ && listPanel_->model() == this) {
-        listPanel_->setModel(nullptr);
-    }
-}
-
-void MainAdapter::LoadHistory() {
-    std::vector<RecordingEntry> loaded = history_.Load();
+void MainAdapter::SetEntries(std::vector<RecordingEntry> entries) {
     beginResetModel();
-    items_.clear();
-    items_.reserve(loaded.size());
-    for (RecordingEntry& entry : loaded) {
-        items_.push_back(Item{std::move(entry), false});
-    }
+    items_ = std::move(entries);
     playing_ = -1;
     endResetModel();
     emit DataChanged();
 }
 
-bool MainAdapter::SaveHistory() const {
-    std::vector<RecordingEntry> entries;
-    entries.reserve(items_.size());
-    for (const Item& item : items_) {
-        entries.push_back(item.entry);
-    }
-    return history_.Save(entries);
-}
-
 void MainAdapter::AddRecording(const QString& path, const QString& durationText,
                                const QString& sizeText, const QString& dateText) {
     beginInsertRows(QModelIndex(), 0, 0);
-    items_.insert(items_.begin(),
-                  Item{RecordingEntry{path, durationText, sizeText, dateText}, false});
+    items_.insert(items_.begin(), RecordingEntry{path, durationText, sizeText, dateText});
     if (playing_ >= 0) {
         ++playing_;
     }
     endInsertRows();
-    SaveAfterChange();
+    emit EntriesChanged();
     emit DataChanged();
 }
 
@@ -76,7 +39,7 @@ void MainAdapter::RemoveEntry(int index) {
         --playing_;
     }
     endRemoveRows();
-    SaveAfterChange();
+    emit EntriesChanged();
     emit DataChanged();
 }
 
@@ -85,7 +48,7 @@ int MainAdapter::IndexOfPath(const QString& path) const {
         return -1;
     }
     for (int i = 0; i < Count(); ++i) {
-        if (items_[static_cast<std::size_t>(i)].entry.path == path) {
+        if (items_[static_cast<std::size_t>(i)].path == path) {
             return i;
         }
     }
@@ -93,13 +56,7 @@ int MainAdapter::IndexOfPath(const QString& path) const {
 }
 
 RecordingEntry MainAdapter::EntryAt(int index) const {
-    return IsValidIndex(index) ? items_[index].entry : RecordingEntry{};
-}
-
-void MainAdapter::TogglePlay(int index) {
-    if (listener_ && IsValidIndex(index)) {
-        listener_->OnItemPlay(index);
-    }
+    return IsValidIndex(index) ? items_[index] : RecordingEntry{};
 }
 
 void MainAdapter::SetPlaying(int index) {
@@ -108,37 +65,21 @@ void MainAdapter::SetPlaying(int index) {
         return;
     }
     const int before = playing_;
-    if (IsValidIndex(before)) {
-        items_[before].playFlag = false;
-    }
     playing_ = playing;
-    if (IsValidIndex(playing_)) {
-        items_[playing_].playFlag = true;
-    }
     RowChanged(before);
     RowChanged(playing_);
     emit DataChanged();
 }
 
-void MainAdapter::RequestRemove(int index) {
-    if (listener_ && IsValidIndex(index)) {
-        listener_->OnItemRemove(index);
-    }
-    emit DataChanged();
-}
-
-void MainAdapter::RenameEntry(int index, const QString& typed) {
+void MainAdapter::SetEntryName(int index, const QString& newName) {
     if (!IsValidIndex(index)) {
         return;
     }
-    const std::optional<QString> newName =
-        RecordingName::ForRename(items_[index].entry.ShownName(), typed);
-    if (newName && listener_ && listener_->OnItemRename(index, *newName) && IsValidIndex(index)) {
-        QString& path = items_[index].entry.path;
-        path = path.left(path.lastIndexOf(QLatin1Char('/')) + 1) + *newName;
-        SaveAfterChange();
-    }
-    NotifyDataChanged();
+    QString& path = items_[index].path;
+    path = path.left(path.lastIndexOf(QLatin1Char('/')) + 1) + newName;
+    RowChanged(index);
+    emit EntriesChanged();
+    emit DataChanged();
 }
 
 int MainAdapter::rowCount(const QModelIndex& parent) const {
@@ -149,7 +90,7 @@ QVariant MainAdapter::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || !IsValidIndex(index.row())) {
         return {};
     }
-    const Item& item = items_[static_cast<std::size_t>(index.row())];
+    const RecordingEntry& entry = items_[static_cast<std::size_t>(index.row())];
     switch (role) {
     case Qt::SizeHintRole:
         return QSize(0, RecordingDelegate::kRowHeight);
@@ -157,17 +98,17 @@ QVariant MainAdapter::data(const QModelIndex& index, int role) const {
     case Qt::EditRole:
     case Qt::AccessibleTextRole:
     case Qt::ToolTipRole:
-        return item.entry.ShownName();
+        return entry.ShownName();
     case DurationRole:
-        return item.entry.durationText;
+        return entry.durationText;
     case SizeTextRole:
-        return item.entry.sizeText;
+        return entry.sizeText;
     case DateRole:
-        return item.entry.dateText;
+        return entry.dateText;
     case PlayingRole:
-        return item.playFlag;
+        return index.row() == playing_;
     case PathRole:
-        return item.entry.path;
+        return entry.path;
     default:
         return {};
     }
@@ -175,25 +116,6 @@ QVariant MainAdapter::data(const QModelIndex& index, int role) const {
 
 Qt::ItemFlags MainAdapter::flags(const QModelIndex& index) const {
     return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsEditable : Qt::NoItemFlags;
-}
-
-bool MainAdapter::setData(const QModelIndex& index, const QVariant& value, int role) {
-    if (role != Qt::EditRole || !index.isValid() || !IsValidIndex(index.row())) {
-        return false;
-    }
-    RenameEntry(index.row(), value.toString());
-    return true;
-}
-
-void MainAdapter::SaveAfterChange() {
-    SaveHistory();
-}
-
-void MainAdapter::NotifyDataChanged() {
-    if (Count() > 0) {
-        emit dataChanged(index(0), index(Count() - 1));
-    }
-    emit DataChanged();
 }
 
 void MainAdapter::RowChanged(int index) {

@@ -230,9 +230,12 @@ void RecordingDelegate::setEditorData(QWidget* editor, const QModelIndex& index)
     }
 }
 
-void RecordingDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
+void RecordingDelegate::setModelData(QWidget* editor, QAbstractItemModel* /*model*/,
                                      const QModelIndex& index) const {
-    model->setData(index, static_cast<QLineEdit*>(editor)->text(), Qt::EditRole);
+    // The typed name is reported, not stored: renaming the file is the list's owner's to decide.
+    // The base class declares this const; the signal changes nothing of the delegate.
+    emit const_cast<RecordingDelegate*>(this)->renameTyped(index.row(),
+                                                           static_cast<QLineEdit*>(editor)->text());
 }
 
 bool RecordingDelegate::eventFilter(QObject* watched, QEvent* event) {

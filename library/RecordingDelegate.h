@@ -57,6 +57,8 @@ protected:
 signals:
     void playClicked(int row);
     void removeClicked(int row);
+    // The name typed in row `row`'s edit, as typed.
+    void renameTyped(int row, const QString& typed);
 
 private:
     QIcon playIcon_;

@@ -9,6 +9,7 @@
 #include "app/RecordingController.h"
 #include "app/RecordingFailureText.h"
 #include "app/RecordingPlanner.h"
+#include "library/HistoryKeeper.h"
 #include "library/MainAdapter.h"
 #include "tests/app/FlowFakes.h"
 #include "tests/support/TempDir.h"
@@ -17,7 +18,6 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
-#include <QListView>
 #include <QSignalSpy>
 #include <QTest>
 #include <functional>
@@ -41,8 +41,7 @@ class FlowRulesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         choices.SetExportFolder(Q(dir / "export"));
-        list.SetHistoryFile(Q(dir / "history.ini"));
-        list.LoadHistory();
+        history.Load();
         controller.SetList(&list);
         recorder.controller = &controller;
         QObject::connect(&controller, &RecordingController::StateChanged,
@@ -68,6 +67,9 @@ protected:
         return texts;
     }
 
+    // A click on row `row`'s play button, as the list's view asks it of the flow.
+    bool Play(int row) { return controller.PlayEntry(list.EntryAt(row).path); }
+
     // Hands the controller the reports the recorder queued, as the event loop does.
     static void DeliverReports() { QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall); }
 
@@ -88,8 +90,8 @@ protected:
     RecordingChoices choices;
     AppSettings settings;
     RecordingPlanner planner{choices, settings};
-    QListView listView;
-    MainAdapter list{&listView};
+    MainAdapter list;
+    HistoryKeeper history{list, Q(dir / "history.ini")};
     RecordingController controller{recorder, view, prompts, log, planner, tasks};
     std::vector<RecordingState> states;
 };
@@ -360,7 +362,7 @@ TEST_F(FlowRulesTest, WhileAnAnswerIsAwaitedEachTriggerFollowsItsRule) {
 
 TEST_F(FlowRulesTest, TheStartButtonIsRefusedWhileAnEntryPlaysButTheHotkeyStarts) {
     ListFile(QStringLiteral("a.mp3"));
-    ASSERT_TRUE(controller.OnItemPlay(0));
+    ASSERT_TRUE(Play(0));
     controller.StartButton();
     EXPECT_EQ(PromptTexts(), std::vector<QString>{QStringLiteral("ask 播放过程中无法录制！")});
     EXPECT_TRUE(recorder.started.empty());
@@ -507,7 +509,7 @@ TEST_F(FlowRulesTest, ATaskStartWaitsForAnOpenPromptAndConflictsWithARecordingOr
         if (playing) {
             controller.OnRecordEnded(true);
             ListFile(QStringLiteral("p.mp3"));
-            ASSERT_TRUE(controller.OnItemPlay(0));
+            ASSERT_TRUE(Play(0));
         }
         tasks.states.clear();
         const std::size_t starts = recorder.started.size();
@@ -525,7 +527,7 @@ TEST_F(FlowRulesTest, ATaskStartWaitsForAnOpenPromptAndConflictsWithARecordingOr
 TEST_F(FlowRulesTest, ListActionsFindTheirEntryAgainAfterThePrompt) {
     // The entry went while the removal was asked: nothing is removed, no file deleted.
     const QString gone = ListFile(QStringLiteral("gone.mp3"));
-    EXPECT_TRUE(controller.OnItemRemove(0));
+    EXPECT_TRUE(controller.RemoveEntry(list.EntryAt(0).path));
     list.RemoveEntry(0);
     prompts.Answer(1, true); // with its file
     EXPECT_EQ(list.Count(), 0);
@@ -533,7 +535,7 @@ TEST_F(FlowRulesTest, ListActionsFindTheirEntryAgainAfterThePrompt) {
 
     // A recording was listed above it meanwhile: the entry asked about goes, with its file.
     const QString asked = ListFile(QStringLiteral("asked.mp3"));
-    EXPECT_TRUE(controller.OnItemRemove(0));
+    EXPECT_TRUE(controller.RemoveEntry(list.EntryAt(0).path));
     ListFile(QStringLiteral("new.mp3"));
     prompts.Answer(1, true);
     ASSERT_EQ(list.Count(), 1);
@@ -543,7 +545,7 @@ TEST_F(FlowRulesTest, ListActionsFindTheirEntryAgainAfterThePrompt) {
     // A file found missing: its entry goes, wherever it is after the prompt.
     const QString missing = ListFile(QStringLiteral("missing.mp3"));
     QFile::remove(missing);
-    EXPECT_TRUE(controller.OnItemPlay(0));
+    EXPECT_TRUE(Play(0));
     ListFile(QStringLiteral("newer.mp3"));
     EXPECT_NE(list.IndexOfPath(missing), -1) << "the entry stays until the prompt is answered";
     prompts.Answer(1);
@@ -558,30 +560,30 @@ TEST_F(FlowRulesTest, PlayMarksFollowTheClicks) {
     for (const char* name : {"file0.mp3", "file1.mp3", "file2.mp3", "file3.mp3"}) {
         ListFile(QLatin1String(name));
     }
-    list.TogglePlay(0);
+    Play(0);
     EXPECT_EQ(list.Playing(), 0);
     EXPECT_EQ(controller.PlayingRow(), 0);
 
     // Another row while one plays: only the new one shows the stop look.
-    list.TogglePlay(2);
+    Play(2);
     EXPECT_EQ(list.Playing(), 2);
     EXPECT_EQ(Flags(), (std::vector<bool>{false, false, true, false}));
 
     // The playing row again: stopped.
-    list.TogglePlay(2);
+    Play(2);
     EXPECT_EQ(list.Playing(), -1);
     EXPECT_EQ(Flags(), std::vector<bool>(4, false));
 
     // A refused start leaves no row marked.
     recorder.playStarts = false;
-    list.TogglePlay(1);
+    Play(1);
     EXPECT_EQ(list.Playing(), -1);
     EXPECT_EQ(Flags(), std::vector<bool>(4, false));
     EXPECT_EQ(recorder.played, (std::vector<QString>{list.EntryAt(0).path, list.EntryAt(2).path}));
 
     // The end of an earlier playback changes nothing; the end of this one clears the mark.
     recorder.playStarts = true;
-    list.TogglePlay(3);
+    Play(3);
     controller.OnPlaybackDone(recorder.playbackGeneration - 1);
     EXPECT_EQ(list.Playing(), 3);
     controller.OnPlaybackDone(recorder.playbackGeneration);
@@ -590,7 +592,7 @@ TEST_F(FlowRulesTest, PlayMarksFollowTheClicks) {
 
     // While recording nothing plays.
     ASSERT_TRUE(controller.Start());
-    EXPECT_FALSE(controller.OnItemPlay(1));
+    EXPECT_FALSE(Play(1));
     EXPECT_EQ(prompts.prompts.back().mainText, QStringLiteral("录制过程中无法播放！"));
     EXPECT_EQ(list.Playing(), -1);
 }

@@ -3,6 +3,7 @@
 #include "tests/app/FlowTestFixture.h"
 
 #include "library/RecordingDelegate.h"
+#include "library/RecordingListView.h"
 #include "library/RecordingTexts.h"
 #include "tests/support/PulseTone.h"
 #include "tests/support/RecordingListDriver.h"
@@ -152,7 +153,7 @@ TEST_F(FlowListTest, MissingFileRemovesItsRowAndTheRowsBelowKeepTheirFiles) {
     // Renaming a file that has gone also removes its row, and no other row changes.
     std::filesystem::remove(List().EntryAt(0).path.toStdString());
     SDlgTip::QueueAnswer(SDlgTip::IdOk);
-    List().RenameEntry(0, QStringLiteral("renamed"));
+    window->RecordingsList().RenameTyped(0, QStringLiteral("renamed"));
     EXPECT_EQ(SDlgTip::LastShown().mainText, QStringLiteral("找不到音频文件！"));
     ASSERT_EQ(List().Count(), 1);
     EXPECT_TRUE(List().EntryAt(0).path.endsWith(QStringLiteral("tone900.wav")));
@@ -175,13 +176,13 @@ TEST_F(FlowListTest, RenameKeepsTheExtensionAndNeverOverwrites) {
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/tone300.wav")));
 
     // A forbidden character: nothing happens.
-    List().RenameEntry(0, QStringLiteral("a:b"));
+    window->RecordingsList().RenameTyped(0, QStringLiteral("a:b"));
     EXPECT_EQ(List().EntryAt(0).path, folder + QStringLiteral("/会议.wav"));
 
     // Onto another recording's name: fails silently, both files stay as they were.
     const qint64 otherSize = QFile(folder + QStringLiteral("/tone600.wav")).size();
     const int shown = SDlgTip::ShownCount();
-    List().RenameEntry(0, QStringLiteral("tone600"));
+    window->RecordingsList().RenameTyped(0, QStringLiteral("tone600"));
     EXPECT_EQ(SDlgTip::ShownCount(), shown);
     EXPECT_EQ(List().EntryAt(0).path, folder + QStringLiteral("/会议.wav"));
     EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/会议.wav")));
@@ -231,20 +232,20 @@ TEST_F(FlowListTest, RenameAndRemoveTakeTheTrackFilesAlong) {
     copyTrack("tone600.wav", "tone600.mic.wav"); // its system track was removed elsewhere
     const auto exists = [&](const char* name) { return std::filesystem::exists(folder / name); };
 
-    List().RenameEntry(0, QStringLiteral("会议"));
+    window->RecordingsList().RenameTyped(0, QStringLiteral("会议"));
     EXPECT_EQ(List().EntryAt(0).path, Q(folder / "会议.wav"));
     EXPECT_TRUE(exists("会议.wav") && exists("会议.mic.wav") && exists("会议.system.wav"));
     EXPECT_FALSE(exists("tone300.wav") || exists("tone300.mic.wav") ||
                  exists("tone300.system.wav"));
 
-    List().RenameEntry(1, QStringLiteral("周会"));
+    window->RecordingsList().RenameTyped(1, QStringLiteral("周会"));
     EXPECT_EQ(List().EntryAt(1).path, Q(folder / "周会.wav"));
     EXPECT_TRUE(exists("周会.wav") && exists("周会.mic.wav"));
     EXPECT_FALSE(exists("周会.system.wav") || exists("tone600.mic.wav"));
 
     // A stray file holds one of the new track names: nothing moves.
     copyTrack("tone900.wav", "占用.system.wav");
-    List().RenameEntry(0, QStringLiteral("占用"));
+    window->RecordingsList().RenameTyped(0, QStringLiteral("占用"));
     EXPECT_EQ(List().EntryAt(0).path, Q(folder / "会议.wav"));
     EXPECT_TRUE(exists("会议.wav") && exists("会议.mic.wav") && exists("会议.system.wav"));
     EXPECT_FALSE(exists("占用.wav") || exists("占用.mic.wav"));
@@ -354,7 +355,7 @@ TEST_F(FlowListTest, PromptsActOnTheirEntryWhileARecordingListsParts) {
     answerAfterAPart([](QWidget* prompt) {
         prompt->findChild<QAbstractButton*>(QStringLiteral("btn_ok"))->click();
     });
-    List().RenameEntry(row, QStringLiteral("renamed"));
+    window->RecordingsList().RenameTyped(row, QStringLiteral("renamed"));
     ASSERT_TRUE(WaitUntil([&] { return !window->Controller().WaitingForAnswer(); }));
     EXPECT_EQ(SDlgTip::LastShown().mainText, QStringLiteral("找不到音频文件！"));
     EXPECT_EQ(List().IndexOfPath(below), -1);

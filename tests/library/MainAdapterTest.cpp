@@ -1,5 +1,7 @@
 #include "library/MainAdapter.h"
+#include "library/HistoryKeeper.h"
 #include "library/RecordingDelegate.h"
+#include "library/RecordingListView.h"
 
 #include "tests/support/RecordingListDriver.h"
 #include "tests/support/TempDir.h"
@@ -19,27 +21,31 @@ QString PathText(const std::filesystem::path& p) {
     return QFile::decodeName(QByteArray::fromStdString(p.string()));
 }
 
-// The owner's side of the list, recording what the list asked of it.
-class ScriptedListener : public IListItemClickListener {
+// The owner's side of the list, recording what the list's view asked of it. A rename it
+// accepts gives the entry its new name, as the recording flow does.
+class ScriptedOwner {
 public:
-    std::function<bool(int)> play = [](int) { return true; };
-    std::function<bool(int)> remove = [](int) { return true; };
-    std::function<bool(int, const QString&)> rename = [](int, const QString&) { return true; };
-    std::vector<int> played;
-    std::vector<int> removed;
-    std::vector<std::pair<int, QString>> renamed;
+    std::function<void(const QString&)> remove = [](const QString&) {};
+    std::function<bool(const QString&, const QString&)> rename =
+        [](const QString&, const QString&) { return true; };
+    std::vector<QString> played;
+    std::vector<QString> removed;
+    std::vector<std::pair<QString, QString>> renamed;
 
-    bool OnItemPlay(int index) override {
-        played.push_back(index);
-        return play(index);
-    }
-    bool OnItemRemove(int index) override {
-        removed.push_back(index);
-        return remove(index);
-    }
-    bool OnItemRename(int index, const QString& newName) override {
-        renamed.emplace_back(index, newName);
-        return rename(index, newName);
+    void Attach(RecordingListView& view, MainAdapter& list) {
+        QObject::connect(&view, &RecordingListView::PlayRequested,
+                         [this](const QString& path) { played.push_back(path); });
+        QObject::connect(&view, &RecordingListView::RemoveRequested, [this](const QString& path) {
+            removed.push_back(path);
+            remove(path);
+        });
+        QObject::connect(&view, &RecordingListView::RenameRequested,
+                         [this, &list](const QString& path, const QString& newName) {
+                             renamed.emplace_back(path, newName);
+                             if (rename(path, newName)) {
+                                 list.SetEntryName(list.IndexOfPath(path), newName);
+                             }
+                         });
     }
 };
 
@@ -48,9 +54,8 @@ protected:
     void SetUp() override {
         view.resize(700, 400);
         view.show();
-        adapter.SetListener(&listener);
-        adapter.SetHistoryFile(PathText(dir / "history.ini"));
-        adapter.LoadHistory();
+        owner.Attach(listView, adapter);
+        keeper.Load();
     }
 
     void AddFiles(int count) {
@@ -65,7 +70,7 @@ protected:
     void Click(int row, Part part) { testsupport::ClickRowPart(view, row, part); }
     QString Skin(int row) { return RecordingDelegate::PlaySkin(adapter.index(row)); }
     QString Tip(int row, Part part) {
-        return adapter.Delegate()->ToolTip(adapter.index(row), part);
+        return listView.Delegate()->ToolTip(adapter.index(row), part);
     }
     QString Text(int row, int role) { return adapter.data(adapter.index(row), role).toString(); }
     std::vector<bool> Flags() {
@@ -78,8 +83,10 @@ protected:
 
     testsupport::TempDir dir;
     QListView view;
-    MainAdapter adapter{&view};
-    ScriptedListener listener;
+    MainAdapter adapter;
+    HistoryKeeper keeper{adapter, PathText(dir / "history.ini")};
+    RecordingListView listView{view, adapter};
+    ScriptedOwner owner;
 };
 
 } // namespace
@@ -87,7 +94,7 @@ protected:
 TEST_F(MainAdapterTest, NewestFirstWithOnePaintedRowPerEntry) {
     AddFiles(3);
     ASSERT_EQ(adapter.Count(), 3);
-    EXPECT_EQ(view.itemDelegate(), adapter.Delegate());
+    EXPECT_EQ(view.itemDelegate(), listView.Delegate());
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(view.visualRect(adapter.index(i)).height(), RecordingDelegate::kRowHeight);
         EXPECT_EQ(Text(i, Qt::DisplayRole), QStringLiteral("file%1.mp3").arg(2 - i));
@@ -99,19 +106,20 @@ TEST_F(MainAdapterTest, NewestFirstWithOnePaintedRowPerEntry) {
     }
     EXPECT_EQ(testsupport::RenameEdit(view), nullptr) << "no name is being edited";
     // Kept at once: a second list over the same file reads the same entries.
-    MainAdapter reread(nullptr);
-    reread.SetHistoryFile(PathText(dir / "history.ini"));
-    reread.LoadHistory();
+    MainAdapter reread;
+    HistoryKeeper rereadKeeper(reread, PathText(dir / "history.ini"));
+    rereadKeeper.Load();
     ASSERT_EQ(reread.Count(), 3);
     EXPECT_EQ(reread.EntryAt(0).path, QStringLiteral("/rec/file2.mp3"));
 }
 
-// A click on a play button asks the owner for that row; the owner decides what plays and sets
-// the mark, which the rows show. (The rules of what plays are the recording flow's.)
+// A click on a play button asks the owner to play that row's entry, named by its file; the
+// owner decides what plays and sets the mark, which the rows show. (The rules of what plays
+// are the recording flow's.)
 TEST_F(MainAdapterTest, PlayClicksAskTheOwnerAndTheMarkShowsTheStopLook) {
-    AddFiles(4);
+    AddFiles(4); // file3 file2 file1 file0
     Click(0, Part::Play);
-    EXPECT_EQ(listener.played, std::vector<int>{0});
+    EXPECT_EQ(owner.played, std::vector<QString>{QStringLiteral("/rec/file3.mp3")});
     EXPECT_EQ(adapter.Playing(), -1) << "the owner sets the mark, not the click";
     adapter.SetPlaying(0);
     EXPECT_EQ(adapter.Playing(), 0);
@@ -126,7 +134,8 @@ TEST_F(MainAdapterTest, PlayClicksAskTheOwnerAndTheMarkShowsTheStopLook) {
 
     // None: every row shows the play look.
     Click(2, Part::Play);
-    EXPECT_EQ(listener.played, (std::vector<int>{0, 2}));
+    EXPECT_EQ(owner.played, (std::vector<QString>{QStringLiteral("/rec/file3.mp3"),
+                                                  QStringLiteral("/rec/file1.mp3")}));
     adapter.SetPlaying(-1);
     EXPECT_EQ(adapter.Playing(), -1);
     EXPECT_EQ(Flags(), std::vector<bool>(4, false));
@@ -156,26 +165,24 @@ TEST_F(MainAdapterTest, PlayingMarkMovesWithItsEntry) {
 }
 
 TEST_F(MainAdapterTest, RemoveClickAsksTheOwnerForThatRow) {
-    AddFiles(3);
-    listener.remove = [this](int index) {
-        adapter.RemoveEntry(index);
-        return true;
-    };
+    AddFiles(3); // file2 file1 file0
+    owner.remove = [this](const QString& path) { adapter.RemoveEntry(adapter.IndexOfPath(path)); };
     Click(1, Part::Remove);
-    EXPECT_EQ(listener.removed, std::vector<int>{1});
+    EXPECT_EQ(owner.removed, std::vector<QString>{QStringLiteral("/rec/file1.mp3")});
     ASSERT_EQ(adapter.Count(), 2);
     EXPECT_EQ(adapter.EntryAt(0).ShownName(), QStringLiteral("file2.mp3"));
     EXPECT_EQ(adapter.EntryAt(1).ShownName(), QStringLiteral("file0.mp3"));
     // The rows below moved up and act on their own entries.
     Click(1, Part::Remove);
-    EXPECT_EQ(listener.removed, (std::vector<int>{1, 1}));
+    EXPECT_EQ(owner.removed, (std::vector<QString>{QStringLiteral("/rec/file1.mp3"),
+                                                   QStringLiteral("/rec/file0.mp3")}));
     ASSERT_EQ(adapter.Count(), 1);
     EXPECT_EQ(adapter.EntryAt(0).ShownName(), QStringLiteral("file2.mp3"));
     EXPECT_TRUE(Tip(0, Part::Remove) == QStringLiteral("删除"));
 }
 
 TEST_F(MainAdapterTest, RenameInPlaceWithEnter) {
-    AddFiles(2);
+    AddFiles(2); // file1 file0
     EXPECT_EQ(Tip(1, Part::Rename), QStringLiteral("重命名"));
 
     Click(1, Part::Rename);
@@ -185,29 +192,29 @@ TEST_F(MainAdapterTest, RenameInPlaceWithEnter) {
     QTest::keyClicks(edit, QStringLiteral("meeting.wav"));
     QTest::keyClick(edit, Qt::Key_Return);
 
-    ASSERT_EQ(listener.renamed.size(), 1u);
-    EXPECT_EQ(listener.renamed[0].first, 1);
-    EXPECT_EQ(listener.renamed[0].second, QStringLiteral("meeting.mp3"));
+    ASSERT_EQ(owner.renamed.size(), 1u);
+    EXPECT_EQ(owner.renamed[0].first, QStringLiteral("/rec/file0.mp3"));
+    EXPECT_EQ(owner.renamed[0].second, QStringLiteral("meeting.mp3"));
     EXPECT_EQ(adapter.EntryAt(1).path, QStringLiteral("/rec/meeting.mp3"));
     EXPECT_EQ(testsupport::RenameEdit(view), nullptr) << "the renaming ended";
     EXPECT_EQ(Text(1, Qt::DisplayRole), QStringLiteral("meeting.mp3"));
 
     // Kept in the history file at once.
-    MainAdapter reread(nullptr);
-    reread.SetHistoryFile(PathText(dir / "history.ini"));
-    reread.LoadHistory();
+    MainAdapter reread;
+    HistoryKeeper rereadKeeper(reread, PathText(dir / "history.ini"));
+    rereadKeeper.Load();
     EXPECT_EQ(reread.EntryAt(1).path, QStringLiteral("/rec/meeting.mp3"));
 }
 
 TEST_F(MainAdapterTest, RefusedOrFailedRenameKeepsTheName) {
     AddFiles(1);
-    adapter.RenameEntry(0, QStringLiteral("a:b"));
-    EXPECT_TRUE(listener.renamed.empty()); // refused before asking the owner
+    listView.RenameTyped(0, QStringLiteral("a:b"));
+    EXPECT_TRUE(owner.renamed.empty()); // refused before asking the owner
     EXPECT_EQ(adapter.EntryAt(0).path, QStringLiteral("/rec/file0.mp3"));
 
-    listener.rename = [](int, const QString&) { return false; };
-    adapter.RenameEntry(0, QStringLiteral("taken"));
-    ASSERT_EQ(listener.renamed.size(), 1u);
+    owner.rename = [](const QString&, const QString&) { return false; };
+    listView.RenameTyped(0, QStringLiteral("taken"));
+    ASSERT_EQ(owner.renamed.size(), 1u);
     EXPECT_EQ(adapter.EntryAt(0).path, QStringLiteral("/rec/file0.mp3"));
     EXPECT_EQ(Text(0, Qt::DisplayRole), QStringLiteral("file0.mp3"));
 }
@@ -224,7 +231,7 @@ TEST_F(MainAdapterTest, LosingTheFocusEndsTheRenaming) {
     edit->setText(QStringLiteral("notes"));
     other.setFocus();
     QApplication::processEvents();
-    ASSERT_EQ(listener.renamed.size(), 1u);
-    EXPECT_EQ(listener.renamed[0].second, QStringLiteral("notes.mp3"));
+    ASSERT_EQ(owner.renamed.size(), 1u);
+    EXPECT_EQ(owner.renamed[0].second, QStringLiteral("notes.mp3"));
     EXPECT_EQ(testsupport::RenameEdit(view), nullptr);
 }

@@ -139,7 +139,7 @@ TEST_F(TaskStartTest, TaskWhileAnEntryPlaysIsRefusedAndPlaybackGoesOn) {
     const QString path = window->List().EntryAt(0).path;
     const auto decoded = testsupport::DecodeAudioFile(path.toStdString(), false);
     ASSERT_TRUE(decoded.ok) << path.toStdString() << ": " << decoded.error;
-    ASSERT_TRUE(window->Controller().OnItemPlay(0)) << path.toStdString();
+    ASSERT_TRUE(window->Controller().PlayEntry(path)) << path.toStdString();
     ASSERT_EQ(window->Controller().PlayingRow(), 0);
 
     Arrive(10 * 3600);
