@@ -1,10 +1,11 @@
 // What a new capture stream on a sink's monitor can still get when the sink already renders far
-// ahead for a large-buffer player. A player with a two-second buffer (a music player's default)
-// plays a frame counter into the sink; after 4 s plus a phase offset a record stream is made on
-// the sink's monitor, asking for 21 ms fragments, for 2 s fragments, or for 2 s fragments that
-// are shortened to 21 ms once the first audio is in. For each, the first audio that reaches the
-// stream: how long after the stream was made it arrived, and when (after the stream was made)
-// its first frame is heard, from the player's own clock.
+// ahead for a large-buffer player. A player plays a frame counter into the sink: one that asks
+// for a two-second buffer with an adjusted latency, or one with the server's defaults (as
+// paplay). After 4 s plus a phase offset a record stream is made on the sink's monitor, asking
+// for 21 ms fragments, for 2 s fragments, or for 2 s fragments that are shortened to 21 ms once
+// the first audio is in. For each, the first audio that reaches the stream: how long after the
+// stream was made it arrived, and when (after the stream was made) its first frame is heard,
+// from the player's own clock.
 //
 // Run inside the test environment (it provides the sound server and the sinks):
 //   cmake --build build --target monitor_first_audio
@@ -112,8 +113,8 @@ void OnContextState(pa_context*, void* user) {
 }
 
 // Returns false when the server could not be reached.
-bool Measure(const std::string& sink, double phase, uint32_t fragmentBytes, uint32_t shortBytes,
-             Run& run) {
+bool Measure(const std::string& sink, bool adjusted, double phase, uint32_t fragmentBytes,
+             uint32_t shortBytes, Run& run) {
     std::unique_ptr<pa_threaded_mainloop, LoopDeleter> loop(pa_threaded_mainloop_new());
     run.loop = loop.get();
     run.shortBytes = shortBytes;
@@ -133,14 +134,16 @@ bool Measure(const std::string& sink, double phase, uint32_t fragmentBytes, uint
     const pa_sample_spec spec{PA_SAMPLE_S16LE, kRate, 2};
     StreamPtr player(pa_stream_new(context.get(), "player", &spec, nullptr));
     pa_stream_set_write_callback(player.get(), Run::Write, &run);
+    // A player that asks for a 2 s buffer with an adjusted latency (the sink then renders
+    // about a second ahead), or one with the server's defaults, as paplay (two seconds ahead).
     pa_buffer_attr playAttr;
     std::memset(&playAttr, 0xff, sizeof playAttr);
     playAttr.tlength = 2 * kRate * kFrameBytes;
-    pa_stream_connect_playback(player.get(), sink.c_str(), &playAttr,
-                               static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY |
-                                                              PA_STREAM_INTERPOLATE_TIMING |
-                                                              PA_STREAM_AUTO_TIMING_UPDATE),
-                               nullptr, nullptr);
+    const auto playFlags =
+        static_cast<pa_stream_flags_t>((adjusted ? PA_STREAM_ADJUST_LATENCY : 0) |
+                                       PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
+    pa_stream_connect_playback(player.get(), sink.c_str(), adjusted ? &playAttr : nullptr,
+                               playFlags, nullptr, nullptr);
     pa_threaded_mainloop_unlock(loop.get());
     std::this_thread::sleep_for(std::chrono::duration<double>(4.0 + phase));
 
@@ -182,21 +185,26 @@ int main(int argc, char** argv) {
     const Variant variants[] = {{"21 ms", shortBytes, 0},
                                 {"2 s", longBytes, 0},
                                 {"2 s, then 21 ms", longBytes, shortBytes}};
-    std::printf("| made at phase | fragment | first audio arrives | its first frame is heard |\n");
-    std::printf("|---:|---|---:|---:|\n");
-    for (const double phase : {0.0, 0.2, 0.4, 0.6, 0.8}) {
-        for (const Variant& variant : variants) {
-            Run run;
-            if (!Measure(sink, phase, variant.fragment, variant.shortened, run)) {
-                std::fprintf(stderr, "no sound server\n");
-                return 1;
+    std::printf("| player | made at phase | fragment | first audio arrives | its first frame is "
+                "heard |\n");
+    std::printf("|---|---:|---|---:|---:|\n");
+    for (const bool adjusted : {true, false}) {
+        const char* player = adjusted ? "2 s, adjusted latency" : "server's defaults";
+        for (const double phase : {0.0, 0.4, 0.8, 1.2, 1.6}) {
+            for (const Variant& variant : variants) {
+                Run run;
+                if (!Measure(sink, adjusted, phase, variant.fragment, variant.shortened, run)) {
+                    std::fprintf(stderr, "no sound server\n");
+                    return 1;
+                }
+                if (run.firstArrival < 0.0) {
+                    std::printf("| %s | +%.1f s | %s | none within 5 s | |\n", player, phase,
+                                variant.name);
+                    continue;
+                }
+                std::printf("| %s | +%.1f s | %s | %.3f s | %.3f s |\n", player, phase,
+                            variant.name, run.firstArrival, run.firstHeard);
             }
-            if (run.firstArrival < 0.0) {
-                std::printf("| +%.1f s | %s | none within 5 s | |\n", phase, variant.name);
-                continue;
-            }
-            std::printf("| +%.1f s | %s | %.3f s | %.3f s |\n", phase, variant.name,
-                        run.firstArrival, run.firstHeard);
         }
     }
     return 0;
