@@ -19,8 +19,8 @@ cmake --build "$BUILD" -j2
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=0:detect_odr_violation=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # Every case runs once and a failure fails. Three cases run at a time: most of them spend their
-# time waiting for real sound to play, so three keep two cores busy (two left a third of the
-# run's time idle). The cases labelled "realtime" record real sound from a real sound server
+# time waiting for real sound to play, so three keep two cores busy where two left them idle
+# for much of the run. The cases labelled "realtime" record real sound from a real sound server
 # while other cases run beside them on the same two cores; a server or a player that misses its
 # deadline there shows up as a failed case now and then, so such a case runs once more. The
 # summary at the end names each case that passed only on its second run, with its first
