@@ -10,6 +10,9 @@
 // Run inside the test environment (it provides the sound server and the sinks):
 //   cmake --build build --target monitor_first_audio
 //   scripts/test-env.sh build/bench/monitor_first_audio [sink]
+#include "engine/PulseContext.h"
+#include "engine/PulseMainloop.h"
+
 #include <pulse/pulseaudio.h>
 
 #include <chrono>
@@ -30,18 +33,6 @@ double Now() {
         .count();
 }
 
-struct LoopDeleter {
-    void operator()(pa_threaded_mainloop* loop) const {
-        pa_threaded_mainloop_stop(loop);
-        pa_threaded_mainloop_free(loop);
-    }
-};
-struct ContextDeleter {
-    void operator()(pa_context* context) const {
-        pa_context_disconnect(context);
-        pa_context_unref(context);
-    }
-};
 struct StreamDeleter {
     void operator()(pa_stream* stream) const {
         pa_stream_disconnect(stream);
@@ -52,7 +43,7 @@ using StreamPtr = std::unique_ptr<pa_stream, StreamDeleter>;
 
 // One run: the player, then the record stream; all on the loop's thread but the set-up.
 struct Run {
-    pa_threaded_mainloop* loop = nullptr;
+    PulseMainloop* loop = nullptr;
     int64_t written = 0;      // frames the player has written
     uint32_t shortBytes = 0;  // fragment to shorten to after the first audio (0: keep)
     double madeAt = 0.0;      // when the record stream was made
@@ -100,7 +91,7 @@ struct Run {
                         pa_operation_unref(
                             pa_stream_set_buffer_attr(stream, &attr, nullptr, nullptr));
                     }
-                    pa_threaded_mainloop_signal(run->loop, 0);
+                    run->loop->Signal();
                 }
             }
             pa_stream_drop(stream);
@@ -108,50 +99,40 @@ struct Run {
     }
 };
 
-void OnContextState(pa_context*, void* user) {
-    pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(user), 0);
-}
-
 // Returns false when the server could not be reached.
 bool Measure(const std::string& sink, bool adjusted, double phase, uint32_t fragmentBytes,
              uint32_t shortBytes, Run& run) {
-    std::unique_ptr<pa_threaded_mainloop, LoopDeleter> loop(pa_threaded_mainloop_new());
-    run.loop = loop.get();
-    run.shortBytes = shortBytes;
-    pa_threaded_mainloop_lock(loop.get());
-    std::unique_ptr<pa_context, ContextDeleter> context(
-        pa_context_new(pa_threaded_mainloop_get_api(loop.get()), "monitor_first_audio"));
-    pa_context_set_state_callback(context.get(), OnContextState, loop.get());
-    pa_context_connect(context.get(), nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr);
-    pa_threaded_mainloop_start(loop.get());
-    while (pa_context_get_state(context.get()) != PA_CONTEXT_READY) {
-        if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context.get()))) {
-            pa_threaded_mainloop_unlock(loop.get());
-            return false;
-        }
-        pa_threaded_mainloop_wait(loop.get());
+    PulseMainloop loop;
+    PulseContext context(loop);
+    if (!loop.Ok() || !context.Connect(5000)) {
+        return false;
     }
-    const pa_sample_spec spec{PA_SAMPLE_S16LE, kRate, 2};
-    StreamPtr player(pa_stream_new(context.get(), "player", &spec, nullptr));
-    pa_stream_set_write_callback(player.get(), Run::Write, &run);
-    // A player that asks for a 2 s buffer with an adjusted latency (the sink then renders
-    // about a second ahead), or one with the server's defaults, as paplay (two seconds ahead).
-    pa_buffer_attr playAttr;
-    std::memset(&playAttr, 0xff, sizeof playAttr);
-    playAttr.tlength = 2 * kRate * kFrameBytes;
-    const auto playFlags =
-        static_cast<pa_stream_flags_t>((adjusted ? PA_STREAM_ADJUST_LATENCY : 0) |
-                                       PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
-    pa_stream_connect_playback(player.get(), sink.c_str(), adjusted ? &playAttr : nullptr,
-                               playFlags, nullptr, nullptr);
-    pa_threaded_mainloop_unlock(loop.get());
+    run.loop = &loop;
+    run.shortBytes = shortBytes;
+    const pa_sample_spec format{PA_SAMPLE_S16LE, kRate, 2};
+    StreamPtr player;
+    {
+        PulseLock lock(loop);
+        player.reset(pa_stream_new(context.Get(), "player", &format, nullptr));
+        pa_stream_set_write_callback(player.get(), Run::Write, &run);
+        // A player that asks for a 2 s buffer with an adjusted latency (the sink then renders
+        // about a second ahead), or one with the server's defaults, as paplay (two seconds ahead).
+        pa_buffer_attr playAttr;
+        std::memset(&playAttr, 0xff, sizeof playAttr);
+        playAttr.tlength = 2 * kRate * kFrameBytes;
+        const auto playFlags = static_cast<pa_stream_flags_t>(
+            (adjusted ? PA_STREAM_ADJUST_LATENCY : 0) | PA_STREAM_INTERPOLATE_TIMING |
+            PA_STREAM_AUTO_TIMING_UPDATE);
+        pa_stream_connect_playback(player.get(), sink.c_str(), adjusted ? &playAttr : nullptr,
+                                   playFlags, nullptr, nullptr);
+    }
     std::this_thread::sleep_for(std::chrono::duration<double>(4.0 + phase));
 
-    pa_threaded_mainloop_lock(loop.get());
+    PulseLock lock(loop);
     pa_usec_t heard = 0;
     pa_stream_get_time(player.get(), &heard);
     run.heardAtMade = static_cast<double>(heard) / 1e6;
-    StreamPtr recorder(pa_stream_new(context.get(), "recorder", &spec, nullptr));
+    StreamPtr recorder(pa_stream_new(context.Get(), "recorder", &format, nullptr));
     pa_stream_set_read_callback(recorder.get(), Run::Read, &run);
     pa_buffer_attr recordAttr;
     std::memset(&recordAttr, 0xff, sizeof recordAttr);
@@ -159,15 +140,10 @@ bool Measure(const std::string& sink, bool adjusted, double phase, uint32_t frag
     run.madeAt = Now();
     pa_stream_connect_record(recorder.get(), (sink + ".monitor").c_str(), &recordAttr,
                              PA_STREAM_ADJUST_LATENCY);
-    while (run.firstArrival < 0.0 && Now() - run.madeAt < 5.0) {
-        pa_threaded_mainloop_unlock(loop.get());
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        pa_threaded_mainloop_lock(loop.get());
-    }
+    loop.WaitUntil([&] { return run.firstArrival >= 0.0; }, 5000);
+    // The streams go while the lock is held, before the context and the loop.
     recorder.reset();
     player.reset();
-    context.reset();
-    pa_threaded_mainloop_unlock(loop.get());
     return true;
 }
 
