@@ -2,9 +2,11 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <thread>
 
 namespace testsupport {
 namespace {
@@ -51,6 +53,13 @@ bool TrainPlayer::Start() {
     return state_.load() > 0;
 }
 
+bool TrainPlayer::StartTogether(TrainPlayer& first, TrainPlayer& second) {
+    first.holdCorked_ = second.holdCorked_ = true;
+    const bool ready = first.Start() && second.Start();
+    first.release_ = second.release_ = true;
+    return ready;
+}
+
 bool TrainPlayer::WaitDone(double seconds) {
     const auto until = std::chrono::steady_clock::now() +
                        std::chrono::milliseconds(static_cast<int>(seconds * 1000));
@@ -81,7 +90,9 @@ void TrainPlayer::Run() {
         pa_stream_new(context.get(), "click train", &format, nullptr));
     pa_buffer_attr attr{};
     std::memset(&attr, 0xff, sizeof attr);
-    attr.tlength = static_cast<uint32_t>(static_cast<int64_t>(rate_) * 4 * latencyMs_ / 1000);
+    if (latencyMs_ != kServerDefaultBuffer) {
+        attr.tlength = static_cast<uint32_t>(static_cast<int64_t>(rate_) * 4 * latencyMs_ / 1000);
+    }
     pa_stream_set_started_callback(
         stream.get(),
         [](pa_stream*, void* self) {
@@ -94,7 +105,11 @@ void TrainPlayer::Run() {
     pa_stream_set_underflow_callback(
         stream.get(),
         [](pa_stream*, void* self) { static_cast<TrainPlayer*>(self)->underran_ = true; }, this);
-    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY);
+    auto flags = static_cast<pa_stream_flags_t>(
+        latencyMs_ != kServerDefaultBuffer ? PA_STREAM_ADJUST_LATENCY : PA_STREAM_NOFLAGS);
+    if (holdCorked_.load()) {
+        flags = static_cast<pa_stream_flags_t>(flags | PA_STREAM_START_CORKED);
+    }
     if (pa_stream_connect_playback(stream.get(), sink_.c_str(), &attr, flags, nullptr, nullptr) <
         0) {
         state_ = -1;
@@ -107,10 +122,26 @@ void TrainPlayer::Run() {
             return;
         }
     }
-    state_ = 1;
     const auto* bytes = reinterpret_cast<const uint8_t*>(samples_.data());
     const size_t total = samples_.size() * sizeof(int16_t);
     size_t written = 0;
+    if (holdCorked_.load()) {
+        // Fill the buffer while corked, then wait for the other player to be ready as well.
+        const size_t room = pa_stream_writable_size(stream.get());
+        if (room > 0 && room != static_cast<size_t>(-1)) {
+            written = std::min(room, total);
+            pa_stream_write(stream.get(), bytes, written, nullptr, 0, PA_SEEK_RELATIVE);
+        }
+        state_ = 1;
+        while (!release_.load() && !stop_.load()) {
+            pa_mainloop_iterate(loop.get(), 0, nullptr);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        if (pa_operation* uncork = pa_stream_cork(stream.get(), 0, nullptr, nullptr)) {
+            pa_operation_unref(uncork);
+        }
+    }
+    state_ = 1;
     while (written < total && !stop_.load()) {
         const size_t room = pa_stream_writable_size(stream.get());
         if (room > 0 && room != static_cast<size_t>(-1)) {

@@ -15,6 +15,9 @@ namespace testsupport {
 
 class TrainPlayer {
 public:
+    // `latencyMs` kServerDefaultBuffer: the stream asks for no latency at all, as paplay does
+    // (the server's two-second buffer, and a sink that renders as far ahead as it may).
+    static constexpr int kServerDefaultBuffer = 0;
     TrainPlayer(std::string sink, std::vector<int16_t> stereo, int latencyMs, int rate = 48000);
     ~TrainPlayer();
     TrainPlayer(const TrainPlayer&) = delete;
@@ -22,6 +25,10 @@ public:
 
     // Starts playing; false when the server refused the stream.
     bool Start();
+    // Starts both players in the same instant: each connects corked and fills its buffer, then
+    // both are uncorked at once, so their first frames are heard together whatever their
+    // buffers. False when the server refused either stream.
+    static bool StartTogether(TrainPlayer& first, TrainPlayer& second);
     // Waits up to `seconds` until everything was played; false on a timeout.
     bool WaitDone(double seconds);
     // When the server started the stream (CLOCK_MONOTONIC, ns), or 0 while it has not.
@@ -41,6 +48,8 @@ private:
     std::atomic<int64_t> startedNs_{0};
     std::atomic<bool> underran_{false};
     std::atomic<bool> stop_{false};
+    std::atomic<bool> holdCorked_{false}; // connect corked, fill, wait for release_
+    std::atomic<bool> release_{false};
     std::thread thread_;
 };
 

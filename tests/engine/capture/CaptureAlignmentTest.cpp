@@ -259,20 +259,45 @@ TEST_P(CaptureAlignment, BurstySystemSoundStaysInStepWithTheMicrophone) {
                 mic.size(), pairs.size(), *low, *high);
 }
 
-// The recording starts while both players already play: the system sound's sink renders two
-// seconds ahead by then, the microphone's on a short period. Or the players start while the
-// recording is paused. Every click that reaches the file lands where it is heard, in step
-// with the other source's click of the same moment, from the first to the last; what played
-// before any stream could receive it is silence in its place, never shifted sound.
+// Where the system sound lands against the microphone does not depend on how the recording
+// starts. Two players start in the same instant (both connect corked with their buffers full
+// and are uncorked together), so the two trains are heard together by construction; a
+// recording started before them (both sinks then run on short periods) shows what "together"
+// looks like in a file. A recording started while they already play (the system sound's sink
+// then renders far ahead: a second for a player that asks for two, two for one that asks for
+// nothing, as paplay) or players started while the recording is paused must put the two
+// trains the same distance apart, from the first click to the last. No player's own report of
+// when it started is taken as the truth. What played before any stream of the recording
+// existed may be missing (silence in its place), never shifted.
 //
-// The clicks come at uneven spacings, so that a click can be told from its neighbours: a
-// shift by whole clicks cannot pass for being in step. Each player says when its sink first
-// took its audio (a sink that rendered far ahead makes a new stream wait until it catches
-// up), so the distance the two trains really have when heard is known.
-enum class StartLayout { PlayersFirst, PlayersDuringPause };
+// The microphone here is a null sink's monitor. A real microphone captures what it hears as it
+// hears it; an idle null sink instead renders two seconds of silence ahead, and a low-latency
+// player that joins it (asking for a short latency shrinks how far the sink can take back what
+// it rendered) is heard only once that silence has played: up to two seconds after it was
+// started, as the server's own start report of that player says. That is the emulated
+// microphone's delay, not the recording's, and no recorder could hear the player sooner, so
+// the microphone's sink runs on a short period throughout, as a sound card's capture does; the
+// system sound's sink is left as the server makes it.
+//
+// The clicks come at uneven spacings, so that a shift by whole clicks cannot pass for being in
+// step.
+enum class StartLayout { RecordingFirst, PlayersFirst, PlayersDuringPause };
+const char* LayoutName(StartLayout layout) {
+    switch (layout) {
+    case StartLayout::RecordingFirst:
+        return "recording first";
+    case StartLayout::PlayersFirst:
+        return "players first";
+    case StartLayout::PlayersDuringPause:
+        return "players during a pause";
+    }
+    return "";
+}
+
 struct StartCase {
     const char* name;
-    StartLayout layout;
+    int systemLatencyMs; // the music player's buffer (TrainPlayer::kServerDefaultBuffer: none
+                         // asked)
 };
 void PrintTo(const StartCase& c, std::ostream* os) {
     *os << c.name;
@@ -288,91 +313,193 @@ std::vector<double> UnevenTimes(double seconds) {
     return times;
 }
 
-class CaptureStartAlignment : public ::testing::TestWithParam<StartCase> {};
+// Where one recording put the microphone's train against the system sound's.
+struct Placement {
+    std::string failure; // empty when the recording could be measured
+    size_t systemClicks = 0;
+    size_t micClicks = 0;
+    size_t paired = 0;
+    double distance = 0.0; // how much later the microphone's clicks land (s), the median
+    double spread = 0.0;   // the largest less the smallest distance over the pairs (s)
+    std::string each;      // per system click: its time and its distance off the median
+};
 
-TEST_P(CaptureStartAlignment, SourcesLandInStepHoweverTheRecordingStarts) {
-    const StartCase c = GetParam();
-    LiveRig rig;
-    ASSERT_TRUE(rig.ServerOk());
-    constexpr double kTrainSeconds = 15.0;
-    const std::vector<double> times = UnevenTimes(kTrainSeconds - 0.5);
-    // The music player's default buffer, and a call program's (short enough to keep its sink on
-    // a short period, long enough not to run dry on a loaded machine).
-    testsupport::TrainPlayer systemPlayer("speakers", ClickTrain(times, kSystemHz, kTrainSeconds),
-                                          2000);
-    testsupport::TrainPlayer micPlayer("micsink", ClickTrain(times, kMicHz, kTrainSeconds), 100);
-    if (c.layout == StartLayout::PlayersFirst) {
-        ASSERT_TRUE(systemPlayer.Start());
-        ASSERT_TRUE(micPlayer.Start());
-        Sleep(4.0);
-        ASSERT_EQ(rig.Begin(Params(RecordSource::Both), "start.wav"), StartResult::Ok);
-    } else {
-        ASSERT_EQ(rig.Begin(Params(RecordSource::Both), "start.wav"), StartResult::Ok);
-        Sleep(1.0);
-        rig.Engine().Pause();
-        ASSERT_TRUE(systemPlayer.Start());
-        ASSERT_TRUE(micPlayer.Start());
-        Sleep(3.0);
-        rig.Engine().Resume();
-    }
-    EXPECT_TRUE(systemPlayer.WaitDone(30.0));
-    EXPECT_TRUE(micPlayer.WaitDone(30.0));
-    Sleep(0.5);
-    rig.Engine().Stop();
-
-    if (micPlayer.Underran()) {
-        GTEST_SKIP() << "the low-latency player ran dry";
-    }
-    ASSERT_GT(systemPlayer.StartedNs(), 0);
-    ASSERT_GT(micPlayer.StartedNs(), 0);
-    // How much later the microphone's train is heard than the system sound's.
-    const double heardApart =
-        static_cast<double>(micPlayer.StartedNs() - systemPlayer.StartedNs()) / 1e9;
-    const auto audio = testsupport::DecodeAudioFile(rig.PathFor("start.wav"));
-    ASSERT_TRUE(audio.ok) << audio.error;
-    const std::vector<float> mono = testsupport::ChannelOf(audio.samples, audio.channels, -1);
-    const std::vector<double> system = BurstTimes(mono, audio.sampleRate, kSystemHz);
-    const std::vector<double> mic = BurstTimes(mono, audio.sampleRate, kMicHz);
-    // About eleven seconds of the trains are recorded: some twenty clicks of each. The system
-    // sound may miss what its sink rendered before the recording's stream existed (up to its
-    // two seconds), never more.
-    EXPECT_GE(static_cast<int>(mic.size()), 15);
-    EXPECT_GE(static_cast<int>(system.size()), static_cast<int>(mic.size()) - 5);
-    // Each system click with the microphone click heard at the same moment.
-    std::string each;
-    std::vector<double> distances;
-    for (const double at : system) {
-        const double expected = at + heardApart;
-        const auto nearest =
-            std::min_element(mic.begin(), mic.end(), [expected](double a, double b) {
-                return std::fabs(a - expected) < std::fabs(b - expected);
-            });
-        ASSERT_NE(nearest, mic.end());
-        distances.push_back(*nearest - expected);
-        char part[32];
-        std::snprintf(part, sizeof part, " %.2f:%+.1f", at, (*nearest - expected) * 1000.0);
-        each += part;
-    }
-    ASSERT_FALSE(distances.empty());
-    const auto [low, high] = std::minmax_element(distances.begin(), distances.end());
-    // PipeWire tells a stream's start only to the graph cycle it ran in (tens of
-    // milliseconds while a large-buffer player plays), so there the players' own distance is
-    // known only that well.
-    const char* server = std::getenv("SONAVERK_SOUND_SERVER");
-    const double truthSlack = server != nullptr && std::string(server) == "pipewire" ? 0.025 : 0.0;
-    EXPECT_LT(std::max(std::fabs(*low), std::fabs(*high)), 0.030 + truthSlack)
-        << "players heard " << heardApart
-        << " s apart; at each system click (s: ms off the microphone's):" << each;
-    EXPECT_LT(*high - *low, 0.030) << "at each system click (s: ms off the microphone's):" << each;
-    std::printf("clicks %zu and %zu, heard %.3f s apart, off by %.4f .. %.4f s\n", system.size(),
-                mic.size(), heardApart, *low, *high);
+Placement Failed(std::string why) {
+    Placement placed;
+    placed.failure = std::move(why);
+    return placed;
 }
 
-INSTANTIATE_TEST_SUITE_P(Starts, CaptureStartAlignment,
-                         ::testing::Values(StartCase{"PlayersFirst", StartLayout::PlayersFirst},
-                                           StartCase{"PlayersDuringPause",
-                                                     StartLayout::PlayersDuringPause}),
-                         [](const auto& info) { return std::string(info.param.name); });
+// The distance between the two trains: of every shift that puts a microphone click on a system
+// click, the one that pairs the most clicks (the uneven spacings make it unique), then the
+// median of the paired clicks' distances.
+Placement Place(const std::vector<double>& system, const std::vector<double>& mic) {
+    Placement placed;
+    placed.systemClicks = system.size();
+    placed.micClicks = mic.size();
+    constexpr double kPaired = 0.015;
+    auto pairsAt = [&](double shift) {
+        std::vector<std::pair<double, double>> pairs;
+        for (const double at : system) {
+            const double expected = at + shift;
+            const auto nearest =
+                std::min_element(mic.begin(), mic.end(), [expected](double a, double b) {
+                    return std::fabs(a - expected) < std::fabs(b - expected);
+                });
+            if (nearest != mic.end() && std::fabs(*nearest - expected) < kPaired) {
+                pairs.emplace_back(at, *nearest);
+            }
+        }
+        return pairs;
+    };
+    std::vector<std::pair<double, double>> best;
+    for (const double s : system) {
+        for (const double m : mic) {
+            if (std::fabs(m - s) > 3.0) {
+                continue;
+            }
+            auto pairs = pairsAt(m - s);
+            if (pairs.size() > best.size()) {
+                best = std::move(pairs);
+            }
+        }
+    }
+    if (best.size() < 3) {
+        placed.failure = "no shift pairs three clicks";
+        return placed;
+    }
+    std::vector<double> distances;
+    for (const auto& [systemAt, micAt] : best) {
+        distances.push_back(micAt - systemAt);
+    }
+    std::vector<double> sorted = distances;
+    std::sort(sorted.begin(), sorted.end());
+    placed.paired = best.size();
+    placed.distance = sorted[sorted.size() / 2];
+    placed.spread = sorted.back() - sorted.front();
+    for (size_t k = 0; k < best.size(); ++k) {
+        char part[40];
+        std::snprintf(part, sizeof part, " %.2f:%+.1f", best[k].first,
+                      (distances[k] - placed.distance) * 1000.0);
+        placed.each += part;
+    }
+    return placed;
+}
+
+Placement RecordTrains(const StartCase& c, StartLayout layout) {
+    LiveRig rig;
+    if (!rig.ServerOk()) {
+        return Failed("the sound server did not start");
+    }
+    constexpr double kTrainSeconds = 15.0;
+    const std::vector<double> times = UnevenTimes(kTrainSeconds - 0.5);
+    // The music player, and a call program's (short enough to keep its sink on a short
+    // period, long enough not to run dry on a loaded machine).
+    testsupport::TrainPlayer systemPlayer("speakers", ClickTrain(times, kSystemHz, kTrainSeconds),
+                                          c.systemLatencyMs);
+    testsupport::TrainPlayer micPlayer("micsink", ClickTrain(times, kMicHz, kTrainSeconds), 100);
+    if (!rig.Server().KeepSinkRunning("micsink") || !rig.Server().WaitForShortLatency("micsink")) {
+        return Failed("the microphone's sink does not run on a short period");
+    }
+    auto begin = [&rig] {
+        return rig.Begin(Params(RecordSource::Both), "start.wav") == StartResult::Ok;
+    };
+    switch (layout) {
+    case StartLayout::RecordingFirst:
+        if (!begin()) {
+            return Failed("the recording did not start");
+        }
+        Sleep(1.0);
+        if (!testsupport::TrainPlayer::StartTogether(systemPlayer, micPlayer)) {
+            return Failed("a player did not start");
+        }
+        break;
+    case StartLayout::PlayersFirst:
+        if (!testsupport::TrainPlayer::StartTogether(systemPlayer, micPlayer)) {
+            return Failed("a player did not start");
+        }
+        Sleep(4.0);
+        if (!begin()) {
+            return Failed("the recording did not start");
+        }
+        break;
+    case StartLayout::PlayersDuringPause:
+        if (!begin()) {
+            return Failed("the recording did not start");
+        }
+        Sleep(1.0);
+        rig.Engine().Pause();
+        if (!testsupport::TrainPlayer::StartTogether(systemPlayer, micPlayer)) {
+            return Failed("a player did not start");
+        }
+        Sleep(3.0);
+        rig.Engine().Resume();
+        break;
+    }
+    const bool played = systemPlayer.WaitDone(30.0) && micPlayer.WaitDone(30.0);
+    Sleep(0.5);
+    rig.Engine().Stop();
+    if (!played) {
+        return Failed("a player did not finish");
+    }
+    if (micPlayer.Underran()) {
+        return Failed("skip: the low-latency player ran dry");
+    }
+    const auto audio = testsupport::DecodeAudioFile(rig.PathFor("start.wav"));
+    if (!audio.ok) {
+        return Failed("the file could not be read: " + audio.error);
+    }
+    const std::vector<float> mono = testsupport::ChannelOf(audio.samples, audio.channels, -1);
+    return Place(BurstTimes(mono, audio.sampleRate, kSystemHz),
+                 BurstTimes(mono, audio.sampleRate, kMicHz));
+}
+
+class CaptureStartAlignment : public ::testing::TestWithParam<StartCase> {};
+
+TEST_P(CaptureStartAlignment, SystemSoundLandsWhereItIsHeardHoweverTheRecordingStarts) {
+    const StartCase c = GetParam();
+    const Placement reference = RecordTrains(c, StartLayout::RecordingFirst);
+    if (reference.failure.rfind("skip:", 0) == 0) {
+        GTEST_SKIP() << reference.failure;
+    }
+    ASSERT_TRUE(reference.failure.empty()) << reference.failure;
+    // Recorded whole, the trains are some twenty-five clicks each, all of them in step.
+    EXPECT_GE(reference.paired, 20u);
+    EXPECT_LT(reference.spread, 0.030) << "recording first:" << reference.each;
+    std::printf(
+        "recording first: clicks %zu and %zu, %zu paired, distance %+.4f s, spread %.4f s\n",
+        reference.systemClicks, reference.micClicks, reference.paired, reference.distance,
+        reference.spread);
+    for (const StartLayout layout : {StartLayout::PlayersFirst, StartLayout::PlayersDuringPause}) {
+        const Placement placed = RecordTrains(c, layout);
+        if (placed.failure.rfind("skip:", 0) == 0) {
+            GTEST_SKIP() << placed.failure;
+        }
+        ASSERT_TRUE(placed.failure.empty()) << LayoutName(layout) << ": " << placed.failure;
+        // About eleven seconds of the trains are recorded: some eighteen clicks of each. The
+        // system sound may miss what its sink rendered before the recording's stream existed
+        // (up to its two seconds), never more.
+        EXPECT_GE(placed.micClicks, 15u) << LayoutName(layout);
+        EXPECT_GE(placed.paired + 5, placed.micClicks) << LayoutName(layout);
+        // Each player is heard from the first period of its sink after its uncork, so the two
+        // trains' own distance differs from run to run by up to a period of the microphone's
+        // sink (20 ms, 30 ms seen); a sink's render-ahead would show as a second or two.
+        EXPECT_NEAR(placed.distance, reference.distance, 0.050)
+            << LayoutName(layout) << ": the microphone lands " << placed.distance
+            << " s after the system sound, " << reference.distance << " s with the recording first";
+        EXPECT_LT(placed.spread, 0.030) << LayoutName(layout) << ":" << placed.each;
+        std::printf("%s: clicks %zu and %zu, %zu paired, distance %+.4f s, spread %.4f s\n",
+                    LayoutName(layout), placed.systemClicks, placed.micClicks, placed.paired,
+                    placed.distance, placed.spread);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts, CaptureStartAlignment,
+    ::testing::Values(StartCase{"DefaultBufferPlayer",
+                                testsupport::TrainPlayer::kServerDefaultBuffer},
+                      StartCase{"TwoSecondAdjustedPlayer", 2000}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Bursts, CaptureAlignment,
                          ::testing::Values(BurstCase{"Straight", 0}, BurstCase{"ThreePauses", 3}),
