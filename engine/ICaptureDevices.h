@@ -59,6 +59,20 @@ public:
     // opened, having released what it opened.
     virtual bool Open(const CaptureRequest& request, CaptureContext& context) = 0;
 
+    // Opens the streams of `request` ahead of a recording and runs them without handing anything
+    // on, so that a recording of the same request started soon after (Discover and Open with
+    // it) takes them over and begins with the sound of its own moment: a sink that renders far
+    // ahead hands its monitor the sound of the next seconds at once, and only to streams that
+    // exist by then. Replaces what was opened ahead for another request; not while a recording
+    // has its streams open. False when nothing was opened. A device side without such streams
+    // opens nothing.
+    virtual bool Warm(const CaptureRequest& request) {
+        (void)request;
+        return false;
+    }
+    // Closes what Warm opened, when no recording took it over.
+    virtual void Cool() {}
+
     // Starts (or restarts after Stop) the open streams. Failures are ignored.
     virtual void Start() = 0;
 

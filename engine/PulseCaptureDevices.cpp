@@ -28,14 +28,12 @@ bool PulseCaptureDevices::OpenSystem(const PulseSourceInfo& monitor) {
     return system_.Open(Server(), monitor, FramesPerBuffer(systemRate_), DeliverSystem, this);
 }
 
-FoundDevices PulseCaptureDevices::Discover(const CaptureRequest& request) {
-    CloseStreams();
+FoundDevices PulseCaptureDevices::FindDevices(const std::string& microphoneSource) {
     devices_ = DiscoveredDevices{};
     FoundDevices found;
-    const std::string chosen = request.microphoneSource;
     {
         const std::lock_guard<std::mutex> lock(sourceLock_);
-        microphoneSource_ = chosen;
+        microphoneSource_ = microphoneSource;
     }
     if (!server_) {
         server_ = SoundServer::Acquire();
@@ -45,8 +43,8 @@ FoundDevices PulseCaptureDevices::Discover(const CaptureRequest& request) {
     }
     const ServerStreams& model = server_->Model();
     devices_.monitor = model.DefaultSinkMonitor();
-    std::optional<PulseSourceInfo> chosenSource = model.SourceNamed(chosen);
-    devices_.requestedSource = chosen;
+    std::optional<PulseSourceInfo> chosenSource = model.SourceNamed(microphoneSource);
+    devices_.requestedSource = microphoneSource;
     if (chosenSource) {
         devices_.microphoneSource = chosenSource->name;
         devices_.serverSource = std::move(chosenSource);
@@ -56,6 +54,72 @@ FoundDevices PulseCaptureDevices::Discover(const CaptureRequest& request) {
     found.microphone = devices_.serverSource.has_value();
     found.loopback = devices_.monitor.has_value();
     return found;
+}
+
+bool PulseCaptureDevices::WarmStreamsFit(const CaptureRequest& request) {
+    if (!warm_ || request.microphoneSource != warmRequest_.microphoneSource ||
+        request.captureApps != warmRequest_.captureApps) {
+        return false;
+    }
+    if (microphone_ && (microphone_->IsLost() || !devices_.serverSource ||
+                        microphone_->SourceName() != devices_.serverSource->name)) {
+        return false;
+    }
+    return !system_.IsOpen() || (!system_.IsLost() && devices_.monitor &&
+                                 system_.SourceName() == devices_.monitor->name);
+}
+
+FoundDevices PulseCaptureDevices::Discover(const CaptureRequest& request) {
+    const bool hadWarm = warm_;
+    if (!hadWarm) {
+        CloseStreams();
+    }
+    const FoundDevices found = FindDevices(request.microphoneSource);
+    if (hadWarm && !WarmStreamsFit(request)) {
+        // Opened ahead for other devices or another choice: the recording opens its own.
+        CloseStreams();
+        warm_ = false;
+    }
+    return found;
+}
+
+bool PulseCaptureDevices::Warm(const CaptureRequest& request) {
+    if (context_ != nullptr) {
+        return false; // a recording reads the streams
+    }
+    const FoundDevices found = FindDevices(request.microphoneSource);
+    if (WarmStreamsFit(request) && (microphone_ || system_.IsOpen())) {
+        return true;
+    }
+    CloseStreams();
+    warm_ = false;
+    const bool wantMicrophone = request.source != RecordSource::SystemSound && found.microphone;
+    // The chosen applications' streams are attached as their programs play; only the whole
+    // system sound's monitor can run ahead.
+    const bool wantSystem =
+        request.source != RecordSource::Microphone && found.loopback && request.captureApps.empty();
+    if (wantSystem) {
+        systemChannels_ = devices_.monitor->channels;
+        systemRate_ = devices_.monitor->sampleRate;
+        if (system_.Open(Server(), *devices_.monitor, FramesPerBuffer(systemRate_), DeliverSystem,
+                         this)) {
+            system_.Listen();
+        }
+    }
+    if (wantMicrophone && OpenMicrophone(*devices_.serverSource)) {
+        microphone_->Listen(kServerTimeoutMs);
+    }
+    warm_ = microphone_ != nullptr || system_.IsOpen();
+    warmRequest_ = request;
+    return warm_;
+}
+
+void PulseCaptureDevices::Cool() {
+    if (warm_ && context_ == nullptr) {
+        CloseStreams();
+        server_.reset();
+    }
+    warm_ = false;
 }
 
 bool PulseCaptureDevices::OpenMicrophone(const PulseSourceInfo& source) {
@@ -86,8 +150,15 @@ void PulseCaptureDevices::DropMicrophone() {
 
 bool PulseCaptureDevices::Open(const CaptureRequest& request, CaptureContext& context) {
     const RecordSource source = request.source;
-    CloseStreams();
+    // Streams that ran ahead for this request (Discover kept them only if they still fit) are
+    // taken over: what they kept of the last second that plays from the start on comes first.
+    const bool adopt = warm_;
+    warm_ = false;
+    if (!adopt) {
+        CloseStreams();
+    }
     if (!server_ || !server_->Connected()) {
+        CloseStreams();
         return false;
     }
     context_ = &context;
@@ -107,22 +178,31 @@ bool PulseCaptureDevices::Open(const CaptureRequest& request, CaptureContext& co
             CloseStreams();
             return false;
         }
-        systemChannels_ = devices_.monitor->channels;
-        systemRate_ = devices_.monitor->sampleRate;
-        if (!OpenSystem(*devices_.monitor) ||
+        const bool running = adopt && activeApps_.empty() && system_.IsOpen();
+        if (!running) {
+            system_.Close();
+            systemChannels_ = devices_.monitor->channels;
+            systemRate_ = devices_.monitor->sampleRate;
+        }
+        if ((!running && !OpenSystem(*devices_.monitor)) ||
             !context.PrepareInput(CaptureLane::System, systemChannels_, systemRate_, true)) {
             CloseStreams();
             return false;
         }
         systemOpen_ = true;
+    } else {
+        system_.Close();
     }
     if (wantMicrophone) {
-        if (!devices_.serverSource || !OpenMicrophone(*devices_.serverSource) ||
+        const bool running = adopt && microphone_ != nullptr;
+        if (!devices_.serverSource || (!running && !OpenMicrophone(*devices_.serverSource)) ||
             !context.PrepareInput(CaptureLane::Microphone, micChannels_, micRate_, true)) {
             CloseStreams();
             return false;
         }
         micOpen_ = true;
+    } else {
+        DropMicrophone();
     }
     // The echo canceller's reference is the whole system sound: read on a stream of its own
     // when the system lane holds the chosen applications alone, or is not recorded. Without it
@@ -174,6 +254,7 @@ void PulseCaptureDevices::Stop() {
 
 void PulseCaptureDevices::Close() {
     CloseStreams();
+    warm_ = false;
     server_.reset();
 }
 

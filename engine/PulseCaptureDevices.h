@@ -65,6 +65,12 @@ public:
     // With applications in the request (their `application.process.binary`), the system sound
     // is their sound alone; otherwise everything the default sink plays.
     bool Open(const CaptureRequest& request, CaptureContext& context) override;
+    // The microphone's stream and the default sink's monitor (not the chosen applications',
+    // which come and go with their programs) run ahead of the recording.
+    bool Warm(const CaptureRequest& request) override;
+    void Cool() override;
+    // Whether streams run ahead of a recording now (for tests).
+    bool IsWarm() const { return warm_; }
     void Start() override;
     void Stop() override;
     void Close() override;
@@ -118,6 +124,12 @@ private:
     bool OpenMicrophone(const PulseSourceInfo& source);
     // Closes the microphone's stream (its mute watch first).
     void DropMicrophone();
+    // Finds the devices for `microphoneSource` in the session's model into devices_; connects
+    // the session first when needed.
+    FoundDevices FindDevices(const std::string& microphoneSource);
+    // The streams opened ahead still read the devices just found for the same request, and
+    // none of them was lost.
+    bool WarmStreamsFit(const CaptureRequest& request);
     void CloseStreams();
     // On the stand-in's thread, with capture running: open and start a lost stream again in
     // the format it had. True when it runs.
@@ -145,6 +157,9 @@ private:
     PulseMonitorCapture reference_;
     int referenceChannels_ = 0;
     int referenceRate_ = 0;
+    // Streams run ahead of a recording (Warm), for warmRequest_; no context takes their sound.
+    bool warm_ = false;
+    CaptureRequest warmRequest_;
     bool micOpen_ = false;    // the recording reads the microphone
     bool systemOpen_ = false; // the recording reads the system sound
     int micChannels_ = 0;

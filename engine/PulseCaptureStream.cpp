@@ -126,6 +126,18 @@ bool PulseCaptureStream::Start(int timeoutMs) {
     return !corked_;
 }
 
+bool PulseCaptureStream::Listen(int timeoutMs) {
+    PulseLock lock(Context().Loop());
+    if (!Stream()) {
+        return false;
+    }
+    if (corked_) {
+        corked_ = !Cork(false, timeoutMs);
+        timingAskedNs_ = 0;
+    }
+    return !corked_;
+}
+
 bool PulseCaptureStream::Stop(int /*timeoutMs*/) {
     PulseLock lock(Context().Loop());
     // The read callback runs under this lock, so once it is ours nothing is being

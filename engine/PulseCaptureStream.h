@@ -37,8 +37,14 @@ public:
     // not answer within the timeout.
     bool Open(const PulseSourceInfo& source, unsigned long framesPerBuffer, DeliverFn deliver,
               void* user, int timeoutMs, const char* mediaName = "System sound");
-    // Buffers start to arrive (the stream is uncorked the first time).
+    // Buffers start to arrive (the stream is uncorked the first time). After Listen, the frames
+    // kept meanwhile that are captured (for a sink's monitor: played) from now on are handed on
+    // first.
     bool Start(int timeoutMs);
+    // Uncorks the stream without handing anything on: what arrives is kept for a second (as
+    // after a Stop), so that a Start soon after begins with the sound of its own moment even
+    // where a sink handed its monitor that sound out ahead of time, before the Start.
+    bool Listen(int timeoutMs);
     // When it returns no buffer is being or will be delivered until the next Start; what
     // arrives meanwhile is dropped.
     bool Stop(int timeoutMs);

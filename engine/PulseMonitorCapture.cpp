@@ -39,6 +39,12 @@ void PulseMonitorCapture::Start() {
     }
 }
 
+void PulseMonitorCapture::Listen() {
+    if (stream_) {
+        stream_->Listen(kServerTimeoutMs);
+    }
+}
+
 void PulseMonitorCapture::Stop() {
     if (stream_) {
         stream_->Stop(kServerTimeoutMs);

@@ -44,6 +44,8 @@ public:
     // Passed on to the stream (see PulseCaptureStream::SetSkippedCallback); before Open.
     void SetSkippedCallback(PulseCaptureStream::SkippedFn skipped) { skipped_ = skipped; }
     void Start();
+    // Runs the stream without handing anything on (see PulseCaptureStream::Listen).
+    void Listen();
     // When it returns, no buffer is being or will be delivered until the next Start.
     void Stop();
     void Close();

@@ -74,6 +74,28 @@ StartResult Record::CheckDevices(const FoundDevices& found) const {
     return StartResult::NoMicrophone;
 }
 
+bool Record::Warm(const RecordingPlan& plan) {
+    if (opened_ || recording_) {
+        return false;
+    }
+    CaptureRequest request;
+    request.source = plan.params.source;
+    request.microphoneSource = plan.microphoneSource;
+    request.captureApps = plan.captureApps;
+    std::lock_guard<std::mutex> guard(deviceLock_);
+    return devices_ != nullptr && devices_->Warm(request);
+}
+
+void Record::Cool() {
+    if (opened_ || recording_) {
+        return;
+    }
+    std::lock_guard<std::mutex> guard(deviceLock_);
+    if (devices_ != nullptr) {
+        devices_->Cool();
+    }
+}
+
 StartResult Record::Start(const RecordingPlan& plan) {
     if (opened_ || recording_) {
         return StartResult::OutputFailed; // a recording is already under way

@@ -45,6 +45,15 @@ public:
     // The recording ends by itself once `seconds` of audio are encoded.
     void ArmAutoStop(double seconds);
 
+    // --- Between recordings, from the controlling thread. ---
+    // Opens the capture streams `plan` would record and runs them ahead of its start, so that
+    // a recording of that plan started soon after begins with the sound of its own moment
+    // (see ICaptureDevices::Warm). Does nothing while a recording is open; false when nothing
+    // runs ahead.
+    bool Warm(const RecordingPlan& plan);
+    // Closes the streams opened ahead (nothing when a recording took them over).
+    void Cool();
+
     // --- Control, from the controlling thread, in this order. ---
     // Takes `plan` as the recording's (source, path, format, tags, side tracks, clean-up, split,
     // microphone source, chosen applications; nothing of it outlives the recording), opens the

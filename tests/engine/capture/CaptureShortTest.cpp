@@ -5,6 +5,11 @@
 // when the sink renders it; from the first block the recording gets, the tone must be in the
 // file without a gap up to the end, the file must be as long as the recording ran, and the
 // other source must be where it played.
+//
+// What a sink rendered ahead before any stream existed cannot be had: a recording whose streams
+// are made at its start misses up to two seconds of a large-buffer player. With the streams
+// opened a few seconds before the start (as before a task's start, or while the main window
+// shows), the recording holds the tone from its first fifth of a second.
 #include "tests/engine/capture/LiveRecording.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +26,7 @@ using namespace capturetest;
 
 namespace {
 
-enum class SinkState { LargeBufferPlayer, Idle, Suspended };
+enum class SinkState { LargeBufferPlayer, LargeBufferPlayerOpenedAhead, Idle, Suspended };
 
 struct ShortCase {
     const char* name;
@@ -108,12 +113,20 @@ TEST_P(CaptureShortTest, HoldsTheToneFromItsFirstBlockToTheEnd) {
         players.push_back(std::make_unique<Player>(arguments));
         ASSERT_TRUE(players.back()->Ok());
     };
-    if (c.state == SinkState::LargeBufferPlayer) {
+    const bool largeBuffer = c.state == SinkState::LargeBufferPlayer ||
+                             c.state == SinkState::LargeBufferPlayerOpenedAhead;
+    if (largeBuffer) {
         // paplay at its default latency: the sink renders two seconds ahead.
         for (const auto& [sink, hz] : tones) {
             play(sink, nullptr);
         }
         Sleep(3.0);
+        if (c.state == SinkState::LargeBufferPlayerOpenedAhead) {
+            RecordingPlan plan;
+            plan.params = Params(c.source);
+            ASSERT_TRUE(rig.Engine().Warm(plan));
+            Sleep(3.0);
+        }
     } else if (c.state == SinkState::Suspended) {
         for (const auto& [sink, hz] : tones) {
             ASSERT_EQ(rig.Server().Pactl("suspend-sink " + sink + " 1"), 0);
@@ -121,7 +134,7 @@ TEST_P(CaptureShortTest, HoldsTheToneFromItsFirstBlockToTheEnd) {
     }
     const auto began = std::chrono::steady_clock::now();
     ASSERT_EQ(rig.Begin(Params(c.source), "short.wav"), StartResult::Ok);
-    if (c.state != SinkState::LargeBufferPlayer) {
+    if (!largeBuffer) {
         Sleep(1.0);
         if (c.state == SinkState::Suspended) {
             for (const auto& [sink, hz] : tones) {
@@ -152,7 +165,10 @@ TEST_P(CaptureShortTest, HoldsTheToneFromItsFirstBlockToTheEnd) {
         }
         // A sink renders at most two seconds ahead, so the tone reaches its monitor by then.
         ASSERT_LE(onset, 22u) << sink << ": no tone in the file";
-        if (c.state != SinkState::LargeBufferPlayer) {
+        if (c.state == SinkState::LargeBufferPlayerOpenedAhead) {
+            EXPECT_LE(onset, 2u) << sink << ": the first " << onset / 10.0 << " s are missing";
+        }
+        if (!largeBuffer) {
             EXPECT_GE(onset, 9u) << sink << ": the tone is in the file before it played";
         }
         // From its first block on, nothing is missing (the last tenth may be cut by the stop).
@@ -170,6 +186,11 @@ INSTANTIATE_TEST_SUITE_P(
         ShortCase{"SystemLargeBufferPlayer", RecordSource::SystemSound,
                   SinkState::LargeBufferPlayer},
         ShortCase{"BothLargeBufferPlayer", RecordSource::Both, SinkState::LargeBufferPlayer},
+        ShortCase{"MicrophoneOpenedAhead", RecordSource::Microphone,
+                  SinkState::LargeBufferPlayerOpenedAhead},
+        ShortCase{"SystemOpenedAhead", RecordSource::SystemSound,
+                  SinkState::LargeBufferPlayerOpenedAhead},
+        ShortCase{"BothOpenedAhead", RecordSource::Both, SinkState::LargeBufferPlayerOpenedAhead},
         ShortCase{"MicrophoneIdleSink", RecordSource::Microphone, SinkState::Idle},
         ShortCase{"SystemIdleSink", RecordSource::SystemSound, SinkState::Idle},
         ShortCase{"BothIdleSinks", RecordSource::Both, SinkState::Idle},
