@@ -1,5 +1,7 @@
 #include "app/AppShell.h"
 
+#include "app/CaptureAhead.h"
+
 #include "app/CMainDlg.h"
 #include "app/CallWatch.h"
 #include "app/DesktopNotices.h"
@@ -36,6 +38,8 @@
 #include <QDesktopServices>
 #include <QTimer>
 #include <QUrl>
+
+#include <chrono>
 
 namespace {
 
@@ -238,14 +242,31 @@ void AppShell::LoadTaskStore() {
     // thread was held up) is still matched at the next reading.
     taskStore_.TickSchedulerFromOwner();
     taskStore_.LoadTasks(CSettingsStore::TaskFile().toStdWString());
+    // The next recording's streams run ahead of its start while the main window shows and
+    // before a task's start; the same ticks look whether they should.
+    captureAhead_ = std::make_unique<CaptureAhead>(*engine_, planner_);
     auto* ticks = new QTimer(this);
     connect(ticks, &QTimer::timeout, this, [this] {
         while (taskStore_.TickScheduler()) {
         }
+        UpdateCaptureAhead();
     });
     ticks->start(TaskScheduler::kPollIntervalMs);
     while (taskStore_.TickScheduler()) {
     }
+}
+
+void AppShell::UpdateCaptureAhead() {
+    if (!captureAhead_ || !controller_) {
+        return;
+    }
+    const bool shown = window_->isVisible() && !window_->isMinimized();
+    const bool idle = !controller_->IsRecording();
+    captureAhead_->Update(shown, idle,
+                          taskStore_.TaskStartingWithin(CaptureAhead::kTaskLeadSeconds),
+                          std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::steady_clock::now().time_since_epoch())
+                              .count());
 }
 
 // ---- Commands ----------------------------------------------------------------------------------

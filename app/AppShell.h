@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 
+class CaptureAhead;
 class CMainDlg;
 class DesktopNotices;
 class DialogPrompts;
@@ -105,6 +106,8 @@ private:
     void ApplyCallChoices();
     void AttachRecordingsList();
     void LoadTaskStore();
+    // Whether the next recording's streams should run ahead now (see CaptureAhead).
+    void UpdateCaptureAhead();
     // Starts following the sound server's streams, so that the settings dialog can list the
     // applications that have played since start-up.
     void WatchServerStreams();
@@ -152,6 +155,8 @@ private:
     RecordingListView* listView_ = nullptr;  // a child of the window's list
     std::unique_ptr<HistoryKeeper> history_; // saves the list's entries; goes before the list
     std::unique_ptr<RecordingController> controller_;
+    // Runs the next recording's streams ahead of its start; goes before the engine.
+    std::unique_ptr<CaptureAhead> captureAhead_;
     // The applications that play or have played, fed by the watch (which goes first).
     std::unique_ptr<PlayedApplications> playedApps_;
     std::unique_ptr<ServerStreamWatch> streamWatch_;

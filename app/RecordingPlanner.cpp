@@ -34,6 +34,12 @@ RecordingPlan RecordingPlanner::FromTask(const RecordTask& task, const QDateTime
     return FromChoices(now);
 }
 
+RecordingPlan RecordingPlanner::PlanAhead(const RecordTask* task) const {
+    RecordParams params;
+    params.source = task != nullptr ? task->source : choices_.Source();
+    return WithSettings(params, settings_);
+}
+
 RecordingPlan RecordingPlanner::FromCall(const QString& program, const QDateTime& now) {
     RecordingPlan plan = FromChoices(now);
     if (!plan.captureApps.empty()) {

@@ -27,6 +27,11 @@ public:
     // system sound is the call's program alone.
     RecordingPlan FromCall(const QString& program, const QDateTime& now);
 
+    // What a recording started soon would capture (its source, microphone source and chosen
+    // applications; nothing else is filled in), from the window's choices or, with `task`,
+    // from that task's; the choices are not changed. For streams opened ahead of a start.
+    RecordingPlan PlanAhead(const RecordTask* task) const;
+
     // The plan of a recording of `params` with what `settings` decide for it.
     static RecordingPlan WithSettings(RecordParams params, const AppSettings& settings);
 

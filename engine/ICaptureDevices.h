@@ -63,14 +63,16 @@ public:
     // on, so that a recording of the same request started soon after (Discover and Open with
     // it) takes them over and begins with the sound of its own moment: a sink that renders far
     // ahead hands its monitor the sound of the next seconds at once, and only to streams that
-    // exist by then. Replaces what was opened ahead for another request; not while a recording
-    // has its streams open. False when nothing was opened. A device side without such streams
-    // opens nothing.
+    // exist by then. Replaces what was opened ahead for another request. While a recording has
+    // its streams open, it asks for them to run on, for `request`, when the recording closes
+    // them (the next recording may follow closely). False when nothing was opened or asked
+    // for. A device side without such streams opens nothing.
     virtual bool Warm(const CaptureRequest& request) {
         (void)request;
         return false;
     }
-    // Closes what Warm opened, when no recording took it over.
+    // Closes what Warm opened, when no recording took it over; during a recording, its streams
+    // close with it after all.
     virtual void Cool() {}
 
     // Starts (or restarts after Stop) the open streams. Failures are ignored.

@@ -57,8 +57,8 @@ FoundDevices PulseCaptureDevices::FindDevices(const std::string& microphoneSourc
 }
 
 bool PulseCaptureDevices::WarmStreamsFit(const CaptureRequest& request) {
-    if (!warm_ || request.microphoneSource != warmRequest_.microphoneSource ||
-        request.captureApps != warmRequest_.captureApps) {
+    // The chosen applications' streams never run ahead (see Warm), so they need not match.
+    if (!warm_ || request.microphoneSource != warmRequest_.microphoneSource) {
         return false;
     }
     if (microphone_ && (microphone_->IsLost() || !devices_.serverSource ||
@@ -85,7 +85,15 @@ FoundDevices PulseCaptureDevices::Discover(const CaptureRequest& request) {
 
 bool PulseCaptureDevices::Warm(const CaptureRequest& request) {
     if (context_ != nullptr) {
-        return false; // a recording reads the streams
+        // A recording reads the streams: they run on after it for this request.
+        warmAfter_ = request;
+        return true;
+    }
+    if (!server_) {
+        server_ = SoundServer::Acquire();
+    }
+    if (!server_->Connected()) {
+        return false; // not waited for here: the caller asks again later
     }
     const FoundDevices found = FindDevices(request.microphoneSource);
     if (WarmStreamsFit(request) && (microphone_ || system_.IsOpen())) {
@@ -115,7 +123,11 @@ bool PulseCaptureDevices::Warm(const CaptureRequest& request) {
 }
 
 void PulseCaptureDevices::Cool() {
-    if (warm_ && context_ == nullptr) {
+    warmAfter_.reset();
+    if (context_ != nullptr) {
+        return; // the recording's streams close with it
+    }
+    if (warm_) {
         CloseStreams();
         server_.reset();
     }
@@ -253,6 +265,34 @@ void PulseCaptureDevices::Stop() {
 }
 
 void PulseCaptureDevices::Close() {
+    if (warmAfter_ && context_ != nullptr && server_ && server_->Connected()) {
+        // The streams run on for the next recording: a sink that renders far ahead would
+        // otherwise take its long blocks up again at once, and a recording that follows
+        // within two seconds would miss what they hold. The microphone and the whole system
+        // sound's monitor stay, handing nothing on; the rest closes.
+        const CaptureRequest request = *warmAfter_;
+        warmAfter_.reset();
+        standIn_.Shutdown();
+        apps_.Close();
+        reference_.Close();
+        if (!activeApps_.empty() || !request.captureApps.empty()) {
+            system_.Close();
+        }
+        if (microphone_) {
+            microphone_->Stop(kServerTimeoutMs);
+        }
+        system_.Stop();
+        micOpen_ = systemOpen_ = false;
+        referenceChannels_ = referenceRate_ = 0;
+        activeApps_.clear();
+        context_ = nullptr;
+        warm_ = microphone_ != nullptr || system_.IsOpen();
+        warmRequest_ = request;
+        if (warm_) {
+            return;
+        }
+    }
+    warmAfter_.reset();
     CloseStreams();
     warm_ = false;
     server_.reset();

@@ -160,6 +160,8 @@ private:
     // Streams run ahead of a recording (Warm), for warmRequest_; no context takes their sound.
     bool warm_ = false;
     CaptureRequest warmRequest_;
+    // Asked during a recording: its streams run on for this request when it closes them.
+    std::optional<CaptureRequest> warmAfter_;
     bool micOpen_ = false;    // the recording reads the microphone
     bool systemOpen_ = false; // the recording reads the system sound
     int micChannels_ = 0;

@@ -75,9 +75,6 @@ StartResult Record::CheckDevices(const FoundDevices& found) const {
 }
 
 bool Record::Warm(const RecordingPlan& plan) {
-    if (opened_ || recording_) {
-        return false;
-    }
     CaptureRequest request;
     request.source = plan.params.source;
     request.microphoneSource = plan.microphoneSource;
@@ -87,9 +84,6 @@ bool Record::Warm(const RecordingPlan& plan) {
 }
 
 void Record::Cool() {
-    if (opened_ || recording_) {
-        return;
-    }
     std::lock_guard<std::mutex> guard(deviceLock_);
     if (devices_ != nullptr) {
         devices_->Cool();

@@ -45,13 +45,13 @@ public:
     // The recording ends by itself once `seconds` of audio are encoded.
     void ArmAutoStop(double seconds);
 
-    // --- Between recordings, from the controlling thread. ---
+    // --- Streams ahead of a recording, from the controlling thread. ---
     // Opens the capture streams `plan` would record and runs them ahead of its start, so that
     // a recording of that plan started soon after begins with the sound of its own moment
-    // (see ICaptureDevices::Warm). Does nothing while a recording is open; false when nothing
-    // runs ahead.
+    // (see ICaptureDevices::Warm); during a recording, its streams run on for `plan` once it
+    // ends. False when nothing runs ahead.
     bool Warm(const RecordingPlan& plan);
-    // Closes the streams opened ahead (nothing when a recording took them over).
+    // Closes the streams opened ahead; during a recording, its streams close with it.
     void Cool();
 
     // --- Control, from the controlling thread, in this order. ---

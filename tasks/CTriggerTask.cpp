@@ -424,6 +424,28 @@ int CTriggerTask::SchedulerState() const {
     return scheduler ? scheduler->State() : TaskScheduler::NotStarted;
 }
 
+std::optional<RecordTask> CTriggerTask::TaskStartingWithin(int seconds) const {
+    const ITaskClock& readClock = clock ? *clock : SystemTaskClock::Instance();
+    const std::int64_t now = readClock.Now().WallSeconds();
+    std::lock_guard<std::mutex> guard(taskLock);
+    for (std::int64_t second = now + 1; second <= now + seconds; ++second) {
+        const ClockTime moment = ClockTime::FromWallSeconds(second);
+        const int daily = IndexOfSecond(dailyTasks, moment.SecondOfDay());
+        if (daily >= 0) {
+            return dailyTasks[static_cast<std::size_t>(daily)];
+        }
+        const auto today = onceTasks.find(tasktext::DateText(moment));
+        if (today == onceTasks.end()) {
+            continue;
+        }
+        const int once = IndexOfSecond(today->second, moment.SecondOfDay());
+        if (once >= 0) {
+            return today->second[static_cast<std::size_t>(once)];
+        }
+    }
+    return std::nullopt;
+}
+
 bool CTriggerTask::RunSchedulerPass(int secondOfDay, const std::wstring& todayText) {
     std::lock_guard<std::mutex> guard(taskLock);
     const bool taskRecording = currentTask.state == TaskState::TaskRunning;

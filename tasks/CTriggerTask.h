@@ -85,6 +85,10 @@ public:
     // to the task it started. Empty when no request waits.
     std::optional<RecordTask> TakeStartRequest();
 
+    // The task the scheduler will come to within the next `seconds` seconds of its clock (the
+    // first in the order a pass looks), whether or not a task recording runs now. UI thread.
+    std::optional<RecordTask> TaskStartingWithin(int seconds) const;
+
     // Copies, taken under the lock.
     RecordTask CurrentTask() const;
     std::vector<RecordTask> DailyTasks() const;
