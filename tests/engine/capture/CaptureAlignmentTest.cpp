@@ -481,10 +481,13 @@ TEST_P(CaptureStartAlignment, SystemSoundLandsWhereItIsHeardHoweverTheRecordingS
         // (up to its two seconds), never more.
         EXPECT_GE(placed.micClicks, 15u) << LayoutName(layout);
         EXPECT_GE(placed.paired + 5, placed.micClicks) << LayoutName(layout);
-        // Each player is heard from the first period of its sink after its uncork, so the two
-        // trains' own distance differs from run to run by up to a period of the microphone's
-        // sink (20 ms, 30 ms seen); a sink's render-ahead would show as a second or two.
-        EXPECT_NEAR(placed.distance, reference.distance, 0.050)
+        // Each player is heard from the first period of its sink after its uncork, and that
+        // differs between the layouts: with the players first, the microphone's player was
+        // heard 38 to 69 ms after the music player in five runs (the server's start reports of
+        // the two players said the same, to 3 ms), with the recording first within a
+        // millisecond. A sink's render-ahead taken for the sound's place shows as one or two
+        // seconds.
+        EXPECT_NEAR(placed.distance, reference.distance, 0.100)
             << LayoutName(layout) << ": the microphone lands " << placed.distance
             << " s after the system sound, " << reference.distance << " s with the recording first";
         EXPECT_LT(placed.spread, 0.030) << LayoutName(layout) << ":" << placed.each;

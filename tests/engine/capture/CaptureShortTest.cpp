@@ -64,6 +64,17 @@ private:
     pid_t pid_ = -1;
 };
 
+// Asks `done` every 50 ms until it holds, for up to `seconds`.
+template <typename Done> bool WaitUntil(Done done, double seconds) {
+    for (int i = 0; i < static_cast<int>(seconds * 20); ++i) {
+        if (done()) {
+            return true;
+        }
+        Sleep(0.05);
+    }
+    return done();
+}
+
 // A tone file of `seconds` at `hz`, written with sox.
 bool WriteTone(const std::string& path, double hz, double seconds) {
     const std::string command = "sox -n -r 48000 -c 2 -b 16 '" + path + "' synth " +
@@ -124,7 +135,8 @@ TEST_P(CaptureShortTest, HoldsTheToneFromItsFirstBlockToTheEnd) {
         if (c.state == SinkState::LargeBufferPlayerOpenedAhead) {
             RecordingPlan plan;
             plan.params = Params(c.source);
-            ASSERT_TRUE(rig.Engine().Warm(plan));
+            // The program asks again until its session with the server is connected.
+            ASSERT_TRUE(WaitUntil([&] { return rig.Engine().Warm(plan); }, 5.0));
             Sleep(3.0);
         }
     } else if (c.state == SinkState::Suspended) {
