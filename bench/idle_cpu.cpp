@@ -7,10 +7,7 @@
 //   scripts/test-env.sh build/bench/idle_cpu [settle-seconds] [measure-seconds] [hover]
 // With "hover" the pointer rests over the floating window (placed 200 pixels left of the
 // screen's right edge, 60 below its top) while measuring: the edge timer then runs all along,
-// as it did at all times before it learned to stop. With "minimized" the main window is
-// minimized before measuring (the program in the floating window and the tray alone); without
-// it the main window stays shown, and the next recording's capture streams run ahead of its
-// start. The sound server's own CPU over the same window is printed beside the program's.
+// as it did at all times before it learned to stop.
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -53,31 +50,12 @@ long long CpuTicks(pid_t pid) {
     return -1;
 }
 
-// The sound server the program talks to: PipeWire's PulseAudio server, else PulseAudio (the
-// newest such process); 0 when none is found.
-pid_t ServerPid() {
-    for (const char* name : {"pipewire-pulse", "pulseaudio"}) {
-        const std::string command = std::string("pgrep -n -x ") + name;
-        if (FILE* pipe = popen(command.c_str(), "r")) {
-            int found = 0;
-            const bool read = std::fscanf(pipe, "%d", &found) == 1;
-            pclose(pipe);
-            if (read && found > 0) {
-                return found;
-            }
-        }
-    }
-    return 0;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     const int settleSeconds = argc > 1 ? std::atoi(argv[1]) : 10;
     const int measureSeconds = argc > 2 ? std::atoi(argv[2]) : 60;
-    const std::string mode = argc > 3 ? argv[3] : "";
-    const bool hover = mode == "hover";
-    const bool minimized = mode == "minimized";
+    const bool hover = argc > 3 && std::string(argv[3]) == "hover";
     if (std::getenv("DISPLAY") == nullptr) {
         std::fprintf(stderr, "idle_cpu: needs a display (run it through scripts/test-env.sh)\n");
         return 1;
@@ -115,20 +93,10 @@ int main(int argc, char** argv) {
             0) {
         std::fprintf(stderr, "idle_cpu: xdotool could not move the pointer\n");
     }
-    if (minimized && std::system("xdotool search --onlyvisible --class sonaverk | while read w; do "
-                                 "xdotool windowminimize $w; done") != 0) {
-        std::fprintf(stderr, "idle_cpu: xdotool could not minimize the main window\n");
-    }
-    if (minimized) {
-        std::this_thread::sleep_for(std::chrono::seconds(2));
-    }
-    const pid_t server = ServerPid();
-    const long long serverBefore = server > 0 ? CpuTicks(server) : -1;
     const long long before = CpuTicks(pid);
     const auto start = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(measureSeconds));
     const long long after = CpuTicks(pid);
-    const long long serverAfter = server > 0 ? CpuTicks(server) : -1;
     const double wallSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     kill(pid, SIGTERM);
@@ -142,15 +110,7 @@ int main(int argc, char** argv) {
     const double cpuSeconds = static_cast<double>(after - before) / sysconf(_SC_CLK_TCK);
     std::printf("idle program, floating window shown%s: %.2f CPU s in %.1f s = %.3f %% of one core "
                 "(goal: under 0.3 %%)\n",
-                hover       ? ", pointer over it"
-                : minimized ? ", main window minimized"
-                            : ", main window shown",
-                cpuSeconds, wallSeconds, 100.0 * cpuSeconds / wallSeconds);
-    if (serverBefore >= 0 && serverAfter >= 0) {
-        const double serverSeconds =
-            static_cast<double>(serverAfter - serverBefore) / sysconf(_SC_CLK_TCK);
-        std::printf("the sound server meanwhile: %.2f CPU s = %.3f %% of one core\n", serverSeconds,
-                    100.0 * serverSeconds / wallSeconds);
-    }
+                hover ? ", pointer over it" : "", cpuSeconds, wallSeconds,
+                100.0 * cpuSeconds / wallSeconds);
     return 0;
 }

@@ -350,14 +350,30 @@ def measure_recording(binary, fmt, seconds, work, app=None, tracks=False, sound=
     print_threads(rows, seconds)
 
 
+def server_pid():
+    """The sound server the program talks to: PipeWire's PulseAudio server, else PulseAudio."""
+    for name in ("pipewire-pulse", "pulseaudio"):
+        found = subprocess.run(["pgrep", "-n", "-x", name], capture_output=True, text=True).stdout
+        if found.strip():
+            return int(found.split()[0])
+    return None
+
+
 def measure_idle(binary, label, flow, hide, seconds, work):
+    """The idle program's CPU, and the sound server's over the same window: while the main
+    window shows, the next recording's streams run ahead of its start, and the server serves
+    them."""
     folder = tempfile.mkdtemp(prefix="idle-", dir=work)
     program = Program(binary, folder, base_settings(folder, flow))
     if hide:
         program.close_main_window()
+    server = server_pid()
+    server_before = process_times(server) if server else 0.0
     rows = sample_threads(program.proc.pid, seconds)
+    server_used = (process_times(server) - server_before) if server else 0.0
     program.stop()
-    print("idle, %s, %d s: %.2f %% of a core" % (label, seconds, 100.0 * sum(r[2] for r in rows) / seconds))
+    print("idle, %s, %d s: %.2f %% of a core; the sound server meanwhile %.2f %%" % (
+        label, seconds, 100.0 * sum(r[2] for r in rows) / seconds, 100.0 * server_used / seconds))
     print_threads(rows, seconds)
 
 
