@@ -181,6 +181,10 @@ void AppShell::AttachEngine() {
         const auto [microphone, systemSound] = peaks();
         return CMainDlg::Levels{microphone, systemSound};
     });
+    window_->SetIdleLevelSource([&engine = *engine_] {
+        const CaptureLevels levels = engine.TakeLevelsAhead();
+        return CMainDlg::Levels{levels.microphone, levels.systemSound};
+    });
     AttachSilenceWatch();
 }
 

@@ -194,9 +194,9 @@ void CMainDlg::ShowState(RecordingState state) {
         ui->txt_state->setText(tr("开始"));
         break;
     case RecordingState::Idle:
-        levelTimer->stop();
         micMeter->Reset();
         speakMeter->Reset();
+        FollowIdleLevels();
         ui->txt_time->setText(kZeroTime);
         ShowSilence(false, false);
         SkinIcon::Apply(ui->btn_start, QStringLiteral("_skin.btn_kaisi"));
@@ -255,16 +255,44 @@ void CMainDlg::AddLevelMeters() {
     connect(levelTimer, &QTimer::timeout, this, &CMainDlg::UpdateLevelMeters);
 }
 
+void CMainDlg::FollowIdleLevels() {
+    if (state_ != RecordingState::Idle) {
+        return;
+    }
+    if (idleLevelSource_ && isVisible() && !isMinimized()) {
+        if (!levelTimer->isActive()) {
+            levelTimer->start();
+        }
+    } else {
+        levelTimer->stop();
+    }
+}
+
+void CMainDlg::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    FollowIdleLevels();
+}
+
+void CMainDlg::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    FollowIdleLevels();
+}
+
 void CMainDlg::UpdateLevelMeters() {
     if (!isVisible() || isMinimized()) {
+        FollowIdleLevels();
         return; // nothing to repaint; the meters catch up when the window shows again
     }
-    if (!levelSource_ || state_ != RecordingState::Recording) {
+    // While paused nothing arrives: the meters rest.
+    const std::function<Levels()>* levelsOf = state_ == RecordingState::Recording ? &levelSource_
+                                              : state_ == RecordingState::Idle ? &idleLevelSource_
+                                                                               : nullptr;
+    if (levelsOf == nullptr || !*levelsOf) {
         micMeter->Reset();
         speakMeter->Reset();
         return;
     }
-    const Levels levels = levelSource_();
+    const Levels levels = (*levelsOf)();
     const RecordSource source = choices_.Source();
     micMeter->SetPeak(source == RecordSource::SystemSound ? 0 : levels.microphone);
     speakMeter->SetPeak(source == RecordSource::Microphone ? 0 : levels.systemSound);
@@ -364,8 +392,10 @@ void CMainDlg::closeEvent(QCloseEvent* event) {
 
 void CMainDlg::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange)
+    if (event->type() == QEvent::WindowStateChange) {
         OnWindowStateChanged();
+        FollowIdleLevels();
+    }
 }
 
 void CMainDlg::OnWindowStateChanged() {

@@ -39,8 +39,13 @@ public:
 
     // The list view the recordings list binds its rows into.
     QListView* RecordingsView() const;
-    // Where the live input levels beside the volume sliders come from.
+    // Where the live input levels beside the volume sliders come from while recording.
     void SetLevelSource(std::function<Levels()> source) { levelSource_ = std::move(source); }
+    // Where they come from between recordings, while the window shows: the next recording's
+    // streams, which run ahead of its start then.
+    void SetIdleLevelSource(std::function<Levels()> source) {
+        idleLevelSource_ = std::move(source);
+    }
     // "官方网站" and "在线客服": an empty address hides its button.
     void SetOnlineAddresses(const QString& webUrl, const QString& serviceUrl);
 
@@ -84,6 +89,8 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -91,6 +98,8 @@ private:
     void AddLevelMeters();
     void AddSilenceMarks();
     void UpdateLevelMeters();
+    // Between recordings the meters run while the window shows, and their timer only then.
+    void FollowIdleLevels();
     void OnWindowStateChanged();
     void OnMicBarMoved(int position);
     void OnSpeakBarMoved(int position);
@@ -105,7 +114,8 @@ private:
     RecordingState state_ = RecordingState::Idle;
 
     std::function<Levels()> levelSource_;
-    QTimer* levelTimer = nullptr;       // live input levels while recording
+    std::function<Levels()> idleLevelSource_;
+    QTimer* levelTimer = nullptr;       // live input levels while recording, or idle and shown
     LevelMeter* micMeter = nullptr;     // beside "bar_mic"
     LevelMeter* speakMeter = nullptr;   // beside "bar_speak"
     QWidget* micSilentMark = nullptr;   // beside "txt_time": the microphone carries no sound

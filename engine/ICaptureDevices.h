@@ -14,6 +14,7 @@
 // disk); Close on whichever thread ends the recording.
 #include "engine/RecordTypes.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,12 @@ struct CaptureRequest {
     // The programs (binary names) whose sound alone is the system sound; empty: everything the
     // default output plays.
     std::vector<std::string> captureApps;
+};
+
+// The peaks of the two sources (0..32767).
+struct CaptureLevels {
+    int32_t microphone = 0;
+    int32_t systemSound = 0;
 };
 
 // Which capture devices exist for the next recording.
@@ -74,6 +81,9 @@ public:
     // Closes what Warm opened, when no recording took it over; during a recording, its streams
     // close with it after all.
     virtual void Cool() {}
+    // The largest absolute samples (0..32767) of the microphone and the system sound that the
+    // streams opened ahead received since the last call; zeros when none runs ahead.
+    virtual CaptureLevels TakeLevelsAhead() { return {}; }
 
     // Starts (or restarts after Stop) the open streams. Failures are ignored.
     virtual void Start() = 0;

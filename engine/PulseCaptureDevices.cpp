@@ -122,6 +122,15 @@ bool PulseCaptureDevices::Warm(const CaptureRequest& request) {
     return warm_;
 }
 
+CaptureLevels PulseCaptureDevices::TakeLevelsAhead() {
+    CaptureLevels levels;
+    if (warm_ && context_ == nullptr) {
+        levels.microphone = microphone_ ? microphone_->TakeHeldPeak() : 0;
+        levels.systemSound = system_.TakeHeldPeak();
+    }
+    return levels;
+}
+
 void PulseCaptureDevices::Cool() {
     warmAfter_.reset();
     if (context_ != nullptr) {

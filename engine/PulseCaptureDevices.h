@@ -69,6 +69,7 @@ public:
     // which come and go with their programs) run ahead of the recording.
     bool Warm(const CaptureRequest& request) override;
     void Cool() override;
+    CaptureLevels TakeLevelsAhead() override;
     // Whether streams run ahead of a recording now (for tests).
     bool IsWarm() const { return warm_; }
     void Start() override;

@@ -6,6 +6,7 @@
 #include <pulse/operation.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 PulseCaptureStream::PulseCaptureStream(PulseContext& context) : PulseStream(context) {}
@@ -315,6 +316,16 @@ void PulseCaptureStream::Hold(const uint8_t* data, size_t bytes, int64_t timeNs)
     }
     size_t frames = bytes / frameBytes_;
     heldEndNs_ = timeNs + static_cast<int64_t>(frames) * 1000000000LL / sampleRate_;
+    if (data != nullptr && !muted_) {
+        int32_t peak = 0;
+        const auto* samples = reinterpret_cast<const int16_t*>(data);
+        for (size_t i = 0; i < frames * static_cast<size_t>(channels_); ++i) {
+            peak = std::max(peak, std::abs(static_cast<int32_t>(samples[i])));
+        }
+        int32_t known = heldPeak_.load(std::memory_order_relaxed);
+        while (peak > known && !heldPeak_.compare_exchange_weak(known, peak)) {
+        }
+    }
     if (frames > heldCapacity_) {
         // Only the latest part fits.
         if (data != nullptr) {

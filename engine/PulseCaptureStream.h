@@ -71,6 +71,9 @@ public:
     void SetMuted(bool muted) { muted_ = muted; }
     // Ends the stream; it counts as lost.
     void Disconnect();
+    // The largest absolute sample (0..32767) of what arrived while nothing was handed on, since
+    // the last call (any thread): a level meter's reading of a stream that runs ahead.
+    int32_t TakeHeldPeak() { return heldPeak_.exchange(0); }
 
 private:
     static void OnReadable(pa_stream* stream, size_t nbytes, void* userdata);
@@ -119,6 +122,7 @@ private:
     int64_t heldEndNs_ = 0; // capture time of the frame after the last held one
     size_t bufferedBytes_ = 0;
     int64_t bufferTimeNs_ = 0;              // capture time of the first frame gathered in buffer_
+    std::atomic<int32_t> heldPeak_{0};      // see TakeHeldPeak
     bool delivering_ = false;               // guarded by the loop's lock
     bool muted_ = false;                    // guarded by the loop's lock
     bool corked_ = true;                    // guarded by the loop's lock

@@ -51,6 +51,8 @@ public:
     void Close();
 
     bool IsOpen() const { return stream_ != nullptr; }
+    // See PulseCaptureStream::TakeHeldPeak; 0 when not open.
+    int32_t TakeHeldPeak() { return stream_ ? stream_->TakeHeldPeak() : 0; }
     // True once there is no monitor to read any more (no default sink, or no server).
     bool IsLost() const { return stream_ && stream_->IsLost(); }
     // The source the stream reads now (empty when it is not connected).

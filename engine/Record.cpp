@@ -90,6 +90,23 @@ void Record::Cool() {
     }
 }
 
+CaptureLevels Record::TakeLevelsAhead() {
+    CaptureLevels levels;
+    {
+        std::lock_guard<std::mutex> guard(deviceLock_);
+        if (devices_ != nullptr) {
+            levels = devices_->TakeLevelsAhead();
+        }
+    }
+    const auto afterGain = [](int32_t peak, int32_t gain) {
+        return static_cast<int32_t>(
+            std::min<int64_t>(32767, static_cast<int64_t>(peak) * gain / kUnityGain));
+    };
+    levels.microphone = afterGain(levels.microphone, context_.microphone.gain.load());
+    levels.systemSound = afterGain(levels.systemSound, context_.system.gain.load());
+    return levels;
+}
+
 StartResult Record::Start(const RecordingPlan& plan) {
     if (opened_ || recording_) {
         return StartResult::OutputFailed; // a recording is already under way

@@ -53,6 +53,9 @@ public:
     bool Warm(const RecordingPlan& plan);
     // Closes the streams opened ahead; during a recording, its streams close with it.
     void Cool();
+    // What the streams opened ahead received since the last call: each source's peak after its
+    // gain (0..32767), for the level meters between recordings.
+    CaptureLevels TakeLevelsAhead();
 
     // --- Control, from the controlling thread, in this order. ---
     // Takes `plan` as the recording's (source, path, format, tags, side tracks, clean-up, split,

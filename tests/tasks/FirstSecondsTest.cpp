@@ -3,10 +3,12 @@
 // streams that existed then. The program, in the tray only, opens a task's streams a few
 // seconds before its start; with the main window shown, they run all along, so a start by hand
 // (the hotkey, the command line and the buttons all come as the same command) takes its sound
-// from its first moment too. Every file must hold both tones from its first fifth of a second.
+// from its first moment too (and the window's meters show both sides before the start). Every
+// file must hold both tones from its first fifth of a second.
 #include "app/AppShell.h"
 #include "app/CMainDlg.h"
 #include "app/CSettingsStore.h"
+#include "app/LevelMeter.h"
 #include "app/RecordingController.h"
 #include "library/MainAdapter.h"
 #include "tasks/CTriggerTask.h"
@@ -194,8 +196,15 @@ TEST_F(FirstSecondsTest, AStartByHandRecordsBothSidesFromItsStart) {
     shell = std::make_unique<AppShell>();
     shell->Start();
     shell->Window().show();
-    // The user looks at the window for a moment before pressing start.
-    QTest::qWait(3000);
+    // The user looks at the window for a moment before pressing start; its meters already show
+    // both sides, read from the streams that run ahead.
+    auto* micMeter = shell->Window().findChild<LevelMeter*>(QStringLiteral("meter_mic"));
+    auto* speakMeter = shell->Window().findChild<LevelMeter*>(QStringLiteral("meter_speak"));
+    ASSERT_NE(micMeter, nullptr);
+    ASSERT_NE(speakMeter, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return micMeter->Level() > 0.3 && speakMeter->Level() > 0.3; }, 3000));
+    QTest::qWait(1000);
     shell->Execute(AppCommand::StartStop);
     ASSERT_TRUE(QTest::qWaitFor([&] { return shell->Controller().IsRecording(); }, 5000));
     QTest::qWait(3000);
