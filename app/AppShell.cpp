@@ -1,9 +1,8 @@
 #include "app/AppShell.h"
 
-#include "app/CaptureAhead.h"
-
 #include "app/CMainDlg.h"
 #include "app/CallWatch.h"
+#include "app/CaptureAhead.h"
 #include "app/DesktopNotices.h"
 #include "app/DesktopNotifier.h"
 #include "app/DialogPrompts.h"

@@ -40,8 +40,6 @@ public:
     // and the task that starts within kTaskLeadSeconds (if any); `nowMs` on a steady clock.
     // During a recording the streams are asked to run on after it when they will be wanted.
     void Update(bool windowShown, bool idle, const std::optional<RecordTask>& task, int64_t nowMs);
-    // Whether streams run ahead now, as far as this object asked for them.
-    bool Running() const { return running_.has_value(); }
 
 private:
     // What the streams opened ahead are for.

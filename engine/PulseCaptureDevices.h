@@ -70,8 +70,6 @@ public:
     bool Warm(const CaptureRequest& request) override;
     void Cool() override;
     CaptureLevels TakeLevelsAhead() override;
-    // Whether streams run ahead of a recording now (for tests).
-    bool IsWarm() const { return warm_; }
     void Start() override;
     void Stop() override;
     void Close() override;

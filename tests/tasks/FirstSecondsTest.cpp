@@ -17,6 +17,7 @@
 #include "tasks/TaskText.h"
 #include "tests/support/AudioDecode.h"
 #include "tests/support/PrivatePulseServer.h"
+#include "tests/support/SpawnedPlayer.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/ToneAnalysis.h"
 #include "windows/SDlgTip.h"
@@ -24,54 +25,16 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 constexpr double kSystemHz = 1000.0;
 constexpr double kMicHz = 440.0;
-
-// paplay at its default latency into `sink`, killed when the test ends.
-class MusicPlayer {
-public:
-    MusicPlayer(const std::string& sink, const std::string& file) {
-        std::string device = "--device=" + sink;
-        std::string path = file;
-        std::string program = "paplay";
-        char* argv[] = {program.data(), device.data(), path.data(), nullptr};
-        if (posix_spawnp(&pid_, argv[0], nullptr, nullptr, argv, environ) != 0) {
-            pid_ = -1;
-        }
-    }
-    ~MusicPlayer() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    MusicPlayer(const MusicPlayer&) = delete;
-    MusicPlayer& operator=(const MusicPlayer&) = delete;
-    bool Ok() const { return pid_ > 0; }
-
-private:
-    pid_t pid_ = -1;
-};
-
-bool WriteTone(const std::string& path, double hz, double seconds) {
-    const std::string command = "sox -n -r 48000 -c 2 -b 16 '" + path + "' synth " +
-                                std::to_string(seconds) + " sine " + std::to_string(hz) +
-                                " vol 0.3 2>/dev/null";
-    return std::system(command.c_str()) == 0;
-}
 
 // Where the tone first stands in `path`, in tenths of a second from the file's start (the
 // file's length in tenths when it never does), and whether it stays from there on.
@@ -113,11 +76,13 @@ protected:
         SDlgTip::ResetShown();
         const std::string micTone = (dir.Path() / "mic.wav").string();
         const std::string systemTone = (dir.Path() / "system.wav").string();
-        ASSERT_TRUE(WriteTone(micTone, kMicHz, 90.0));
-        ASSERT_TRUE(WriteTone(systemTone, kSystemHz, 90.0));
+        ASSERT_TRUE(testsupport::WriteSoxTone(micTone, kMicHz, 90.0));
+        ASSERT_TRUE(testsupport::WriteSoxTone(systemTone, kSystemHz, 90.0));
         // The players play before the program starts: both sinks render two seconds ahead.
-        players.push_back(std::make_unique<MusicPlayer>("micsink", micTone));
-        players.push_back(std::make_unique<MusicPlayer>("speakers", systemTone));
+        players.push_back(std::make_unique<testsupport::SpawnedPlayer>(
+            testsupport::SpawnedPlayer::Paplay("micsink", micTone)));
+        players.push_back(std::make_unique<testsupport::SpawnedPlayer>(
+            testsupport::SpawnedPlayer::Paplay("speakers", systemTone)));
         for (const auto& player : players) {
             ASSERT_TRUE(player->Ok());
         }
@@ -143,7 +108,7 @@ protected:
 
     testsupport::PrivatePulseServer server;
     testsupport::TempDir dir;
-    std::vector<std::unique_ptr<MusicPlayer>> players;
+    std::vector<std::unique_ptr<testsupport::SpawnedPlayer>> players;
     std::unique_ptr<AppShell> shell;
 };
 

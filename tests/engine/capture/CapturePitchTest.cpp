@@ -5,6 +5,7 @@
 // ahead, and the first reports disagree most there), recorded short and long, at the rates
 // and in the formats where a slide of the pitch showed.
 #include "tests/engine/capture/LiveRecording.h"
+#include "tests/support/SpawnedPlayer.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +13,6 @@
 #include <cmath>
 #include <complex>
 #include <cstdlib>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
 
 using namespace capturetest;
 
@@ -31,31 +27,6 @@ struct PitchCase {
 void PrintTo(const PitchCase& c, std::ostream* os) {
     *os << c.name;
 }
-
-// A player killed when the test ends.
-class Paplay {
-public:
-    Paplay(const std::string& sink, const std::string& file) {
-        std::string device = "--device=" + sink;
-        std::string path = file;
-        char* argv[] = {const_cast<char*>("paplay"), device.data(), path.data(), nullptr};
-        if (posix_spawnp(&pid_, "paplay", nullptr, nullptr, argv, environ) != 0) {
-            pid_ = -1;
-        }
-    }
-    ~Paplay() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    Paplay(const Paplay&) = delete;
-    Paplay& operator=(const Paplay&) = delete;
-    bool Ok() const { return pid_ > 0; }
-
-private:
-    pid_t pid_ = -1;
-};
 
 // The tone's frequency in each half second of `mono` where it plays: from how fast its phase
 // turns against `hz` over ten 50 ms steps (a least-squares slope). A half second with a step
@@ -123,14 +94,15 @@ TEST_P(CapturePitchTest, EachToneKeepsItsPitch) {
     ASSERT_TRUE(rig.ServerOk());
     const std::vector<std::pair<std::string, double>> tones = {{"speakers", kSystemHz},
                                                                {"micsink", kMicHz}};
-    std::vector<std::unique_ptr<Paplay>> players;
+    std::vector<std::unique_ptr<testsupport::SpawnedPlayer>> players;
     for (const auto& [sink, hz] : tones) {
         const std::string file = rig.PathFor(sink + ".wav");
         const std::string command = "sox -n -r 48000 -c 2 -b 16 '" + file + "' synth " +
                                     std::to_string(c.seconds + 8.0) + " sine " +
                                     std::to_string(hz) + " vol 0.3 2>/dev/null";
         ASSERT_EQ(std::system(command.c_str()), 0);
-        players.push_back(std::make_unique<Paplay>(sink, file));
+        players.push_back(std::make_unique<testsupport::SpawnedPlayer>(
+            testsupport::SpawnedPlayer::Paplay(sink, file)));
         ASSERT_TRUE(players.back()->Ok());
     }
     Sleep(3.0);

@@ -11,16 +11,12 @@
 // opened a few seconds before the start (as before a task's start, or while the main window
 // shows), the recording holds the tone from its first fifth of a second.
 #include "tests/engine/capture/LiveRecording.h"
+#include "tests/support/SpawnedPlayer.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
 
 using namespace capturetest;
 
@@ -37,33 +33,6 @@ void PrintTo(const ShortCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-// A player started with posix_spawnp, killed when the test ends.
-class Player {
-public:
-    explicit Player(std::vector<std::string> arguments) {
-        std::vector<char*> argv;
-        for (auto& argument : arguments) {
-            argv.push_back(argument.data());
-        }
-        argv.push_back(nullptr);
-        if (posix_spawnp(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
-            pid_ = -1;
-        }
-    }
-    ~Player() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    Player(const Player&) = delete;
-    Player& operator=(const Player&) = delete;
-    bool Ok() const { return pid_ > 0; }
-
-private:
-    pid_t pid_ = -1;
-};
-
 // Asks `done` every 50 ms until it holds, for up to `seconds`.
 template <typename Done> bool WaitUntil(Done done, double seconds) {
     for (int i = 0; i < static_cast<int>(seconds * 20); ++i) {
@@ -73,14 +42,6 @@ template <typename Done> bool WaitUntil(Done done, double seconds) {
         Sleep(0.05);
     }
     return done();
-}
-
-// A tone file of `seconds` at `hz`, written with sox.
-bool WriteTone(const std::string& path, double hz, double seconds) {
-    const std::string command = "sox -n -r 48000 -c 2 -b 16 '" + path + "' synth " +
-                                std::to_string(seconds) + " sine " + std::to_string(hz) +
-                                " vol 0.3 2>/dev/null";
-    return std::system(command.c_str()) == 0;
 }
 
 // The tone's level in each tenth of a second of `mono`.
@@ -111,9 +72,9 @@ TEST_P(CaptureShortTest, HoldsTheToneFromItsFirstBlockToTheEnd) {
         tones.emplace_back("speakers", kSystemHz);
     }
     for (const auto& [sink, hz] : tones) {
-        ASSERT_TRUE(WriteTone(rig.PathFor(sink + ".wav"), hz, 12.0));
+        ASSERT_TRUE(testsupport::WriteSoxTone(rig.PathFor(sink + ".wav"), hz, 12.0));
     }
-    std::vector<std::unique_ptr<Player>> players;
+    std::vector<std::unique_ptr<testsupport::SpawnedPlayer>> players;
     const auto play = [&](const std::string& sink, const char* latency) {
         const std::string file = rig.PathFor(sink + ".wav");
         std::vector<std::string> arguments = {"paplay", "--device=" + sink};
@@ -121,7 +82,7 @@ TEST_P(CaptureShortTest, HoldsTheToneFromItsFirstBlockToTheEnd) {
             arguments.push_back(std::string("--latency-msec=") + latency);
         }
         arguments.push_back(file);
-        players.push_back(std::make_unique<Player>(arguments));
+        players.push_back(std::make_unique<testsupport::SpawnedPlayer>(arguments));
         ASSERT_TRUE(players.back()->Ok());
     };
     const bool largeBuffer = c.state == SinkState::LargeBufferPlayer ||
