@@ -401,12 +401,17 @@ Placement RecordTrains(const StartCase& c, StartLayout layout) {
     if (!rig.Server().KeepSinkRunning("micsink") || !rig.Server().WaitForShortLatency("micsink")) {
         return Failed("the microphone's sink does not run on a short period");
     }
+    // With the recording first, its stream brings the system sound's sink onto a short period,
+    // but only once the sink has played what it rendered before (an idle null sink renders up to
+    // two seconds of silence ahead); a player that came before then would wait behind that
+    // silence, since the sink can no longer take it back. The players come once it runs short.
+    auto speakersOnShortPeriod = [&rig] { return rig.Server().WaitForShortLatency("speakers"); };
     auto begin = [&rig] {
         return rig.Begin(Params(RecordSource::Both), "start.wav") == StartResult::Ok;
     };
     switch (layout) {
     case StartLayout::RecordingFirst:
-        if (!begin()) {
+        if (!begin() || !speakersOnShortPeriod()) {
             return Failed("the recording did not start");
         }
         Sleep(1.0);
@@ -424,7 +429,7 @@ Placement RecordTrains(const StartCase& c, StartLayout layout) {
         }
         break;
     case StartLayout::PlayersDuringPause:
-        if (!begin()) {
+        if (!begin() || !speakersOnShortPeriod()) {
             return Failed("the recording did not start");
         }
         Sleep(1.0);
