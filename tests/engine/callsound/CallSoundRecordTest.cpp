@@ -9,6 +9,7 @@
 // mains hum and hiss under the user's voice.
 #include "engine/SideLeveller.h"
 #include "engine/TrackFileName.h"
+#include "tests/engine/callsound/ConversationFigures.h"
 #include "tests/engine/callsound/Loudness.h"
 #include "tests/engine/capture/LiveRecording.h"
 #include "tests/support/AppPlayer.h"
@@ -16,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <numbers>
 #include <thread>
@@ -294,6 +297,139 @@ INSTANTIATE_TEST_SUITE_P(Sources, CallEchoChosenApps,
                                                           RecordSource::Microphone}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---- A whole conversation ----
+
+long FirstAbove(const std::vector<float>& s, float threshold) {
+    const auto it =
+        std::find_if(s.begin(), s.end(), [&](float v) { return std::fabs(v) > threshold; });
+    return it == s.end() ? -1 : static_cast<long>(it - s.begin());
+}
+
+// The far side and the user take turns for `seconds`; the microphone hears the far side
+// through a room (70 ms late, decaying over about 100 ms, 6 dB under the user's voice). Each
+// far-side turn after the first 10 s must have its echo down from its first syllable on, the
+// user's voice kept while both talk; `busy` runs another real-time recorder of the speakers and
+// a busy process beside the recording, as on a working machine.
+struct ConversationCase {
+    const char* name;
+    RecordSource source;
+    bool chosenApps;
+    bool busy;
+    double seconds;
+    unsigned seed;
+};
+
+class CallEchoConversation : public ::testing::TestWithParam<ConversationCase> {};
+
+TEST_P(CallEchoConversation, EveryFarSideTurnHasItsEchoTakenOutFromItsStart) {
+    const ConversationCase& c = GetParam();
+    const testsupport::Conversation talk =
+        testsupport::MakeConversation(kRate, c.seconds, c.seed, 0.12, 0.12, 1.0);
+    const std::vector<float> echo =
+        testsupport::Convolve(talk.far, testsupport::RoomResponse(kRate, 70, c.seed, 0.45));
+    std::vector<float> microphone = talk.near;
+    for (size_t i = 0; i < microphone.size(); ++i) {
+        microphone[i] += echo[i];
+    }
+    LiveRig rig;
+    ASSERT_TRUE(rig.ServerOk());
+    testsupport::AppPlayer chosen("callbox");
+    if (c.chosenApps) {
+        ASSERT_TRUE(chosen.Play("speakers", 300.0, c.seconds + 5.0, 0.05));
+        rig.Plan().captureApps = {"callbox"};
+    }
+    testsupport::AppPlayer otherRecorder("otherrec");
+    std::atomic<bool> busyRuns{c.busy};
+    std::thread busyLoop;
+    if (c.busy) {
+        ASSERT_TRUE(otherRecorder.Record("speakers.monitor"));
+        // Half a core of work in 10 ms slices.
+        busyLoop = std::thread([&] {
+            while (busyRuns) {
+                const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(5);
+                while (std::chrono::steady_clock::now() < until) {
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+    }
+    RecordParams params = Params(c.source, kRate, 1);
+    params.tracks = c.source == RecordSource::Both;
+    params.echoCancel = true;
+    ASSERT_EQ(rig.Begin(params, "call.wav"), StartResult::Ok);
+    Sleep(0.5);
+    EXPECT_TRUE(
+        testsupport::PlayTogether({{"speakers", talk.far}, {"micsink", microphone}}, kRate));
+    Sleep(0.3);
+    rig.Engine().Stop();
+    busyRuns = false;
+    if (busyLoop.joinable()) {
+        busyLoop.join();
+    }
+    const std::string path = rig.PathFor("call.wav");
+    std::vector<float> recorded;
+    long start = -1;
+    double scale = 1.0;
+    if (c.source == RecordSource::Both) {
+        const DecodedAudio mic =
+            DecodeAudioFile(WideToUtf8(TrackFileName(Utf8ToWide(path), TrackSide::Microphone)));
+        const DecodedAudio system =
+            DecodeAudioFile(WideToUtf8(TrackFileName(Utf8ToWide(path), TrackSide::System)));
+        ASSERT_TRUE(mic.ok && system.ok);
+        recorded = mic.samples;
+        if (c.chosenApps) {
+            start = FirstAbove(mic.samples, 0.003f) - FirstAbove(echo, 0.003f);
+        } else {
+            // The system track holds the far side as played: it places the scene and sets the
+            // scale the microphone was recorded at (both sides at the same gain).
+            start = FirstAbove(system.samples, 0.003f) - FirstAbove(talk.far, 0.003f);
+            const std::vector<float> far = FromScene(system.samples, start);
+            scale = std::sqrt(Power(talk.far, 0.0, c.seconds) / Power(far, 0.0, c.seconds));
+        }
+    } else {
+        const DecodedAudio file = DecodeAudioFile(path);
+        ASSERT_TRUE(file.ok);
+        recorded = file.samples;
+        start = FirstAbove(file.samples, 0.003f) - FirstAbove(echo, 0.003f);
+    }
+    ASSERT_GE(start, 0);
+    std::vector<float> out = FromScene(recorded, start);
+    if (c.source != RecordSource::Both || c.chosenApps) {
+        // No track holds the far side as played: the user's voice alone sets the scale.
+        double nearIn = 0.0;
+        double nearOut = 0.0;
+        for (const auto& turn : talk.turns) {
+            if (turn.who == testsupport::ConversationTurn::Who::Near) {
+                nearIn += Power(talk.near, turn.from, turn.to);
+                nearOut += Power(out, turn.from, turn.to);
+            }
+        }
+        scale = std::sqrt(nearIn / nearOut);
+    }
+    for (float& v : out) {
+        v = static_cast<float>(v * scale);
+    }
+    const callsoundtest::TurnFigures f = callsoundtest::Measure(talk, echo, out);
+    callsoundtest::Print(c.name, f);
+    ASSERT_GE(f.wholeTurn.size(), 3u);
+    for (size_t i = 0; i < f.wholeTurn.size(); ++i) {
+        EXPECT_GE(f.wholeTurn[i], 25.0) << "far-side turn " << i;
+        EXPECT_GE(f.firstPart[i], 20.0) << "far-side turn " << i << ", its first 1.5 s";
+    }
+    EXPECT_GE(callsoundtest::Median(f.wholeTurn), 35.0);
+    EXPECT_NEAR(f.voiceAlone, 0.0, 1.0);
+    EXPECT_GE(f.voiceBothWorst, -3.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, CallEchoConversation,
+    ::testing::Values(
+        ConversationCase{"Both", RecordSource::Both, false, false, 90.0, 11},
+        ConversationCase{"BothBesideABusyRecorder", RecordSource::Both, false, true, 60.0, 12},
+        ConversationCase{"MicrophoneAlone", RecordSource::Microphone, false, false, 60.0, 13},
+        ConversationCase{"ChosenApplications", RecordSource::Both, true, false, 60.0, 14}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ---- Levelling and noise reduction on spoken sound ----
 
 constexpr const char* kFarText =
@@ -336,12 +472,6 @@ std::vector<float> ScaledTo(std::vector<float> mono, double lufs) {
         v *= scale;
     }
     return mono;
-}
-
-long FirstAbove(const std::vector<float>& s, float threshold) {
-    const auto it =
-        std::find_if(s.begin(), s.end(), [&](float v) { return std::fabs(v) > threshold; });
-    return it == s.end() ? -1 : static_cast<long>(it - s.begin());
 }
 
 // A recording of both sides (mono, 48 kHz WAV, with track files) of `speakers` and `micsink`
