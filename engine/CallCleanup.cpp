@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 constexpr float kScale = 1.0f / 32768.0f;
@@ -48,8 +50,10 @@ bool CallCleanup::Prepare(const CallCleanupOptions& options, int sampleRate, int
             return false;
         }
         finder_ = std::make_unique<EchoDelayFinder>(sampleRate);
-        referenceRing_.assign(
-            static_cast<size_t>(sampleRate) * (EchoDelayFinder::kMaxDelayMs + 100) / 1000, 0.0f);
+        referenceRing_.assign(static_cast<size_t>(sampleRate) *
+                                  (EchoDelayFinder::kMaxDelayMs + kReplayMs + 100) / 1000,
+                              0.0f);
+        micRing_.assign(static_cast<size_t>(block_) * static_cast<size_t>(kReplayMs / 10), 0.0f);
     }
     if (microphone && options.noiseReduce && processingRate) {
         noise_ = MakeNoiseSuppressor(sampleRate);
@@ -102,10 +106,17 @@ void CallCleanup::Release() {
     systemOut_.clear();
     referenceRing_.clear();
     ringPos_ = 0;
+    micRing_.clear();
+    micRingPos_ = 0;
+    blocksSeen_ = 0;
+    cancellingAtMs_.reset();
+    echoDelayFrames_ = 0;
+    referenceLag_ = 0;
 }
 
 int CallCleanup::EchoDelayMs() const {
-    return finder_ && finder_->DelayMs() ? *finder_->DelayMs() : -1;
+    return cancellingAtMs_ ? static_cast<int>(echoDelayFrames_ * 1000 / static_cast<size_t>(rate_))
+                           : -1;
 }
 
 void CallCleanup::Process(int16_t* microphone, int16_t* system, int frames,
@@ -181,33 +192,105 @@ void CallCleanup::ProcessBlock() {
     }
 }
 
+void CallCleanup::PlaceReference(size_t blocksAgo, size_t lag, float* reference) const {
+    const size_t ring = referenceRing_.size();
+    const size_t back = blocksAgo * static_cast<size_t>(block_) + lag;
+    for (int i = 0; i < block_; ++i) {
+        reference[i] = referenceRing_[(ringPos_ + ring - back + static_cast<size_t>(i)) % ring];
+    }
+}
+
+void CallCleanup::StartCanceller(size_t lag) {
+    std::unique_ptr<EchoCanceller> fresh = MakeEchoCanceller(rate_);
+    if (!fresh) {
+        return; // the one made at the start goes on
+    }
+    canceller_ = std::move(fresh);
+    // The kept past before the current block, oldest first, with the reference where the echo
+    // was found: the canceller learns the room from the talk that revealed the echo, and takes
+    // it out from here on.
+    const size_t kept = std::min(blocksSeen_, micRing_.size() / static_cast<size_t>(block_));
+    std::vector<float> mic(static_cast<size_t>(block_));
+    const size_t micRing = micRing_.size();
+    for (size_t ago = kept; ago >= 2; --ago) {
+        PlaceReference(ago, lag, reference_.data());
+        const size_t from = (micRingPos_ + micRing - ago * static_cast<size_t>(block_)) % micRing;
+        std::copy_n(micRing_.begin() + static_cast<long>(from), block_, mic.begin());
+        canceller_->AnalyzeReference(reference_.data());
+        canceller_->ProcessMicrophone(mic.data());
+    }
+}
+
+size_t CallCleanup::RefineDelay(double roughMs) const {
+    // The microphone against the system sound at full rate over the last second, at every
+    // delay within a millisecond of the rough one: the room's direct path stands out to the
+    // sample there.
+    const auto rough = static_cast<long>(std::lround(roughMs * rate_ / 1000.0));
+    const long reach = rate_ / 1000;
+    const size_t ring = referenceRing_.size();
+    const size_t micRing = micRing_.size();
+    const size_t window = std::min({static_cast<size_t>(rate_), blocksSeen_ * block_, micRing});
+    long best = std::max(0L, rough);
+    double bestValue = 0.0;
+    for (long delay = std::max(0L, rough - reach); delay <= rough + reach; ++delay) {
+        if (static_cast<size_t>(delay) + window >= ring) {
+            break;
+        }
+        double cross = 0.0;
+        double energy = 0.0;
+        for (size_t age = 0; age < window; ++age) {
+            const float mic = micRing_[(micRingPos_ + micRing - 1 - age) % micRing];
+            const float sys =
+                referenceRing_[(ringPos_ + ring - 1 - age - static_cast<size_t>(delay)) % ring];
+            cross += static_cast<double>(mic) * sys;
+            energy += static_cast<double>(sys) * sys;
+        }
+        const double value = energy > 0.0 ? cross / std::sqrt(energy) : 0.0;
+        if (value > bestValue) {
+            bestValue = value;
+            best = delay;
+        }
+    }
+    return static_cast<size_t>(best);
+}
+
 void CallCleanup::CleanMicrophone(float* mono) {
     if (canceller_) {
         DownMix(echoBlock_.data(), block_, channels_, systemMono_.data());
         finder_->Push(mono, systemMono_.data(), block_);
-        // The reference is the system sound placed shortly before where the echo was found,
-        // so the canceller's filter covers the room's response from its start.
         const size_t ring = referenceRing_.size();
         for (int i = 0; i < block_; ++i) {
             referenceRing_[(ringPos_ + static_cast<size_t>(i)) % ring] =
                 systemMono_[static_cast<size_t>(i)];
         }
-        const int delayMs = EchoDelayMs();
-        const size_t lag = delayMs > kReferenceLeadMs
-                               ? static_cast<size_t>(rate_) * (delayMs - kReferenceLeadMs) / 1000
-                               : 0;
-        for (int i = 0; i < block_; ++i) {
-            reference_[static_cast<size_t>(i)] =
-                referenceRing_[(ringPos_ + ring + static_cast<size_t>(i) - lag) % ring];
-        }
+        std::copy_n(mono, block_, micRing_.begin() + static_cast<long>(micRingPos_));
         ringPos_ = (ringPos_ + static_cast<size_t>(block_)) % ring;
-        canceller_->AnalyzeReference(reference_.data());
-        std::copy_n(mono, block_, cancelled_.begin());
-        canceller_->ProcessMicrophone(cancelled_.data());
+        micRingPos_ = (micRingPos_ + static_cast<size_t>(block_)) % micRing_.size();
+        ++blocksSeen_;
+        // The reference is the system sound placed shortly before where the echo was found,
+        // so the canceller's filter covers the room's response from its start. When the echo
+        // moves, the reference follows it to the sample, so the room the canceller learned
+        // still fits and nothing is learned anew.
+        const std::optional<double> foundMs = finder_->PreciseDelayMs();
+        if (foundMs && (!cancellingAtMs_ || *foundMs != *cancellingAtMs_)) {
+            const bool first = !cancellingAtMs_;
+            cancellingAtMs_ = foundMs;
+            echoDelayFrames_ = RefineDelay(*foundMs);
+            const auto lead = static_cast<size_t>(rate_ * kReferenceLeadMs / 1000);
+            referenceLag_ = echoDelayFrames_ > lead ? echoDelayFrames_ - lead : 0;
+            if (getenv("SV_DBG"))
+                fprintf(stderr, "DBG t %.2f found %.3f refined %zu\n", blocksSeen_ / 100.0,
+                        *foundMs, echoDelayFrames_);
+            if (first || getenv("SV_RESTART")) {
+                StartCanceller(referenceLag_);
+            }
+        }
         // Only where the microphone carries the system sound's echo is its sound replaced:
-        // a headset's microphone comes out as it went in.
-        if (delayMs >= 0) {
-            std::copy_n(cancelled_.begin(), block_, mono);
+        // a headset's microphone comes out as it went in. Until then the canceller waits.
+        if (cancellingAtMs_ && !(getenv("SV_HOLD") && finder_->MoveSuspected())) {
+            PlaceReference(1, referenceLag_, reference_.data());
+            canceller_->AnalyzeReference(reference_.data());
+            canceller_->ProcessMicrophone(mono);
         }
     }
     if (noise_) {

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct CallCleanupOptions {
@@ -29,6 +30,9 @@ public:
     // How far the canceller's reference is placed before the echo found: the room's response
     // starts a little before the envelopes' correlation peaks.
     static constexpr int kReferenceLeadMs = 30;
+    // How much of the recent past the canceller learns from at once when the echo is first
+    // found, so that it starts adapted to the room rather than from nothing.
+    static constexpr int kReplayMs = 4000;
 
     // For one recording: spans of `channels` interleaved samples at `sampleRate` Hz.
     // `microphone`, `system`: whether each side is recorded. Echo removal and noise reduction
@@ -63,6 +67,12 @@ public:
 private:
     void ProcessBlock();
     void CleanMicrophone(float* block);
+    // The reference for the block that starts `blocksAgo` blocks before the current one.
+    void PlaceReference(size_t blocksAgo, size_t lag, float* reference) const;
+    // A fresh canceller that has learned from the kept past at the found delay.
+    void StartCanceller(size_t lag);
+    // The echo's delay in frames, to the sample, near `roughMs`.
+    size_t RefineDelay(double roughMs) const;
 
     bool active_ = false;
     int rate_ = 0;
@@ -82,7 +92,16 @@ private:
     // Scratch for one block.
     std::vector<float> micBlock_, systemBlock_, echoBlock_, micMono_, systemMono_, cancelled_,
         reference_;
-    // The system sound's recent past (mono), a ring, for the delayed reference.
+    // The system sound's recent past (mono), a ring, for the delayed reference; the
+    // microphone's (mono, as captured), a ring of whole blocks, for the canceller's first lesson.
     std::vector<float> referenceRing_;
     size_t ringPos_ = 0;
+    std::vector<float> micRing_;
+    size_t micRingPos_ = 0;
+    size_t blocksSeen_ = 0;
+    // The finder's delay the canceller works at (ms), none before the echo was found; the
+    // echo's delay to the sample, and the reference's lag behind the system sound, in frames.
+    std::optional<double> cancellingAtMs_;
+    size_t echoDelayFrames_ = 0;
+    size_t referenceLag_ = 0;
 };
