@@ -50,6 +50,8 @@ bool CallCleanup::Prepare(const CallCleanupOptions& options, int sampleRate, int
             return false;
         }
         finder_ = std::make_unique<EchoDelayFinder>(sampleRate);
+        tracker_ = std::make_unique<EchoPathTracker>(sampleRate);
+        trackerSystem_.resize(static_cast<size_t>(block_ + 2 * tracker_->Reach()));
         referenceRing_.assign(static_cast<size_t>(sampleRate) *
                                   (EchoDelayFinder::kMaxDelayMs + kReplayMs + 100) / 1000,
                               0.0f);
@@ -95,6 +97,7 @@ void CallCleanup::Release() {
     active_ = false;
     canceller_.reset();
     finder_.reset();
+    tracker_.reset();
     hum_.reset();
     noise_.reset();
     micLeveller_.reset();
@@ -111,7 +114,7 @@ void CallCleanup::Release() {
     blocksSeen_ = 0;
     cancellingAtMs_.reset();
     echoDelayFrames_ = 0;
-    referenceLag_ = 0;
+    referenceLag_ = 0.0;
 }
 
 int CallCleanup::EchoDelayMs() const {
@@ -192,15 +195,53 @@ void CallCleanup::ProcessBlock() {
     }
 }
 
-void CallCleanup::PlaceReference(size_t blocksAgo, size_t lag, float* reference) const {
+void CallCleanup::PlaceReference(size_t blocksAgo, double lag, float* reference) const {
+    // Four-point cubic interpolation between the ring's samples.
     const size_t ring = referenceRing_.size();
-    const size_t back = blocksAgo * static_cast<size_t>(block_) + lag;
-    for (int i = 0; i < block_; ++i) {
-        reference[i] = referenceRing_[(ringPos_ + ring - back + static_cast<size_t>(i)) % ring];
+    const auto whole = static_cast<size_t>(std::floor(lag));
+    const auto t = static_cast<float>(lag - static_cast<double>(whole));
+    const size_t back = blocksAgo * static_cast<size_t>(block_) + whole;
+    // The sample `offset` after the one `whole` frames behind block sample i.
+    const auto at = [&](size_t i, int offset) {
+        return referenceRing_[(ringPos_ + 2 * ring + i + static_cast<size_t>(offset + 2) - 2 -
+                               back) %
+                              ring];
+    };
+    for (int n = 0; n < block_; ++n) {
+        const auto i = static_cast<size_t>(n);
+        // The sample `lag` behind position i lies between the ones whole and whole + 1 behind.
+        const float p0 = at(i, 1);
+        const float p1 = at(i, 0);
+        const float p2 = at(i, -1);
+        const float p3 = at(i, -2);
+        reference[n] =
+            p1 +
+            0.5f * t *
+                (p2 - p0 +
+                 t * (2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3 + t * (3.0f * (p1 - p2) + p3 - p0)));
     }
 }
 
-void CallCleanup::StartCanceller(size_t lag) {
+double CallCleanup::ReferenceLag(double echoDelayFrames) const {
+    // At least a frame behind: the interpolation reads one frame ahead of the lag.
+    return std::max(1.0, echoDelayFrames - rate_ * kReferenceLeadMs / 1000.0);
+}
+
+void CallCleanup::TrackEchoPath() {
+    const size_t ring = referenceRing_.size();
+    const size_t micRing = micRing_.size();
+    const auto reach = static_cast<size_t>(tracker_->Reach());
+    const size_t block = static_cast<size_t>(block_);
+    // The system sound from centre + reach frames before the current block's first sample.
+    const size_t back = block + tracker_->CentreFrames() + reach;
+    for (size_t i = 0; i < trackerSystem_.size(); ++i) {
+        trackerSystem_[i] = referenceRing_[(ringPos_ + 2 * ring - back + i) % ring];
+    }
+    const size_t micFrom = (micRingPos_ + micRing - block) % micRing;
+    tracker_->Push(&micRing_[micFrom], trackerSystem_.data(), block_);
+}
+
+void CallCleanup::StartCanceller(double lag) {
     std::unique_ptr<EchoCanceller> fresh = MakeEchoCanceller(rate_);
     if (!fresh) {
         return; // the one made at the start goes on
@@ -276,18 +317,24 @@ void CallCleanup::CleanMicrophone(float* mono) {
             const bool first = !cancellingAtMs_;
             cancellingAtMs_ = foundMs;
             echoDelayFrames_ = RefineDelay(*foundMs);
-            const auto lead = static_cast<size_t>(rate_ * kReferenceLeadMs / 1000);
-            referenceLag_ = echoDelayFrames_ > lead ? echoDelayFrames_ - lead : 0;
+            tracker_->Centre(echoDelayFrames_);
             if (getenv("SV_DBG"))
                 fprintf(stderr, "DBG t %.2f found %.3f refined %zu\n", blocksSeen_ / 100.0,
                         *foundMs, echoDelayFrames_);
-            if (first || getenv("SV_RESTART")) {
-                StartCanceller(referenceLag_);
+            if (first) {
+                StartCanceller(ReferenceLag(static_cast<double>(echoDelayFrames_)));
             }
+        }
+        if (cancellingAtMs_) {
+            TrackEchoPath();
+            referenceLag_ = ReferenceLag(tracker_->DelayFrames().value_or(0.0));
+            if (getenv("SV_DBG") && blocksSeen_ % 100 == 0)
+                fprintf(stderr, "DBG track %.1f %.2f\n", blocksSeen_ / 100.0,
+                        *tracker_->DelayFrames());
         }
         // Only where the microphone carries the system sound's echo is its sound replaced:
         // a headset's microphone comes out as it went in. Until then the canceller waits.
-        if (cancellingAtMs_ && !(getenv("SV_HOLD") && finder_->MoveSuspected())) {
+        if (cancellingAtMs_) {
             PlaceReference(1, referenceLag_, reference_.data());
             canceller_->AnalyzeReference(reference_.data());
             canceller_->ProcessMicrophone(mono);

@@ -11,6 +11,7 @@
 // line). With every option off the stage is inactive and costs nothing.
 #include "engine/EchoCanceller.h"
 #include "engine/EchoDelayFinder.h"
+#include "engine/EchoPathTracker.h"
 #include "engine/HumFilter.h"
 #include "engine/SideLeveller.h"
 
@@ -67,10 +68,15 @@ public:
 private:
     void ProcessBlock();
     void CleanMicrophone(float* block);
-    // The reference for the block that starts `blocksAgo` blocks before the current one.
-    void PlaceReference(size_t blocksAgo, size_t lag, float* reference) const;
+    // The reference for the block that starts `blocksAgo` blocks before the current one,
+    // `lag` frames (with a fraction, read between samples) behind the system sound.
+    void PlaceReference(size_t blocksAgo, double lag, float* reference) const;
+    // The reference's lag for an echo `echoDelayFrames` late.
+    double ReferenceLag(double echoDelayFrames) const;
+    // Hands the current block to the tracker of the echo's delay.
+    void TrackEchoPath();
     // A fresh canceller that has learned from the kept past at the found delay.
-    void StartCanceller(size_t lag);
+    void StartCanceller(double lag);
     // The echo's delay in frames, to the sample, near `roughMs`.
     size_t RefineDelay(double roughMs) const;
 
@@ -82,6 +88,8 @@ private:
     bool system_ = false;
     std::unique_ptr<EchoCanceller> canceller_;
     std::unique_ptr<EchoDelayFinder> finder_;
+    std::unique_ptr<EchoPathTracker> tracker_;
+    std::vector<float> trackerSystem_; // scratch: the system sound the tracker reads
     std::unique_ptr<HumFilter> hum_;
     std::unique_ptr<NoiseSuppressor> noise_;
     std::unique_ptr<SideLeveller> micLeveller_;
@@ -103,5 +111,5 @@ private:
     // echo's delay to the sample, and the reference's lag behind the system sound, in frames.
     std::optional<double> cancellingAtMs_;
     size_t echoDelayFrames_ = 0;
-    size_t referenceLag_ = 0;
+    double referenceLag_ = 0.0;
 };
