@@ -327,7 +327,7 @@ void CallCleanup::CleanMicrophone(float* mono) {
         }
         if (cancellingAtMs_) {
             TrackEchoPath();
-            referenceLag_ = ReferenceLag(tracker_->DelayFrames().value_or(0.0));
+            referenceLag_ = getenv("SV_TRACK") ? ReferenceLag(tracker_->DelayFrames().value_or(0.0)) : ReferenceLag(static_cast<double>(echoDelayFrames_));
             if (getenv("SV_DBG") && blocksSeen_ % 100 == 0)
                 fprintf(stderr, "DBG track %.1f %.2f\n", blocksSeen_ / 100.0,
                         *tracker_->DelayFrames());
@@ -336,8 +336,25 @@ void CallCleanup::CleanMicrophone(float* mono) {
         // a headset's microphone comes out as it went in. Until then the canceller waits.
         if (cancellingAtMs_) {
             PlaceReference(1, referenceLag_, reference_.data());
-            canceller_->AnalyzeReference(reference_.data());
-            canceller_->ProcessMicrophone(mono);
+            double power = 0.0;
+            for (int i = 0; i < block_; ++i) {
+                power += static_cast<double>(reference_[static_cast<size_t>(i)]) * reference_[static_cast<size_t>(i)];
+            }
+            const bool silent = power < 1e-9 * block_;
+            silentBlocks_ = silent ? silentBlocks_ + 1 : 0;
+            const bool skip = getenv("SV_SKIP") && silentBlocks_ > 30;
+            if (skip) {
+                skipping_ = true;
+            } else {
+                if (skipping_) {
+                    std::vector<float> zeros(static_cast<size_t>(block_), 0.0f);
+                    std::vector<float> zmic(static_cast<size_t>(block_), 0.0f);
+                    for (int k = 0; k < 25; ++k) { canceller_->AnalyzeReference(zeros.data()); canceller_->ProcessMicrophone(zmic.data()); std::fill(zmic.begin(), zmic.end(), 0.0f); }
+                    skipping_ = false;
+                }
+                canceller_->AnalyzeReference(reference_.data());
+                canceller_->ProcessMicrophone(mono);
+            }
         }
     }
     if (noise_) {

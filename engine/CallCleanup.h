@@ -112,4 +112,6 @@ private:
     std::optional<double> cancellingAtMs_;
     size_t echoDelayFrames_ = 0;
     double referenceLag_ = 0.0;
+    int silentBlocks_ = 0;
+    bool skipping_ = false;
 };

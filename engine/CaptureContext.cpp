@@ -1,4 +1,6 @@
 #include "engine/CaptureContext.h"
+#include <cstdio>
+#include <cstdlib>
 
 #include <algorithm>
 #include <cmath>
@@ -106,6 +108,7 @@ int32_t ConvertBlock(CaptureContext& context, CaptureLaneState& lane, const int1
             }
             const SampleFifo::Placement placement =
                 fifo.WriteAt(out, n, landing, tolerance, landingOffset);
+            if (getenv("SV_DBG") && placement.jumped) fprintf(stderr, "DBG jump lane %p pos %ld err %ld t %.2f\n", (void*)&lane, (long)landing, (long)placement.errorFrames, landing / 48000.0);
             if (!converter.Steerable()) {
                 return;
             }
@@ -121,6 +124,7 @@ int32_t ConvertBlock(CaptureContext& context, CaptureLaneState& lane, const int1
             }
             const DriftSteering::Steer steer =
                 steering.Update(placement.errorFrames, outFrames, converter.OutputRate());
+            if (getenv("SV_DBG") && steer.stepFrames != 0) fprintf(stderr, "DBG step lane %p %ld\n", (void*)&lane, (long)steer.stepFrames);
             if (steer.stepFrames != 0) {
                 fifo.Step(steer.stepFrames);
             }

@@ -355,11 +355,12 @@ TEST_P(CallEchoConversation, EveryFarSideTurnHasItsEchoTakenOutFromItsStart) {
     }
     RecordParams params = Params(c.source, kRate, 1);
     params.tracks = c.source == RecordSource::Both;
-    params.echoCancel = true;
+    params.echoCancel = getenv("SV_NOAEC") == nullptr;
     ASSERT_EQ(rig.Begin(params, "call.wav"), StartResult::Ok);
     Sleep(0.5);
     EXPECT_TRUE(
         testsupport::PlayTogether({{"speakers", talk.far}, {"micsink", microphone}}, kRate));
+    if (getenv("SV_KEEP")) { rig.Engine().Stop(); std::system(("cp " + rig.PathFor("") + "/*.wav /tmp/keep/").c_str()); }
     Sleep(0.3);
     rig.Engine().Stop();
     busyRuns = false;
