@@ -129,6 +129,13 @@ int32_t ConvertBlock(CaptureContext& context, CaptureLaneState& lane, const int1
                 fifo.Step(steer.stepFrames);
             }
             converter.SetCompensation(steer.compensation);
+            if (getenv("SV_DBG")) {
+                static double cum[2] = {0, 0};
+                static int count[2] = {0, 0};
+                const int which = &lane == &context.microphone ? 0 : 1;
+                cum[which] += static_cast<double>(steer.compensation) * outFrames / converter.OutputRate();
+                if (++count[which] % 25 == 0) fprintf(stderr, "DBG cum %s t %.2f comp %d cum %.2f err %ld smooth %.1f\n", which == 0 ? "mic" : "sys", position / 48000.0, steer.compensation, cum[which], (long)placement.errorFrames, steering.SmoothedError());
+            }
         });
     context.workerWake.Notify();
     return peak;
