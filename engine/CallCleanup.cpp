@@ -317,6 +317,7 @@ void CallCleanup::CleanMicrophone(float* mono) {
             const bool first = !cancellingAtMs_;
             cancellingAtMs_ = foundMs;
             echoDelayFrames_ = RefineDelay(*foundMs);
+            skewAtRefine_ = laneSkew_;
             tracker_->Centre(echoDelayFrames_);
             if (getenv("SV_DBG"))
                 fprintf(stderr, "DBG t %.2f found %.3f refined %zu\n", blocksSeen_ / 100.0,
@@ -327,7 +328,7 @@ void CallCleanup::CleanMicrophone(float* mono) {
         }
         if (cancellingAtMs_) {
             TrackEchoPath();
-            referenceLag_ = getenv("SV_TRACK") ? ReferenceLag(tracker_->DelayFrames().value_or(0.0)) : ReferenceLag(static_cast<double>(echoDelayFrames_));
+            referenceLag_ = getenv("SV_TRACK") ? ReferenceLag(tracker_->DelayFrames().value_or(0.0)) : ReferenceLag(static_cast<double>(echoDelayFrames_) + laneSkew_ - skewAtRefine_);
             if (getenv("SV_DBG") && blocksSeen_ % 100 == 0)
                 fprintf(stderr, "DBG track %.1f %.2f\n", blocksSeen_ / 100.0,
                         *tracker_->DelayFrames());

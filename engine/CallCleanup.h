@@ -60,6 +60,9 @@ public:
     // (as for Process; nullptr for a side not recorded).
     void Flush(int16_t* microphone, int16_t* system);
 
+    // How many frames more the microphone's lane was steered than the reference's, at the
+    // span handed next: the echo moves by that much against the reference.
+    void SetLaneSkew(double frames) { laneSkew_ = frames; }
     // The echo's delay found (ms), -1 while none.
     int EchoDelayMs() const;
     const SideLeveller* MicrophoneLeveller() const { return micLeveller_.get(); }
@@ -113,5 +116,7 @@ private:
     size_t echoDelayFrames_ = 0;
     double referenceLag_ = 0.0;
     int silentBlocks_ = 0;
+    double laneSkew_ = 0.0;
+    double skewAtRefine_ = 0.0;
     bool skipping_ = false;
 };

@@ -129,6 +129,10 @@ int32_t ConvertBlock(CaptureContext& context, CaptureLaneState& lane, const int1
                 fifo.Step(steer.stepFrames);
             }
             converter.SetCompensation(steer.compensation);
+            lane.steeringLog.Add(fifo.EndPosition(),
+                                 static_cast<double>(steer.compensation) * outFrames /
+                                         converter.OutputRate() +
+                                     static_cast<double>(steer.stepFrames));
             if (getenv("SV_DBG")) {
                 static double cum[2] = {0, 0};
                 static int count[2] = {0, 0};

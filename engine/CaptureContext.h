@@ -20,6 +20,9 @@
 #include "engine/WorkerWake.h"
 
 #include <atomic>
+#include <deque>
+#include <mutex>
+#include <utility>
 #include <cstdint>
 
 extern "C" {
@@ -33,7 +36,39 @@ enum class CaptureLane { Microphone, System, Reference };
 
 // One source's way to the mixer. The FIFO has its own lock; the converter and the steering
 // belong to the lane's one capture callback at a time.
+// How many frames a lane's steering has added (taken away, negative) up to each position of the
+// time line, so that the echo canceller can keep its reference in step with the microphone.
+class SteeringLog {
+public:
+    void Add(int64_t endPosition, double frames) {
+        std::lock_guard<std::mutex> guard(lock_);
+        total_ += frames;
+        entries_.emplace_back(endPosition, total_);
+        while (entries_.size() > 4096) {
+            entries_.pop_front();
+        }
+    }
+    // The total at the write that held `position` (the latest total before any write).
+    double At(int64_t position) {
+        std::lock_guard<std::mutex> guard(lock_);
+        while (entries_.size() > 1 && entries_[1].first <= position) {
+            entries_.pop_front();
+        }
+        if (entries_.empty()) {
+            return total_;
+        }
+        return entries_.front().first >= position || entries_.size() == 1 ? entries_.front().second
+                                                                          : entries_[1].second;
+    }
+
+private:
+    std::mutex lock_;
+    double total_ = 0.0;
+    std::deque<std::pair<int64_t, double>> entries_;
+};
+
 struct CaptureLaneState {
+    SteeringLog steeringLog;
     SampleFifo fifo;
     CaptureConverter converter;
     DriftSteering steering;

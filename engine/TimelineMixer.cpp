@@ -1,4 +1,5 @@
 #include "engine/TimelineMixer.h"
+#include <cstdlib>
 
 #include <algorithm>
 #include <climits>
@@ -189,6 +190,10 @@ void TimelineMixer::Fill(int frames) {
         std::fill(system, system + samples, int16_t{0});
     }
     if (cleanup_.Active()) {
+        CaptureLaneState* referenceLane =
+            ReferenceApart() != nullptr ? ReferenceApart() : &context_.system;
+        if (!getenv("SV_NOSKEW")) cleanup_.SetLaneSkew(context_.microphone.steeringLog.At(mixPosition_) -
+                             referenceLane->steeringLog.At(mixPosition_));
         const int16_t* reference = nullptr;
         if (CaptureLaneState* lane = ReferenceApart()) {
             // The reference lane's span for the echo canceller; it is not written anywhere.
