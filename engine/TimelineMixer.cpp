@@ -40,7 +40,9 @@ void TimelineMixer::Prepare(RecordSource source, int sampleRate, int channels,
 bool TimelineMixer::Build(const AVChannelLayout& layout, AVSampleFormat format, int frameSize,
                           bool stereoSplit, ISideSpans* sides) {
     sides_ = sides;
-    return graph_.BuildMixGraph(rate_, layout, format, frameSize, stereoSplit);
+    const bool sidesLevelled =
+        cleanup_.MicrophoneLeveller() != nullptr && cleanup_.SystemLeveller() != nullptr;
+    return graph_.BuildMixGraph(rate_, layout, format, frameSize, stereoSplit, sidesLevelled);
 }
 
 bool TimelineMixer::AllocateFrames() {

@@ -431,6 +431,9 @@ TEST(CallLevelTest, QuietAndLoudSidesAreLedToOneLoudness) {
                 farLufs, nearLufs, mixFar, mixNear, mixPeak);
     EXPECT_NEAR(farLufs, SideLeveller::kTargetLufs, 2.5);
     EXPECT_NEAR(nearLufs, SideLeveller::kTargetLufs, 2.5);
+    // Each side as it sounds in the mix is at the target too, not halved by the mixing.
+    EXPECT_NEAR(mixFar, SideLeveller::kTargetLufs, 2.5);
+    EXPECT_NEAR(mixNear, SideLeveller::kTargetLufs, 2.5);
     EXPECT_NEAR(mixFar - mixNear, 0.0, 2.0);
     EXPECT_LT(mixPeak, -1.0);
 }
