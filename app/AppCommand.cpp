@@ -16,6 +16,8 @@ std::optional<AppCommand> ForHotkey(int hotkeyId) {
         return AppCommand::PauseResume;
     case HotKeyStore::kShowFlowId:
         return AppCommand::ToggleFlow;
+    case HotKeyStore::kMarkId:
+        return AppCommand::Mark;
     default:
         return std::nullopt;
     }
@@ -73,6 +75,8 @@ std::optional<AppCommand> ForDesktop(DesktopCommand command) {
         return AppCommand::PauseResume;
     case DesktopCommand::Stop:
         return AppCommand::Stop;
+    case DesktopCommand::Mark:
+        return AppCommand::Mark;
     case DesktopCommand::ToggleFlow:
         return AppCommand::ToggleFlow;
     case DesktopCommand::Show:

@@ -14,6 +14,7 @@
 #include "engine/ICaptureClock.h"
 #include "engine/ICaptureDevices.h"
 #include "engine/IRecordListener.h"
+#include "engine/MarkPlace.h"
 #include "engine/OutputSet.h"
 #include "engine/RecordTypes.h"
 #include "engine/RecordingPlan.h"
@@ -25,13 +26,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-// Where a mark set during a recording falls.
-struct MarkPlace {
-    double recordedSeconds = 0.0; // since the recording began, paused spans left out
-    std::wstring partPath;        // the file (the split part) that holds that moment
-    double partSeconds = 0.0;     // the moment within that file
-};
 
 class Record {
 public:
