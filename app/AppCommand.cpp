@@ -39,6 +39,8 @@ std::optional<AppCommand> ForMenu(int menuId) {
         return AppCommand::ShowMain;
     case TrayIconMenu::kExit:
         return AppCommand::Exit;
+    case TrayIconMenu::kMark:
+        return AppCommand::Mark;
     case MainMenu::kTaskList:
         return AppCommand::TaskList;
     default:
@@ -60,6 +62,8 @@ std::optional<AppCommand> ForFlow(int flowCode) {
         return AppCommand::ShowMain;
     case SDlgFlow::kToggleMain:
         return AppCommand::ToggleMain;
+    case SDlgFlow::kMark:
+        return AppCommand::Mark;
     default:
         return std::nullopt;
     }

@@ -35,7 +35,7 @@ namespace AppCommands {
 
 // The command of a global hotkey id (0 start/stop, 1 pause/resume, 2 floating window, 3 mark).
 std::optional<AppCommand> ForHotkey(int hotkeyId);
-// The command of a menu id: 1 to 4 and 8 from the main menu, 5 to 7 from the tray menu.
+// The command of a menu id: 1 to 4 and 8 from the main menu, 5 to 7 and 9 from the tray menu.
 std::optional<AppCommand> ForMenu(int menuId);
 // The command of a floating window code (SDlgFlow::kStop, kStartOrPause, kExit, kHide).
 std::optional<AppCommand> ForFlow(int flowCode);

@@ -33,6 +33,7 @@
 #include "windows/SDlgTip.h"
 #include "windows/SShellNotifyIcon.h"
 #include "windows/TrayHost.h"
+#include "windows/TrayIconMenu.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -161,6 +162,11 @@ void AppShell::AttachEngine() {
     connect(controller, &RecordingController::StateChanged, window_.get(), &CMainDlg::ShowState);
     connect(controller, &RecordingController::StateChanged, flow_.get(),
             &FloatingWindow::ShowState);
+    connect(controller, &RecordingController::StateChanged, this, [this](RecordingState state) {
+        if (trayIcon_ != nullptr) {
+            trayIcon_->Menu()->EnableMark(state != RecordingState::Idle);
+        }
+    });
     connect(controller, &RecordingController::ElapsedChanged, window_.get(),
             &CMainDlg::ShowElapsed);
     connect(controller, &RecordingController::ElapsedChanged, flow_.get(),
