@@ -193,8 +193,8 @@ TEST_F(CommandLineTest, ACommandWithNoInstanceRunningStartsTheProgramThenActs) {
 TEST_F(CommandLineTest, HelpVersionAndWrongOptions) {
     const Outcome help = RunToEnd({QStringLiteral("--help")});
     EXPECT_EQ(help.exitCode, 0);
-    for (const char* option :
-         {"--start", "--pause", "--stop", "--toggle-flow", "--show", "--status", "--version"}) {
+    for (const char* option : {"--start", "--pause", "--stop", "--mark", "--toggle-flow", "--show",
+                               "--status", "--version"}) {
         EXPECT_TRUE(help.out.contains(QLatin1String(option))) << option;
     }
     const Outcome version = RunToEnd({QStringLiteral("--version")});
