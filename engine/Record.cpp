@@ -288,6 +288,11 @@ std::optional<MarkPlace> Record::Mark(const std::string& nameUtf8) {
                               ? context_.timeline.PositionAt(Clock().NowNs())
                               : static_cast<int64_t>(context_.totalSeconds.load() * rate + 0.5);
     std::lock_guard<std::mutex> guard(marksLock_);
+    // Whoever ends the recording claims the end before it takes the last marks under this
+    // lock: a mark is either taken into the last file or refused, never lost in between.
+    if (ending_.load()) {
+        return std::nullopt;
+    }
     marks_.push_back({frame, nameUtf8});
     // The worker writes a little behind the clock: a mark past the end of the part it writes
     // falls in a part yet to come, whose start is known since every part has the same length.

@@ -1,6 +1,7 @@
 #include "library/RecordingMarks.h"
 
 #include "common/AtomicFile.h"
+#include "engine/FileChapters.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -32,6 +33,22 @@ void SortByTime(QList<RecordingMark>& marks) {
 }
 
 } // namespace
+
+bool WriteMarksIntoFile(const QString& recordingPath, const QList<RecordingMark>& marks,
+                        QString* failure) {
+    std::vector<FileMark> fileMarks;
+    for (const RecordingMark& mark : marks) {
+        fileMarks.push_back(
+            {static_cast<double>(mark.milliseconds) / 1000.0, mark.name.toStdString()});
+    }
+    std::string why;
+    const bool written =
+        StoreMarksWithFile(QFile::encodeName(recordingPath).toStdString(), fileMarks, why);
+    if (!written && failure != nullptr) {
+        *failure = QString::fromStdString(why);
+    }
+    return written;
+}
 
 RecordingMarkStore::RecordingMarkStore(QString folder) : folder_(std::move(folder)) {}
 

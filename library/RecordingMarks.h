@@ -19,6 +19,13 @@ struct RecordingMark {
     bool operator==(const RecordingMark&) const = default;
 };
 
+// Writes `marks` into the finished recording at `recordingPath`, replacing the marks it held: as
+// chapters where its kind holds them, else in the text file beside it (engine/FileChapters.h).
+// For after a mark was renamed. False with `failure` (when given) saying why when that cannot be
+// done; the recording then stays exactly as it was.
+bool WriteMarksIntoFile(const QString& recordingPath, const QList<RecordingMark>& marks,
+                        QString* failure = nullptr);
+
 class RecordingMarkStore {
 public:
     // `folder` is the folder that holds the marks' files (created when the first is written).

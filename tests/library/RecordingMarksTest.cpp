@@ -4,7 +4,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 
 namespace {
 
@@ -64,3 +67,60 @@ TEST_F(RecordingMarksTest, AFileOfAnotherRecordingUnderTheSameNameIsNotTaken) {
 }
 
 } // namespace
+
+namespace {
+
+// A short WAV file of silence, as a recording of a kind without chapters.
+void WriteSilentWav(const std::filesystem::path& path) {
+    const uint32_t rate = 8000;
+    const uint32_t bytes = rate * 2; // a second, mono, 16 bits
+    std::string header = "RIFF";
+    const auto le32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) {
+            header.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+        }
+    };
+    const auto le16 = [&](uint16_t v) {
+        header.push_back(static_cast<char>(v & 0xFF));
+        header.push_back(static_cast<char>(v >> 8));
+    };
+    le32(36 + bytes);
+    header += "WAVEfmt ";
+    le32(16);
+    le16(1);
+    le16(1);
+    le32(rate);
+    le32(rate * 2);
+    le16(2);
+    le16(16);
+    header += "data";
+    le32(bytes);
+    std::ofstream out(path, std::ios::binary);
+    out << header << std::string(bytes, '\0');
+}
+
+} // namespace
+
+TEST(RecordingMarksIntoFile, AWavKeepsItsRenamedMarksInTheTextFileBesideIt) {
+    testsupport::TempDir dir;
+    const std::filesystem::path wav = dir / "通话.wav";
+    WriteSilentWav(wav);
+    const QString path = QFile::decodeName(QByteArray::fromStdString(wav.string()));
+    ASSERT_TRUE(WriteMarksIntoFile(
+        path, {{83400, QStringLiteral("客户报价")}, {1200, QStringLiteral("标记 1")}}));
+    std::ifstream text(dir / "通话.wav.marks.txt");
+    const std::string lines((std::istreambuf_iterator<char>(text)),
+                            std::istreambuf_iterator<char>());
+    EXPECT_EQ(lines, "00:00:01.200  标记 1\n00:01:23.400  客户报价\n");
+
+    // A file that is not audio at all takes no chapters and stays as it was.
+    const std::filesystem::path broken = dir / "broken.mp3";
+    std::ofstream(broken, std::ios::binary) << "not audio";
+    QString failure;
+    EXPECT_FALSE(WriteMarksIntoFile(QFile::decodeName(QByteArray::fromStdString(broken.string())),
+                                    {{1000, QStringLiteral("标记 1")}}, &failure));
+    EXPECT_FALSE(failure.isEmpty());
+    std::ifstream in(broken, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()),
+              "not audio");
+}
