@@ -388,6 +388,10 @@
         <source>确定</source>
         <translation>OK</translation>
     </message>
+    <message>
+        <source>添加标记:</source>
+        <translation>Add a mark:</translation>
+    </message>
 </context>
 <context>
     <name>DlgTask</name>
@@ -499,6 +503,10 @@
     <message>
         <source>显示/隐藏录制热键 </source>
         <translation>Show/hide floating window hotkey. </translation>
+    </message>
+    <message>
+        <source>添加标记热键 </source>
+        <translation>Add-mark hotkey </translation>
     </message>
 </context>
 <context>
@@ -794,6 +802,14 @@
         <source>版本：v4.3.3</source>
         <translation>Version: v4.3.3</translation>
     </message>
+    <message>
+        <source>标记</source>
+        <translation>Mark</translation>
+    </message>
+    <message>
+        <source>在当前录制时间添加标记</source>
+        <translation>Mark the moment reached in the recording</translation>
+    </message>
 </context>
 <context>
     <name>PortalShortcuts</name>
@@ -808,6 +824,10 @@
     <message>
         <source>显示/隐藏悬浮窗</source>
         <translation>Show/hide the floating window</translation>
+    </message>
+    <message>
+        <source>添加标记</source>
+        <translation>Add a mark</translation>
     </message>
 </context>
 <context>
@@ -1159,6 +1179,10 @@
     <message>
         <source>退出主程序</source>
         <translation>Quit</translation>
+    </message>
+    <message>
+        <source>添加标记</source>
+        <translation>Add a mark</translation>
     </message>
 </context>
 <context>

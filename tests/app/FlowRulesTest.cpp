@@ -11,6 +11,7 @@
 #include "app/RecordingPlanner.h"
 #include "library/HistoryKeeper.h"
 #include "library/MainAdapter.h"
+#include "library/RecordingMarks.h"
 #include "tests/app/FlowFakes.h"
 #include "tests/support/TempDir.h"
 #include "tests/tasks/TaskTestSupport.h"
@@ -140,6 +141,48 @@ TEST_F(FlowRulesTest, StartPauseResumeAndStopOfferTheFinishedFile) {
 // a call's, with the settings' split, microphone source, chosen applications, tracks and sound
 // as they are at that start. A call's recording takes the call's program alone only when
 // applications are chosen, and nothing of it is left for the next recording.
+// A mark is named by its place among the recording's marks and kept in the mark store at once,
+// under the file the recorder names at its time there; numbering starts again with each
+// recording; idle there is nothing to mark; an open prompt does not refuse it; a file whose
+// marks could not be written is logged.
+TEST_F(FlowRulesTest, MarksAreNamedInOrderAndKeptAtOnce) {
+    RecordingMarkStore marks(Q(dir / "marks"));
+    controller.SetMarkStore(&marks);
+    EXPECT_FALSE(controller.Mark()); // idle
+    ASSERT_TRUE(controller.Start());
+    const QString path = QString::fromStdWString(recorder.started.back().outputPath);
+    recorder.seconds = 1.5;
+    EXPECT_TRUE(controller.Mark());
+    recorder.seconds = 4.25;
+    EXPECT_TRUE(controller.Mark());
+    EXPECT_EQ(marks.Read(path), (QList<RecordingMark>{{1500, QStringLiteral("标记 1")},
+                                                      {4250, QStringLiteral("标记 2")}}));
+    EXPECT_TRUE(controller.TogglePause());
+    recorder.seconds = 5.0;
+    EXPECT_TRUE(controller.Mark()); // paused: where it paused
+    EXPECT_EQ(marks.Read(path).size(), 3);
+
+    recorder.filesAtStop = {{path, 5.0}};
+    EXPECT_TRUE(controller.StopQuietly());
+    DeliverReports();
+    EXPECT_FALSE(controller.Mark());
+
+    marks.Remove(path); // the next recording may get the same name within the same second
+    ASSERT_TRUE(controller.Start());
+    const QString next = QString::fromStdWString(recorder.started.back().outputPath);
+    recorder.seconds = 0.5;
+    prompts.otherDialogOpen = true; // pause is refused; a mark changes nothing it is about
+    EXPECT_TRUE(controller.WaitingForAnswer());
+    EXPECT_FALSE(controller.TogglePause());
+    EXPECT_TRUE(controller.Mark());
+    EXPECT_EQ(marks.Read(next), (QList<RecordingMark>{{500, QStringLiteral("标记 1")}}));
+
+    controller.OnMarksNotWritten(next, QStringLiteral("the disk is full"));
+    ASSERT_FALSE(log.records.empty());
+    EXPECT_TRUE(log.records.back().contains(next));
+    EXPECT_TRUE(log.records.back().contains(QStringLiteral("the disk is full")));
+}
+
 TEST_F(FlowRulesTest, EveryStartHandsTheRecorderOneWholePlan) {
     enum class From { Choices, Task, Call };
     const struct Case {
@@ -601,12 +644,13 @@ TEST_F(FlowRulesTest, PlayMarksFollowTheClicks) {
 TEST(AppCommands, EachSourceCodeMapsToItsCommand) {
     using C = AppCommand;
     const std::vector<std::pair<std::optional<AppCommand>, std::optional<AppCommand>>> cases = {
-        // hotkeys 0, 1, 2
+        // hotkeys 0, 1, 2, 3
         {AppCommands::ForHotkey(0), C::StartStop},
         {AppCommands::ForHotkey(1), C::PauseResume},
         {AppCommands::ForHotkey(2), C::ToggleFlow},
-        {AppCommands::ForHotkey(3), std::nullopt},
-        // main menu 1 to 4 and 8, tray menu 5 to 7
+        {AppCommands::ForHotkey(3), C::Mark},
+        {AppCommands::ForHotkey(4), std::nullopt},
+        // main menu 1 to 4 and 8, tray menu 5 to 7 and 9
         {AppCommands::ForMenu(1), C::Tutorial},
         {AppCommands::ForMenu(2), C::CheckUpdate},
         {AppCommands::ForMenu(3), C::Feedback},
@@ -615,14 +659,17 @@ TEST(AppCommands, EachSourceCodeMapsToItsCommand) {
         {AppCommands::ForMenu(6), C::ShowMain},
         {AppCommands::ForMenu(7), C::Exit},
         {AppCommands::ForMenu(8), C::TaskList},
+        {AppCommands::ForMenu(9), C::Mark},
         {AppCommands::ForMenu(0), std::nullopt},
-        // floating window 0 stop, 1 start or pause, 2 exit, 3 hide, 4 open, 5 double click
+        // floating window 0 stop, 1 start or pause, 2 exit, 3 hide, 4 open, 5 double click,
+        // 6 mark
         {AppCommands::ForFlow(0), C::Stop},
         {AppCommands::ForFlow(1), C::FlowStartOrPause},
         {AppCommands::ForFlow(2), C::Exit},
         {AppCommands::ForFlow(3), C::HideFlow},
         {AppCommands::ForFlow(4), C::ShowMain},
         {AppCommands::ForFlow(5), C::ToggleMain},
+        {AppCommands::ForFlow(6), C::Mark},
         // command line
         {AppCommands::ForDesktop(DesktopCommand::StartStop), C::StartStop},
         {AppCommands::ForDesktop(DesktopCommand::Start), C::Start},
@@ -630,6 +677,7 @@ TEST(AppCommands, EachSourceCodeMapsToItsCommand) {
         {AppCommands::ForDesktop(DesktopCommand::Stop), C::Stop},
         {AppCommands::ForDesktop(DesktopCommand::ToggleFlow), C::ToggleFlow},
         {AppCommands::ForDesktop(DesktopCommand::Show), C::ShowMain},
+        {AppCommands::ForDesktop(DesktopCommand::Mark), C::Mark},
         {AppCommands::ForDesktop(DesktopCommand::Status), std::nullopt},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
