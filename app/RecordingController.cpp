@@ -376,9 +376,11 @@ void RecordingController::OnPlaybackDone(int generation) {
         return; // the end of an earlier playback
     }
     playingPath_.clear();
+    playbackPaused_ = false;
     if (list_) {
         list_->SetPlaying(-1);
     }
+    emit PlaybackChanged();
 }
 
 // ---- The list's row actions --------------------------------------------------------------------
@@ -386,9 +388,11 @@ void RecordingController::OnPlaybackDone(int generation) {
 void RecordingController::StopPlayback() {
     recorder_.StopPlayback();
     playingPath_.clear();
+    playbackPaused_ = false;
     if (list_) {
         list_->SetPlaying(-1);
     }
+    emit PlaybackChanged();
 }
 
 bool RecordingController::PlayEntry(const QString& path) {
@@ -402,6 +406,16 @@ bool RecordingController::PlayEntry(const QString& path) {
             return true; // a second click stops it
         }
     }
+    return PlayEntryFrom(path, 0);
+}
+
+bool RecordingController::PlayEntryFrom(const QString& path, long long startMs) {
+    if (!list_ || list_->IndexOfPath(path) < 0) {
+        return false;
+    }
+    if (!playingPath_.isEmpty()) {
+        StopPlayback();
+    }
     if (recording_) {
         Ask(tr("录制过程中无法播放！"));
         return false;
@@ -410,14 +424,38 @@ bool RecordingController::PlayEntry(const QString& path) {
         Ask(tr("找不到音频文件！"), {}, [this, path] { RemoveMissingEntry(path); });
         return true;
     }
-    const std::optional<int> generation = recorder_.Play(path);
+    const std::optional<int> generation = recorder_.Play(path, startMs);
     if (!generation) {
         return false;
     }
     playbackGeneration_ = *generation;
     playingPath_ = path;
+    playbackPaused_ = false;
     list_->SetPlaying(list_->IndexOfPath(path));
+    emit PlaybackChanged();
     return true;
+}
+
+bool RecordingController::TogglePlaybackPause() {
+    if (playingPath_.isEmpty()) {
+        return false;
+    }
+    playbackPaused_ = !playbackPaused_;
+    recorder_.SetPlaybackPaused(playbackPaused_);
+    emit PlaybackChanged();
+    return true;
+}
+
+bool RecordingController::SeekPlayback(long long milliseconds) {
+    if (playingPath_.isEmpty()) {
+        return false;
+    }
+    recorder_.SeekPlayback(milliseconds);
+    return true;
+}
+
+long long RecordingController::PlaybackPositionMs() const {
+    return playingPath_.isEmpty() ? 0 : recorder_.PlaybackPositionMs();
 }
 
 bool RecordingController::RemoveEntry(const QString& path) {
@@ -453,6 +491,7 @@ void RecordingController::RemoveConfirmed(const QString& path, bool deleteFile) 
     if (deleteFile) {
         RecordingFiles::DeleteWithTracks(path, OwnTracks(path));
     }
+    emit EntryRemoved(path);
     view_.ListChanged();
 }
 
@@ -468,10 +507,12 @@ bool RecordingController::RenameEntry(const QString& path, const QString& newNam
     if (!RecordingFiles::MoveWithTracks(path, newPath, OwnTracks(path))) {
         return false;
     }
+    list_->SetEntryName(list_->IndexOfPath(path), newName);
+    emit EntryRenamed(path, newPath);
     if (path == playingPath_) {
         playingPath_ = newPath; // the list's entry now carries the new path
+        emit PlaybackChanged();
     }
-    list_->SetEntryName(list_->IndexOfPath(path), newName);
     return true;
 }
 
@@ -493,5 +534,6 @@ void RecordingController::RemoveMissingEntry(const QString& path) {
     if (path == playingPath_) {
         StopPlayback();
     }
+    emit EntryRemoved(path);
     view_.ListChanged();
 }

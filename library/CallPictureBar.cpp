@@ -1,0 +1,212 @@
+#include "library/CallPictureBar.h"
+
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolTip>
+
+#include <algorithm>
+
+namespace {
+constexpr int kBarFlagHeight = 12; // the marks' flags above the lanes
+constexpr int kBarFlagWidth = 9;
+constexpr int kBarSidePadding = 6; // left and right of the lanes
+constexpr int kBarLaneGap = 3;
+const QColor kBarBackground(0xf4, 0xf6, 0xfa);
+const QColor kBarMicColour(0x2f, 0x6f, 0xed);    // the window's blue
+const QColor kBarSystemColour(0x18, 0xa0, 0x58); // green
+const QColor kBarQuietColour(0xc9, 0xd1, 0xde);  // level below speech
+const QColor kBarPlayedShade(47, 111, 237, 28);
+const QColor kBarPositionColour(0xe5, 0x48, 0x4d);
+const QColor kBarMarkColour(0xf0, 0x8c, 0x00);
+// Steps louder than this are drawn in the side's colour (where it spoke).
+const uint8_t kBarSpeechLevel = LevelOfDbfs(-45.0);
+} // namespace
+
+CallPictureBar::CallPictureBar(QWidget* parent) : QWidget(parent) {
+    setMouseTracking(true);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+QSize CallPictureBar::sizeHint() const {
+    return {400, 70};
+}
+
+QSize CallPictureBar::minimumSizeHint() const {
+    return {100, 70};
+}
+
+void CallPictureBar::SetPicture(const CallPicture& picture) {
+    picture_ = picture;
+    if (picture.durationMs > 0) {
+        durationMs_ = picture.durationMs;
+    }
+    update();
+}
+
+void CallPictureBar::SetDurationMs(qint64 durationMs) {
+    durationMs_ = std::max<qint64>(0, durationMs);
+    update();
+}
+
+void CallPictureBar::SetPositionMs(qint64 positionMs) {
+    positionMs_ = std::clamp<qint64>(positionMs, 0, std::max<qint64>(durationMs_, 0));
+    update();
+}
+
+void CallPictureBar::SetMarks(const QList<Mark>& marks) {
+    marks_ = marks;
+    update();
+}
+
+QRect CallPictureBar::LanesRect() const {
+    return rect().adjusted(kBarSidePadding, kBarFlagHeight + 2, -kBarSidePadding, -1);
+}
+
+int CallPictureBar::XOf(qint64 milliseconds) const {
+    const QRect lanes = LanesRect();
+    if (durationMs_ <= 0) {
+        return lanes.left();
+    }
+    const double share = std::clamp(static_cast<double>(milliseconds) / durationMs_, 0.0, 1.0);
+    return lanes.left() + static_cast<int>(share * (lanes.width() - 1) + 0.5);
+}
+
+qint64 CallPictureBar::MillisecondsAt(int x) const {
+    const QRect lanes = LanesRect();
+    if (durationMs_ <= 0 || lanes.width() <= 1) {
+        return 0;
+    }
+    const double share =
+        std::clamp(static_cast<double>(x - lanes.left()) / (lanes.width() - 1), 0.0, 1.0);
+    return static_cast<qint64>(share * durationMs_ + 0.5);
+}
+
+int CallPictureBar::MarkAt(const QPoint& pos) const {
+    if (pos.y() > kBarFlagHeight + 1) {
+        return -1;
+    }
+    for (int i = static_cast<int>(marks_.size()) - 1; i >= 0; --i) {
+        const int x = XOf(marks_[i].milliseconds);
+        if (pos.x() >= x - 2 && pos.x() <= x + kBarFlagWidth) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+void CallPictureBar::PaintLane(QPainter& painter, const QRect& area,
+                               const std::vector<uint8_t>& levels, const QColor& speech,
+                               const QColor& quiet) const {
+    painter.fillRect(area, Qt::white);
+    if (levels.empty() || durationMs_ <= 0) {
+        return;
+    }
+    const int middle = area.center().y();
+    const int half = area.height() / 2;
+    // Each column shows the loudest step it covers.
+    for (int x = area.left(); x <= area.right(); ++x) {
+        const qint64 fromMs = MillisecondsAt(x);
+        const qint64 toMs = std::max(fromMs + 1, MillisecondsAt(x + 1));
+        const size_t from = static_cast<size_t>(fromMs / CallPicture::kStepMs);
+        const size_t to =
+            std::min(levels.size(), static_cast<size_t>((toMs - 1) / CallPicture::kStepMs) + 1);
+        uint8_t loudest = 0;
+        for (size_t step = from; step < to; ++step) {
+            loudest = std::max(loudest, levels[step]);
+        }
+        if (loudest == 0) {
+            continue;
+        }
+        const int reach = std::max(1, loudest * half / 255);
+        painter.setPen(loudest >= kBarSpeechLevel ? speech : quiet);
+        painter.drawLine(x, middle - reach, x, middle + reach);
+    }
+}
+
+void CallPictureBar::paintEvent(QPaintEvent* /*event*/) {
+    QPainter painter(this);
+    painter.fillRect(rect(), kBarBackground);
+    const QRect lanes = LanesRect();
+    const int count = std::max<int>(1, static_cast<int>(picture_.lanes.size()));
+    const int laneHeight = (lanes.height() - kBarLaneGap * (count - 1)) / count;
+    for (int i = 0; i < count; ++i) {
+        const QRect area(lanes.left(), lanes.top() + i * (laneHeight + kBarLaneGap), lanes.width(),
+                         laneHeight);
+        static const std::vector<uint8_t> kNone;
+        const std::vector<uint8_t>& levels = i < static_cast<int>(picture_.lanes.size())
+                                                 ? picture_.lanes[static_cast<size_t>(i)]
+                                                 : kNone;
+        const bool system = picture_.TwoSides() && i == 1;
+        PaintLane(painter, area, levels, system ? kBarSystemColour : kBarMicColour,
+                  kBarQuietColour);
+    }
+    if (durationMs_ > 0) {
+        const int x = XOf(positionMs_);
+        painter.fillRect(QRect(lanes.left(), lanes.top(), x - lanes.left(), lanes.height()),
+                         kBarPlayedShade);
+        painter.fillRect(QRect(x - 1, lanes.top(), 2, lanes.height()), kBarPositionColour);
+    }
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (const Mark& mark : marks_) {
+        const int x = XOf(mark.milliseconds);
+        painter.setPen(QPen(kBarMarkColour, 1));
+        painter.drawLine(x, 1, x, lanes.bottom());
+        const QPolygon flag({QPoint(x, 1), QPoint(x + kBarFlagWidth, 1 + kBarFlagHeight / 3),
+                             QPoint(x, 1 + 2 * kBarFlagHeight / 3)});
+        painter.setBrush(kBarMarkColour);
+        painter.drawPolygon(flag);
+    }
+}
+
+void CallPictureBar::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        return;
+    }
+    const int mark = MarkAt(event->position().toPoint());
+    if (mark >= 0) {
+        emit MarkClicked(mark);
+        return;
+    }
+    dragging_ = true;
+    SetPositionMs(MillisecondsAt(event->position().toPoint().x()));
+}
+
+void CallPictureBar::mouseMoveEvent(QMouseEvent* event) {
+    if (dragging_) {
+        SetPositionMs(MillisecondsAt(event->position().toPoint().x()));
+    }
+}
+
+void CallPictureBar::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !dragging_) {
+        return;
+    }
+    dragging_ = false;
+    // Played from where the button went up: a drag is heard once, at its end.
+    const qint64 target = MillisecondsAt(event->position().toPoint().x());
+    SetPositionMs(target);
+    emit SeekRequested(target);
+}
+
+void CallPictureBar::mouseDoubleClickEvent(QMouseEvent* event) {
+    const int mark = MarkAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && mark >= 0) {
+        emit MarkDoubleClicked(mark);
+    }
+}
+
+bool CallPictureBar::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const int mark = MarkAt(help->pos());
+        if (mark >= 0) {
+            QToolTip::showText(help->globalPos(), marks_[mark].name, this);
+        } else {
+            QToolTip::hideText();
+        }
+        return true;
+    }
+    return QWidget::event(event);
+}
