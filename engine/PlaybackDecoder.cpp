@@ -179,7 +179,9 @@ void PlaybackDecoder::ReceiveFrames(const SampleSink& sink) {
     while (avcodec_receive_frame(decoder_.get(), frame_.get()) == 0) {
         const long long start = FrameStart(*frame_);
         nextFrame_ = start + frame_->nb_samples;
-        const long long skip = std::max(0LL, handFrom_ - start);
+        // Only after a seek: from the start every decoded sample is played, whatever times
+        // the first frames carry (an MP3's encoder delay).
+        const long long skip = handFrom_ > 0 ? std::max(0LL, handFrom_ - start) : 0;
         if (frame_->nb_samples > skip &&
             PrepareConverter(frame_->format, frame_->sample_rate, frame_->ch_layout)) {
             Convert(const_cast<const uint8_t**>(frame_->extended_data), frame_->nb_samples, sink,
