@@ -142,6 +142,19 @@ void CallPictureBar::paintEvent(QPaintEvent* /*event*/) {
         PaintLane(painter, area, levels, system ? kBarSystemColour : kBarMicColour,
                   kBarQuietColour);
     }
+    if (picture_.TwoSides()) {
+        // Which lane is whose, in its colour, at the lanes' left.
+        QFont small = font();
+        small.setPixelSize(10);
+        painter.setFont(small);
+        const QString names[] = {tr("麦克风"), tr("系统声音")};
+        for (int i = 0; i < 2; ++i) {
+            const QRect area(lanes.left() + 3, lanes.top() + i * (laneHeight + kBarLaneGap),
+                             lanes.width() - 6, laneHeight);
+            painter.setPen(i == 0 ? kBarMicColour : kBarSystemColour);
+            painter.drawText(area, Qt::AlignLeft | Qt::AlignTop, names[i]);
+        }
+    }
     if (durationMs_ > 0) {
         const int x = XOf(positionMs_);
         painter.fillRect(QRect(lanes.left(), lanes.top(), x - lanes.left(), lanes.height()),
