@@ -1,5 +1,6 @@
 #include "library/CallPictureBar.h"
 
+#include <QFontMetrics>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -30,11 +31,11 @@ CallPictureBar::CallPictureBar(QWidget* parent) : QWidget(parent) {
 }
 
 QSize CallPictureBar::sizeHint() const {
-    return {400, 70};
+    return {400, 84};
 }
 
 QSize CallPictureBar::minimumSizeHint() const {
-    return {100, 70};
+    return {100, 84};
 }
 
 void CallPictureBar::SetPicture(const CallPicture& picture) {
@@ -60,8 +61,21 @@ void CallPictureBar::SetMarks(const QList<Mark>& marks) {
     update();
 }
 
+QFont CallPictureBar::LegendFont() const {
+    QFont small = font();
+    small.setPixelSize(11);
+    return small;
+}
+
 QRect CallPictureBar::LanesRect() const {
-    return rect().adjusted(kBarSidePadding, kBarFlagHeight + 2, -kBarSidePadding, -1);
+    int legend = 0;
+    if (picture_.TwoSides()) {
+        const QFontMetrics metrics(LegendFont());
+        legend = std::max(metrics.horizontalAdvance(tr("麦克风")),
+                          metrics.horizontalAdvance(tr("系统声音"))) +
+                 6;
+    }
+    return rect().adjusted(kBarSidePadding + legend, kBarFlagHeight + 2, -kBarSidePadding, -1);
 }
 
 int CallPictureBar::XOf(qint64 milliseconds) const {
@@ -143,16 +157,14 @@ void CallPictureBar::paintEvent(QPaintEvent* /*event*/) {
                   kBarQuietColour);
     }
     if (picture_.TwoSides()) {
-        // Which lane is whose, in its colour, at the lanes' left.
-        QFont small = font();
-        small.setPixelSize(10);
-        painter.setFont(small);
+        // Which lane is whose, in its colour, left of the lanes.
+        painter.setFont(LegendFont());
         const QString names[] = {tr("麦克风"), tr("系统声音")};
         for (int i = 0; i < 2; ++i) {
-            const QRect area(lanes.left() + 3, lanes.top() + i * (laneHeight + kBarLaneGap),
-                             lanes.width() - 6, laneHeight);
+            const QRect area(kBarSidePadding, lanes.top() + i * (laneHeight + kBarLaneGap),
+                             lanes.left() - kBarSidePadding, laneHeight);
             painter.setPen(i == 0 ? kBarMicColour : kBarSystemColour);
-            painter.drawText(area, Qt::AlignLeft | Qt::AlignTop, names[i]);
+            painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, names[i]);
         }
     }
     if (durationMs_ > 0) {

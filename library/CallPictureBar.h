@@ -58,8 +58,9 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    // The area of the lanes (below the marks' flags).
+    // The area of the lanes (below the marks' flags, right of the sides' names).
     QRect LanesRect() const;
+    QFont LegendFont() const;
     void PaintLane(QPainter& painter, const QRect& area, const std::vector<uint8_t>& levels,
                    const QColor& speech, const QColor& quiet) const;
 

@@ -1,8 +1,8 @@
 // The player below the recordings list in the real program window: the selected recording's
 // picture is computed off the UI thread and shown with each side's talk time, kept beside the
 // history and reused by the next start, renamed and removed with its recording; a recording
-// that cannot be read shows an empty picture and why. With SONAVERK_PLAYER_SHOT set, the
-// window with the player is saved to that PNG file to be looked at.
+// that cannot be read shows an empty picture and why. With SONAVERK_PLAYER_SHOT set, a spoken
+// call (espeak-ng) is shown in the window and saved to that PNG file to be looked at.
 #include "library/PlayerPanel.h"
 #include "app/AppShell.h"
 #include "app/CMainDlg.h"
@@ -116,15 +116,6 @@ TEST_F(PlayerPanelTest, TheSelectedCallsPictureIsComputedAsideKeptAndFollowsItsR
         EXPECT_GT(ticks, 0);
         EXPECT_EQ(panel->Bar()->DurationMs() / 100, 100); // 10 s, to the step
         EXPECT_EQ(PictureFiles().size(), 1);
-
-        const QString shot = qEnvironmentVariable("SONAVERK_PLAYER_SHOT");
-        if (!shot.isEmpty()) {
-            panel->Bar()->SetMarks(
-                {{2000, QStringLiteral("报价")}, {5200, QStringLiteral("地址")}});
-            panel->ShowPosition(4600);
-            QApplication::processEvents();
-            EXPECT_TRUE(shell->Window().grab().save(shot));
-        }
     }
     // The next start draws the stored picture at once, before the event loop runs again.
     {
@@ -191,6 +182,85 @@ TEST_F(PlayerPanelTest, KeysPlayAndStepThroughTheFlow) {
     EXPECT_EQ(shell->Window().Player()->PositionMs(), before + PlayerPanel::kStepMs);
     EXPECT_FALSE(shell->Controller().PlaybackPaused()); // a seek plays from there
     shell->Controller().Finish();
+}
+
+// A call of spoken turns (espeak-ng), the two sides taking turns and once speaking together,
+// shown in the player with two marks and the position in the middle; saved for a person to
+// look at. Only with SONAVERK_PLAYER_SHOT set.
+TEST_F(PlayerPanelTest, ShotOfASpokenCall) {
+    const QString shot = qEnvironmentVariable("SONAVERK_PLAYER_SHOT");
+    if (shot.isEmpty()) {
+        GTEST_SKIP() << "SONAVERK_PLAYER_SHOT names no file";
+    }
+    struct Turn {
+        bool mic;
+        double startSeconds;
+        const char* text;
+    };
+    const Turn turns[] = {{true, 0.5, "你好，我想问一下上次说的报价，现在能确定了吗"},
+                          {false, 7.5, "您好，报价已经出来了，我现在发给您，请您查收一下"},
+                          {true, 15.0, "好的，收到了，价格比我想的高一点"},
+                          {false, 20.0, "这个价格包含运费和安装，我们也可以再商量"},
+                          {true, 24.0, "那就这样吧"},
+                          {false, 29.0, "好的，那我明天把合同寄到您公司的地址"},
+                          {true, 35.5, "谢谢，再见"}};
+    const QString folder = QString::fromStdString((dir_ / "turns").string());
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QString micInputs, systemInputs, micMix, systemMix;
+    int micCount = 0, systemCount = 0;
+    for (size_t i = 0; i < std::size(turns); ++i) {
+        const QString wav = QDir(folder).filePath(QStringLiteral("turn%1.wav").arg(i));
+        const std::string speak =
+            "espeak-ng -v cmn -s 190 -w '" + wav.toStdString() + "' '" + turns[i].text + "'";
+        ASSERT_EQ(std::system(speak.c_str()), 0);
+        const QString delayed = QStringLiteral(" -i '%1'").arg(wav);
+        const int delayMs = static_cast<int>(turns[i].startSeconds * 1000);
+        QString& inputs = turns[i].mic ? micInputs : systemInputs;
+        QString& mix = turns[i].mic ? micMix : systemMix;
+        int& count = turns[i].mic ? micCount : systemCount;
+        inputs += delayed;
+        mix += QStringLiteral("[%1:a]adelay=%2:all=1[d%1];").arg(count).arg(delayMs);
+        ++count;
+    }
+    const auto assemble = [](const QString& inputs, QString filters, int count,
+                             const QString& out) {
+        for (int i = 0; i < count; ++i) {
+            filters += QStringLiteral("[d%1]").arg(i);
+        }
+        filters += QStringLiteral("amix=inputs=%1:normalize=0,apad=whole_dur=40,"
+                                  "aformat=sample_rates=44100:channel_layouts=stereo")
+                       .arg(count);
+        const std::string command = "ffmpeg -nostdin -v error -y" + inputs.toStdString() +
+                                    " -filter_complex '" + filters.toStdString() + "' '" +
+                                    out.toStdString() + "'";
+        return std::system(command.c_str()) == 0;
+    };
+    const QString mixPath = QDir(music_).filePath(QStringLiteral("2026-12-18_093005.mp3"));
+    const QString micPath = QDir(music_).filePath(QStringLiteral("2026-12-18_093005.mic.mp3"));
+    const QString systemPath =
+        QDir(music_).filePath(QStringLiteral("2026-12-18_093005.system.mp3"));
+    ASSERT_TRUE(assemble(micInputs, micMix, micCount, micPath));
+    ASSERT_TRUE(assemble(systemInputs, systemMix, systemCount, systemPath));
+    const std::string mix = "ffmpeg -nostdin -v error -y -i '" + micPath.toStdString() + "' -i '" +
+                            systemPath.toStdString() + "' -filter_complex 'amix=inputs=2' '" +
+                            mixPath.toStdString() + "'";
+    ASSERT_EQ(std::system(mix.c_str()), 0);
+
+    const auto shell = Start();
+    shell->List().AddRecording(call_, QStringLiteral("00:00:10"), QStringLiteral("0.16M"),
+                               QStringLiteral("2026-12-18  09:10:41"));
+    shell->List().AddRecording(mixPath, QStringLiteral("00:00:40"), QStringLiteral("0.63M"),
+                               QStringLiteral("2026-12-18  09:30:05"));
+    shell->Window().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shell->Window()));
+    Select(*shell, mixPath);
+    PlayerPanel* panel = shell->Window().Player();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return TalkLabel(*shell)->text().startsWith(QStringLiteral("麦克风")); }, 20000));
+    panel->Bar()->SetMarks({{7600, QStringLiteral("报价")}, {29200, QStringLiteral("合同")}});
+    panel->ShowPosition(21500);
+    QApplication::processEvents();
+    EXPECT_TRUE(shell->Window().grab().save(shot));
 }
 
 } // namespace
