@@ -31,6 +31,7 @@ class FloatingWindow;
 class FolderFlowLog;
 class GlobalHotkeys;
 class HistoryKeeper;
+class RecordingMarkStore;
 class MainAdapter;
 class PlayedApplications;
 class PlayerPresenter;
@@ -89,6 +90,8 @@ public:
     RecordingPlanner& Planner() { return planner_; }
     RecordingController& Controller() const { return *controller_; }
     MainAdapter& List() const { return *list_; }
+    // Each recording's marks, kept as they are set.
+    RecordingMarkStore& Marks() const { return *marks_; }
     // The list on the window, whose requests the flow carries out.
     RecordingListView& RecordingsList() const { return *listView_; }
     CTriggerTask& TaskStore() { return taskStore_; }
@@ -141,6 +144,8 @@ private:
     std::unique_ptr<DialogPrompts> prompts_;
     // The flow's log in the data folder; outlives the controller that writes it.
     std::unique_ptr<FolderFlowLog> flowLog_;
+    // Each recording's marks (the data folder's marks/); outlives the controller that keeps them.
+    std::unique_ptr<RecordingMarkStore> marks_;
     GlobalHotkeys* hotkeys_ = nullptr;     // child
     SShellNotifyIcon* trayIcon_ = nullptr; // child of the main window: goes with it
     DesktopNotices* notices_ = nullptr;    // child of the main window, made on first use

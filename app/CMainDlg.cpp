@@ -102,6 +102,7 @@ void CMainDlg::ConnectControls() {
     });
     connect(ui->btn_start, &QAbstractButton::clicked, this, command(AppCommand::StartButton));
     connect(ui->btn_stop, &QAbstractButton::clicked, this, command(AppCommand::Stop));
+    connect(ui->btn_mark, &QAbstractButton::clicked, this, command(AppCommand::Mark));
     connect(ui->btn_renwu, &QAbstractButton::clicked, this, command(AppCommand::TaskDialog));
     connect(ui->btn_set, &QAbstractButton::clicked, this, command(AppCommand::MoreSettings));
     connect(ui->btn_select, &QAbstractButton::clicked, this, [this] { ChooseExportFolder(); });
@@ -191,6 +192,7 @@ void CMainDlg::ShowState(RecordingState state) {
         ui->btn_start->setToolTip(tr("暂停"));
         ui->txt_state->setText(tr("暂停"));
         ui->btn_stop->setEnabled(true);
+        ui->btn_mark->setEnabled(true);
         break;
     case RecordingState::Paused:
         SkinIcon::Apply(ui->btn_start, QStringLiteral("_skin.btn_kaisi"));
@@ -207,6 +209,7 @@ void CMainDlg::ShowState(RecordingState state) {
         ui->btn_start->setToolTip(tr("开始"));
         ui->txt_state->setText(tr("开始"));
         ui->btn_stop->setEnabled(false);
+        ui->btn_mark->setEnabled(false);
         break;
     }
 }

@@ -16,6 +16,10 @@ void EngineRecorder::Pause() {
     engine_.Pause();
 }
 
+std::optional<MarkPlace> EngineRecorder::Mark(const std::string& nameUtf8) {
+    return engine_.Mark(nameUtf8);
+}
+
 void EngineRecorder::Resume() {
     engine_.Resume();
 }

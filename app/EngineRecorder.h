@@ -24,6 +24,7 @@ public:
     void Pause() override;
     void Resume() override;
     void Stop() override;
+    std::optional<MarkPlace> Mark(const std::string& nameUtf8) override;
     void ArmAutoStop(double seconds) override;
     double TotalSeconds() const override;
     int StartOutputError() const override;

@@ -3,11 +3,13 @@
 // one (EngineRecorder) drives the process's engine; flow tests give a fake. Reports (a file
 // finished, the recording ended, a full disk, a failed write, the end of a playback) reach the
 // controller's report handlers queued on the UI thread. UI thread only.
+#include "engine/MarkPlace.h"
 #include "engine/RecordTypes.h"
 #include "engine/RecordingPlan.h"
 
 #include <QString>
 #include <optional>
+#include <string>
 
 struct DiscoveredDevices;
 
@@ -22,6 +24,9 @@ public:
     virtual bool StartCapture() = 0;
     virtual void Pause() = 0;
     virtual void Resume() = 0;
+    // Marks the moment the running recording has reached, named `nameUtf8` (written into its
+    // file when that is finished); where it falls, nothing when no recording runs.
+    virtual std::optional<MarkPlace> Mark(const std::string& nameUtf8) = 0;
     // Ends the recording; its last reports are queued before this returns.
     virtual void Stop() = 0;
     // Ends the running recording by itself after `seconds` of encoded audio.

@@ -10,6 +10,7 @@
 #include "app/StartFailureLog.h"
 #include "library/MainAdapter.h"
 #include "library/RecordingFiles.h"
+#include "library/RecordingMarks.h"
 #include "library/RecordingTexts.h"
 
 #include <QDateTime>
@@ -41,6 +42,10 @@ RecordingController::RecordingController(IRecorder& recorder, IRecordingView& vi
 
 RecordingController::~RecordingController() {
     prompts_.SetDialogsClosedHandler({});
+}
+
+void RecordingController::SetMarkStore(RecordingMarkStore* marks) {
+    marks_ = marks;
 }
 
 void RecordingController::SetList(MainAdapter* list) {
@@ -150,6 +155,28 @@ bool RecordingController::ToggleStartStop() {
     return recording_ ? Stop() : Start();
 }
 
+bool RecordingController::Mark() {
+    if (!recording_) {
+        return false;
+    }
+    // A stored name stays Chinese in every language, as the program's other stored values do.
+    const QString name = QStringLiteral("标记 %1").arg(marksSet_ + 1);
+    const std::optional<MarkPlace> place = recorder_.Mark(name.toStdString());
+    if (!place) {
+        return false;
+    }
+    ++marksSet_;
+    if (marks_ != nullptr) {
+        const QString part = QString::fromStdWString(place->partPath);
+        const auto milliseconds = static_cast<qint64>(place->partSeconds * 1000.0 + 0.5);
+        if (!marks_->Append(part, {milliseconds, name})) {
+            log_.Write(QStringLiteral("The mark \"%1\" of %2 could not be kept in the mark store.")
+                           .arg(name, part));
+        }
+    }
+    return true;
+}
+
 bool RecordingController::TogglePause() {
     if (!recording_ || !Admit(Trigger::Command)) {
         return false;
@@ -246,6 +273,7 @@ bool RecordingController::Begin(const RecordingPlan& plan) {
         Ask(tr("启动失败，请联系客服！"));
         return false;
     }
+    marksSet_ = 0;
     SetState(true, false);
     return true;
 }
@@ -336,6 +364,13 @@ void RecordingController::OnDiskFull() {
     endPromptShown_ = true;
     emit StoppedByFullDisk();
     OfferFinishedFile(tr("磁盘空间不足，录制结束！"), {});
+}
+
+void RecordingController::OnMarksNotWritten(const QString& path, const QString& reason) {
+    // The marks stay in the mark store; the file keeps what was recorded.
+    log_.Write(QStringLiteral("The marks could not be written into %1: %2; the file stays as "
+                              "recorded and the marks are kept in the program's mark store.")
+                   .arg(path, reason));
 }
 
 void RecordingController::OnWriteFailed(int cause) {
@@ -490,6 +525,9 @@ void RecordingController::RemoveConfirmed(const QString& path, bool deleteFile) 
     }
     if (deleteFile) {
         RecordingFiles::DeleteWithTracks(path, OwnTracks(path));
+        if (marks_ != nullptr) {
+            marks_->Remove(path);
+        }
     }
     emit EntryRemoved(path);
     view_.ListChanged();
@@ -506,6 +544,9 @@ bool RecordingController::RenameEntry(const QString& path, const QString& newNam
     const QString newPath = QFileInfo(path).dir().filePath(newName);
     if (!RecordingFiles::MoveWithTracks(path, newPath, OwnTracks(path))) {
         return false;
+    }
+    if (marks_ != nullptr) {
+        marks_->Rename(path, newPath);
     }
     list_->SetEntryName(list_->IndexOfPath(path), newName);
     emit EntryRenamed(path, newPath);

@@ -28,6 +28,7 @@ class IRecorder;
 class ITaskStarts;
 class MainAdapter;
 class QTimer;
+class RecordingMarkStore;
 class RecordingPlanner;
 struct RecordingPlan;
 
@@ -55,6 +56,9 @@ public:
     // The recordings list: the controller adds finished files, removes and renames its entries
     // and sets its play mark.
     void SetList(MainAdapter* list);
+    // Where each recording's marks are kept (not owned; nullptr: marks go to the files only).
+    // Renaming or deleting a recording here takes its marks along.
+    void SetMarkStore(RecordingMarkStore* marks);
 
     // ---- Entry points for every trigger ------------------------------------------------------
     // Starts when idle (also while a list entry plays), stops when recording. False when
@@ -69,6 +73,12 @@ public:
     // failed part is still told). For a recording that ends by itself. False when idle or
     // refused.
     bool StopQuietly();
+    // Marks the moment the running recording has reached (paused time not counted), named
+    // "标记 1", "标记 2", ... in the order set during the recording. The mark is kept in the
+    // mark store at once (under the file, or split part, it falls in, at its time there) and
+    // written into that file when it is finished. Not refused while an answer is awaited: it
+    // changes nothing the answer is about. False while idle.
+    bool Mark();
     // The start button: refused while an answer is awaited; refused while a list entry plays
     // ("播放过程中无法录制！"); pauses or resumes while recording; starts otherwise.
     void StartButton();
@@ -133,6 +143,8 @@ public:
     // full disk); the file is listed.
     void OnWriteFailed(int cause);
     void OnOutputFailed(const QString& path);
+    // The marks of the file at `path` could not be written into it (it stays as recorded).
+    void OnMarksNotWritten(const QString& path, const QString& reason);
     void OnPlaybackDone(int generation);
 
 signals:
@@ -185,6 +197,8 @@ private:
     RecordingPlanner& planner_;
     ITaskStarts& tasks_;
     MainAdapter* list_ = nullptr;
+    RecordingMarkStore* marks_ = nullptr;
+    int marksSet_ = 0; // marks set during the running recording
 
     bool recording_ = false;
     bool paused_ = false;

@@ -399,6 +399,10 @@
         <source>确定</source>
         <translation>OK</translation>
     </message>
+    <message>
+        <source>添加标记:</source>
+        <translation>Add a mark:</translation>
+    </message>
 </context>
 <context>
     <name>DlgTask</name>
@@ -510,6 +514,10 @@
     <message>
         <source>显示/隐藏录制热键 </source>
         <translation>Show/hide floating window hotkey. </translation>
+    </message>
+    <message>
+        <source>添加标记热键 </source>
+        <translation>Add-mark hotkey </translation>
     </message>
 </context>
 <context>
@@ -805,6 +813,14 @@
         <source>版本：v4.3.3</source>
         <translation>Version: v4.3.3</translation>
     </message>
+    <message>
+        <source>标记</source>
+        <translation>Mark</translation>
+    </message>
+    <message>
+        <source>在当前录制时间添加标记</source>
+        <translation>Mark the moment reached in the recording</translation>
+    </message>
 </context>
 <context>
     <name>PlayerPanel</name>
@@ -842,6 +858,10 @@
     <message>
         <source>显示/隐藏悬浮窗</source>
         <translation>Show/hide the floating window</translation>
+    </message>
+    <message>
+        <source>添加标记</source>
+        <translation>Add a mark</translation>
     </message>
 </context>
 <context>
@@ -1193,6 +1213,10 @@
     <message>
         <source>退出主程序</source>
         <translation>Quit</translation>
+    </message>
+    <message>
+        <source>添加标记</source>
+        <translation>Add a mark</translation>
     </message>
 </context>
 <context>

@@ -73,6 +73,15 @@ bool FakeRecorder::StartCapture() {
     return captureStarts;
 }
 
+std::optional<MarkPlace> FakeRecorder::Mark(const std::string& nameUtf8) {
+    calls.push_back(QStringLiteral("mark ") + QString::fromStdString(nameUtf8));
+    if (started.empty()) {
+        return std::nullopt;
+    }
+    // The whole recording in one file: the mark lies where the recorded time stands.
+    return MarkPlace{seconds, started.back().outputPath, seconds};
+}
+
 void FakeRecorder::Stop() {
     calls.push_back(QStringLiteral("stop"));
     if (controller == nullptr) {

@@ -100,6 +100,7 @@ public:
     bool StartCapture() override;
     void Pause() override { calls.push_back(QStringLiteral("pause")); }
     void Resume() override { calls.push_back(QStringLiteral("resume")); }
+    std::optional<MarkPlace> Mark(const std::string& nameUtf8) override;
     void Stop() override;
     void ArmAutoStop(double armedSeconds) override {
         calls.push_back(QStringLiteral("arm %1").arg(armedSeconds));

@@ -601,12 +601,13 @@ TEST_F(FlowRulesTest, PlayMarksFollowTheClicks) {
 TEST(AppCommands, EachSourceCodeMapsToItsCommand) {
     using C = AppCommand;
     const std::vector<std::pair<std::optional<AppCommand>, std::optional<AppCommand>>> cases = {
-        // hotkeys 0, 1, 2
+        // hotkeys 0, 1, 2, 3
         {AppCommands::ForHotkey(0), C::StartStop},
         {AppCommands::ForHotkey(1), C::PauseResume},
         {AppCommands::ForHotkey(2), C::ToggleFlow},
-        {AppCommands::ForHotkey(3), std::nullopt},
-        // main menu 1 to 4 and 8, tray menu 5 to 7
+        {AppCommands::ForHotkey(3), C::Mark},
+        {AppCommands::ForHotkey(4), std::nullopt},
+        // main menu 1 to 4 and 8, tray menu 5 to 7 and 9
         {AppCommands::ForMenu(1), C::Tutorial},
         {AppCommands::ForMenu(2), C::CheckUpdate},
         {AppCommands::ForMenu(3), C::Feedback},
@@ -615,14 +616,17 @@ TEST(AppCommands, EachSourceCodeMapsToItsCommand) {
         {AppCommands::ForMenu(6), C::ShowMain},
         {AppCommands::ForMenu(7), C::Exit},
         {AppCommands::ForMenu(8), C::TaskList},
+        {AppCommands::ForMenu(9), C::Mark},
         {AppCommands::ForMenu(0), std::nullopt},
-        // floating window 0 stop, 1 start or pause, 2 exit, 3 hide, 4 open, 5 double click
+        // floating window 0 stop, 1 start or pause, 2 exit, 3 hide, 4 open, 5 double click,
+        // 6 mark
         {AppCommands::ForFlow(0), C::Stop},
         {AppCommands::ForFlow(1), C::FlowStartOrPause},
         {AppCommands::ForFlow(2), C::Exit},
         {AppCommands::ForFlow(3), C::HideFlow},
         {AppCommands::ForFlow(4), C::ShowMain},
         {AppCommands::ForFlow(5), C::ToggleMain},
+        {AppCommands::ForFlow(6), C::Mark},
         // command line
         {AppCommands::ForDesktop(DesktopCommand::StartStop), C::StartStop},
         {AppCommands::ForDesktop(DesktopCommand::Start), C::Start},
@@ -630,6 +634,7 @@ TEST(AppCommands, EachSourceCodeMapsToItsCommand) {
         {AppCommands::ForDesktop(DesktopCommand::Stop), C::Stop},
         {AppCommands::ForDesktop(DesktopCommand::ToggleFlow), C::ToggleFlow},
         {AppCommands::ForDesktop(DesktopCommand::Show), C::ShowMain},
+        {AppCommands::ForDesktop(DesktopCommand::Mark), C::Mark},
         {AppCommands::ForDesktop(DesktopCommand::Status), std::nullopt},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
