@@ -40,6 +40,8 @@ PlayerPresenter::PlayerPresenter(PlayerPanel& panel, QListView& view, MainAdapte
     connect(&flow_, &RecordingController::EntryRemoved, this, &PlayerPresenter::OnRemoved);
     connect(&panel_, &PlayerPanel::PlayPauseRequested, this, &PlayerPresenter::OnPlayPause);
     connect(&panel_, &PlayerPanel::SeekRequested, this, &PlayerPresenter::OnSeek);
+    connect(&panel_, &PlayerPanel::MarkRenameRequested, &flow_, &RecordingController::RenameMark);
+    connect(&flow_, &RecordingController::MarksChanged, this, &PlayerPresenter::OnMarksChanged);
     connect(&loader_, &CallPictureLoader::Ready, this, &PlayerPresenter::OnPicture);
     // A new history (or none) leaves nothing selected.
     connect(&list_, &QAbstractItemModel::modelReset, this, [this] { ShowRow(-1); });
@@ -55,6 +57,7 @@ void PlayerPresenter::ShowRow(int row) {
         return;
     }
     panel_.ShowRecording(entry.path, DurationMsOf(entry.durationText));
+    ShowMarks();
     FollowPlayback();
     if (!loader_.Request(entry.path)) {
         panel_.ShowComputing();
@@ -115,6 +118,26 @@ void PlayerPresenter::OnRenamed(const QString& oldPath, const QString& newPath) 
         const int row = list_.IndexOfPath(newPath);
         panel_.ShowRecording({}, 0);
         ShowRow(row);
+    }
+}
+
+void PlayerPresenter::ShowMarks() {
+    QList<CallPictureBar::Mark> marks;
+    for (const RecordingMark& mark : flow_.MarksOf(panel_.Recording())) {
+        marks.append({mark.milliseconds, mark.name});
+    }
+    panel_.ShowMarks(marks);
+}
+
+void PlayerPresenter::OnMarksChanged(const QString& path) {
+    if (path != panel_.Recording()) {
+        return;
+    }
+    ShowMarks();
+    // The marks went into the file as chapters: its sound is the same, so the picture shown is
+    // stored again for the file as it is now.
+    if (!panel_.Bar()->Picture().lanes.empty()) {
+        loader_.Cache().Write(path, panel_.Bar()->Picture());
     }
 }
 

@@ -2,8 +2,9 @@
 // Keeps the player panel below the recordings list in step with the list and the recording
 // flow: the panel shows the selected entry with its picture (asked of the picture loader),
 // the entry that starts playing becomes the selected one, and the panel's requests (play,
-// pause, seek) go to the flow, which alone decides what plays. The pictures follow their
-// recordings when the flow renames or removes them. UI thread only.
+// pause, seek, a mark renamed) go to the flow, which alone decides what plays. The panel shows
+// the recording's marks as the flow keeps them. The pictures follow their recordings when the
+// flow renames or removes them. UI thread only.
 #include <QObject>
 #include <QString>
 
@@ -35,6 +36,9 @@ private:
     void OnPicture(const QString& path, const CallPicture& picture, const QString& error);
     void OnRenamed(const QString& oldPath, const QString& newPath);
     void OnRemoved(const QString& path);
+    // Shows the marks kept for the panel's recording.
+    void ShowMarks();
+    void OnMarksChanged(const QString& path);
 
     PlayerPanel& panel_;
     QListView& view_;

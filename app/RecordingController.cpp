@@ -557,6 +557,33 @@ bool RecordingController::RenameEntry(const QString& path, const QString& newNam
     return true;
 }
 
+QList<RecordingMark> RecordingController::MarksOf(const QString& path) const {
+    return marks_ != nullptr ? marks_->Read(path) : QList<RecordingMark>{};
+}
+
+bool RecordingController::RenameMark(const QString& path, int index, const QString& name) {
+    const QString trimmed = name.simplified();
+    if (marks_ == nullptr || !list_ || list_->IndexOfPath(path) < 0 || trimmed.isEmpty()) {
+        return false;
+    }
+    QList<RecordingMark> marks = marks_->Read(path);
+    if (index < 0 || index >= marks.size()) {
+        return false;
+    }
+    marks[index].name = trimmed;
+    if (!marks_->Write(path, marks)) {
+        return false;
+    }
+    QString failure;
+    if (!WriteMarksIntoFile(path, marks, &failure)) {
+        log_.Write(QStringLiteral("The renamed mark could not be written into %1: %2; the "
+                                  "program's mark store has it.")
+                       .arg(path, failure));
+    }
+    emit MarksChanged(path);
+    return true;
+}
+
 QStringList RecordingController::OwnTracks(const QString& path) const {
     // A file named like a track file that is itself listed (a recording renamed so) belongs to
     // its own entry: it is never moved or deleted with another one.

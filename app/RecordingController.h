@@ -12,6 +12,7 @@
 // present state); a task's start waits and runs once the last answer came; the engine's
 // reports are handled at once.
 #include "app/IRecordingView.h"
+#include "library/RecordingMarks.h"
 #include "tasks/RecordTask.h"
 
 #include <QObject>
@@ -28,7 +29,6 @@ class IRecorder;
 class ITaskStarts;
 class MainAdapter;
 class QTimer;
-class RecordingMarkStore;
 class RecordingPlanner;
 struct RecordingPlan;
 
@@ -133,6 +133,13 @@ public:
     // Gives the entry's file the name `newName` (file name only), and the entry with it. True
     // when it now has it.
     bool RenameEntry(const QString& path, const QString& newName);
+    // The marks kept for the listed recording at `path`, in time order.
+    QList<RecordingMark> MarksOf(const QString& path) const;
+    // Gives mark `index` (in time order) of the listed recording at `path` the name `name`: in
+    // the mark store and in the file (MarksChanged follows). False when there is no such entry
+    // or mark, the name is empty, or no mark store is set; a file that cannot take it keeps
+    // its former marks (logged) while the store has the new name.
+    bool RenameMark(const QString& path, int index, const QString& name);
 
     // ---- Reports of the engine and the player (queued from their threads) --------------------
     void OnFileFinished(const QString& path, double seconds);
@@ -163,6 +170,8 @@ signals:
     void EntryRenamed(const QString& oldPath, const QString& newPath);
     // The entry of `path` left the list (its file may stay).
     void EntryRemoved(const QString& path);
+    // The marks of the recording at `path` changed (a mark renamed).
+    void MarksChanged(const QString& path);
 
 private:
     // Starts a recording of `plan`; false (after the failure's prompt) when not.

@@ -9,7 +9,7 @@
 #include <algorithm>
 
 namespace {
-constexpr int kBarFlagHeight = 12; // the marks' flags above the lanes
+constexpr int kBarFlagHeight = 14; // the marks' flags and names above the lanes
 constexpr int kBarFlagWidth = 9;
 constexpr int kBarSidePadding = 6; // left and right of the lanes
 constexpr int kBarLaneGap = 3;
@@ -31,11 +31,11 @@ CallPictureBar::CallPictureBar(QWidget* parent) : QWidget(parent) {
 }
 
 QSize CallPictureBar::sizeHint() const {
-    return {400, 84};
+    return {400, 88};
 }
 
 QSize CallPictureBar::minimumSizeHint() const {
-    return {100, 84};
+    return {100, 88};
 }
 
 void CallPictureBar::SetPicture(const CallPicture& picture) {
@@ -174,14 +174,23 @@ void CallPictureBar::paintEvent(QPaintEvent* /*event*/) {
         painter.fillRect(QRect(x - 1, lanes.top(), 2, lanes.height()), kBarPositionColour);
     }
     painter.setRenderHint(QPainter::Antialiasing);
-    for (const Mark& mark : marks_) {
-        const int x = XOf(mark.milliseconds);
+    painter.setFont(LegendFont());
+    for (qsizetype i = 0; i < marks_.size(); ++i) {
+        const int x = XOf(marks_[i].milliseconds);
         painter.setPen(QPen(kBarMarkColour, 1));
         painter.drawLine(x, 1, x, lanes.bottom());
         const QPolygon flag({QPoint(x, 1), QPoint(x + kBarFlagWidth, 1 + kBarFlagHeight / 3),
                              QPoint(x, 1 + 2 * kBarFlagHeight / 3)});
         painter.setBrush(kBarMarkColour);
         painter.drawPolygon(flag);
+        // The name beside its flag, cut where the next flag begins.
+        const int end = i + 1 < marks_.size() ? XOf(marks_[i + 1].milliseconds) - 2 : width();
+        const QRect name(x + kBarFlagWidth + 2, 0, end - x - kBarFlagWidth - 2, kBarFlagHeight);
+        if (name.width() > 8) {
+            painter.drawText(
+                name, Qt::AlignLeft | Qt::AlignVCenter,
+                painter.fontMetrics().elidedText(marks_[i].name, Qt::ElideRight, name.width()));
+        }
     }
 }
 
@@ -227,7 +236,8 @@ bool CallPictureBar::event(QEvent* event) {
         const auto* help = static_cast<QHelpEvent*>(event);
         const int mark = MarkAt(help->pos());
         if (mark >= 0) {
-            QToolTip::showText(help->globalPos(), marks_[mark].name, this);
+            QToolTip::showText(help->globalPos(), tr("%1（双击可重命名）").arg(marks_[mark].name),
+                               this);
         } else {
             QToolTip::hideText();
         }

@@ -23,6 +23,7 @@ public:
 
     // The picture to show (an empty one shows empty lanes) and the recording's length.
     void SetPicture(const CallPicture& picture);
+    const CallPicture& Picture() const { return picture_; }
     void SetDurationMs(qint64 durationMs);
     qint64 DurationMs() const { return durationMs_; }
     void SetPositionMs(qint64 positionMs);

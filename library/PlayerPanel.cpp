@@ -2,7 +2,9 @@
 
 #include <QGridLayout>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QToolButton>
 
 #include <algorithm>
@@ -47,7 +49,54 @@ PlayerPanel::PlayerPanel(QWidget* parent) : QWidget(parent) {
             emit SeekRequested(path_, bar_->Marks()[index].milliseconds);
         }
     });
+    connect(bar_, &CallPictureBar::MarkDoubleClicked, this, &PlayerPanel::EditMarkName);
+    markEdit_ = new QLineEdit(bar_);
+    markEdit_->setObjectName(QStringLiteral("edit_mark_name"));
+    markEdit_->hide();
+    markEdit_->installEventFilter(this);
+    connect(markEdit_, &QLineEdit::returnPressed, this, [this] {
+        const int index = std::exchange(editedMark_, -1);
+        const QString name = markEdit_->text().simplified();
+        markEdit_->hide();
+        if (!path_.isEmpty() && index >= 0 && index < bar_->Marks().size() && !name.isEmpty() &&
+            name != bar_->Marks()[index].name) {
+            emit MarkRenameRequested(path_, index, name);
+        }
+    });
+    connect(markEdit_, &QLineEdit::editingFinished, this, [this] {
+        editedMark_ = -1;
+        markEdit_->hide();
+    });
     ShowRecording({}, 0);
+}
+
+void PlayerPanel::ShowMarks(const QList<CallPictureBar::Mark>& marks) {
+    bar_->SetMarks(marks);
+}
+
+void PlayerPanel::EditMarkName(int index) {
+    if (index < 0 || index >= bar_->Marks().size()) {
+        return;
+    }
+    editedMark_ = index;
+    constexpr int kEditWidth = 150;
+    const int x = std::clamp(bar_->XOf(bar_->Marks()[index].milliseconds), 0,
+                             std::max(0, bar_->width() - kEditWidth));
+    markEdit_->setGeometry(x, 0, kEditWidth, markEdit_->sizeHint().height());
+    markEdit_->setText(bar_->Marks()[index].name);
+    markEdit_->selectAll();
+    markEdit_->show();
+    markEdit_->setFocus();
+}
+
+bool PlayerPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == markEdit_ && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        editedMark_ = -1;
+        markEdit_->hide();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void PlayerPanel::ShowRecording(const QString& path, qint64 durationMs) {
@@ -57,6 +106,8 @@ void PlayerPanel::ShowRecording(const QString& path, qint64 durationMs) {
     bar_->SetDurationMs(durationMs);
     bar_->SetPositionMs(0);
     bar_->SetMarks({});
+    editedMark_ = -1;
+    markEdit_->hide();
     bar_->setEnabled(!path.isEmpty());
     playButton_->setEnabled(!path.isEmpty());
     talk_->clear();

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 class QLabel;
+class QLineEdit;
 class QToolButton;
 
 class PlayerPanel : public QWidget {
@@ -35,6 +36,12 @@ public:
     void ShowPosition(qint64 positionMs);
     qint64 PositionMs() const { return bar_->PositionMs(); }
 
+    // The shown recording's marks, in time order.
+    void ShowMarks(const QList<CallPictureBar::Mark>& marks);
+    // Opens the name of mark `index` in an edit over the bar; Enter asks to rename it, Escape
+    // or leaving the edit keeps the name.
+    void EditMarkName(int index);
+
     // The keys: Space plays or pauses, Left and Right step back and forward.
     void PlayOrPause();
     void Step(int direction);
@@ -50,6 +57,11 @@ signals:
     void PlayPauseRequested(const QString& path, qint64 positionMs);
     // Play the shown recording from `milliseconds`.
     void SeekRequested(const QString& path, qint64 milliseconds);
+    // Give mark `index` of the shown recording the name `name`.
+    void MarkRenameRequested(const QString& path, int index, const QString& name);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void ShowTimes();
@@ -62,4 +74,6 @@ private:
     QLabel* total_ = nullptr;
     CallPictureBar* bar_ = nullptr;
     QLabel* talk_ = nullptr;
+    QLineEdit* markEdit_ = nullptr; // over the bar while a mark's name is edited
+    int editedMark_ = -1;
 };

@@ -77,6 +77,10 @@
         <source>系统声音</source>
         <translation>System sound</translation>
     </message>
+    <message>
+        <source>%1（双击可重命名）</source>
+        <translation>%1 (double-click to rename)</translation>
+    </message>
 </context>
 <context>
     <name>CallWatch</name>

@@ -10,6 +10,7 @@
 #include "app/RecordingController.h"
 #include "library/CallPictureBar.h"
 #include "library/MainAdapter.h"
+#include "library/RecordingMarks.h"
 #include "tests/support/TempDir.h"
 
 #include <QAbstractButton>
@@ -184,9 +185,9 @@ TEST_F(PlayerPanelTest, KeysPlayAndStepThroughTheFlow) {
     shell->Controller().Finish();
 }
 
-// A call of spoken turns (espeak-ng), the two sides taking turns and once speaking together,
-// shown in the player with two marks and the position in the middle; saved for a person to
-// look at. Only with SONAVERK_PLAYER_SHOT set.
+// A call of spoken turns (espeak-ng), the two sides taking turns, shown in the player with two
+// marks kept for it and the position in the middle; saved for a person to look at. Only with
+// SONAVERK_PLAYER_SHOT set.
 TEST_F(PlayerPanelTest, ShotOfASpokenCall) {
     const QString shot = qEnvironmentVariable("SONAVERK_PLAYER_SHOT");
     if (shot.isEmpty()) {
@@ -251,13 +252,15 @@ TEST_F(PlayerPanelTest, ShotOfASpokenCall) {
                                QStringLiteral("2026-12-18  09:10:41"));
     shell->List().AddRecording(mixPath, QStringLiteral("00:00:40"), QStringLiteral("0.63M"),
                                QStringLiteral("2026-12-18  09:30:05"));
+    ASSERT_TRUE(shell->Marks().Write(
+        mixPath, {{7600, QStringLiteral("报价")}, {29200, QStringLiteral("合同")}}));
     shell->Window().show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&shell->Window()));
     Select(*shell, mixPath);
     PlayerPanel* panel = shell->Window().Player();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return TalkLabel(*shell)->text().startsWith(QStringLiteral("麦克风")); }, 20000));
-    panel->Bar()->SetMarks({{7600, QStringLiteral("报价")}, {29200, QStringLiteral("合同")}});
+    EXPECT_EQ(panel->Bar()->Marks().size(), 2);
     panel->ShowPosition(21500);
     QApplication::processEvents();
     EXPECT_TRUE(shell->Window().grab().save(shot));
