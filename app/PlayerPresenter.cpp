@@ -4,6 +4,7 @@
 #include "library/CallPictureLoader.h"
 #include "library/MainAdapter.h"
 #include "library/PlayerPanel.h"
+#include "library/RecordingFiles.h"
 
 #include <QItemSelectionModel>
 #include <QListView>
@@ -107,9 +108,16 @@ void PlayerPresenter::OnSeek(const QString& path, qint64 milliseconds) {
 
 void PlayerPresenter::OnPicture(const QString& path, const CallPicture& picture,
                                 const QString& error) {
-    if (path == panel_.Recording()) {
-        panel_.ShowPicture(picture, error);
+    if (path != panel_.Recording()) {
+        return;
     }
+    // A file that is gone is told as the list tells it; any other reason as FFmpeg gives it.
+    QString told;
+    if (!error.isEmpty()) {
+        told = RecordingFiles::Exists(path) ? tr("无法读取该录音：%1").arg(error)
+                                            : tr("找不到音频文件！");
+    }
+    panel_.ShowPicture(picture, told);
 }
 
 void PlayerPresenter::OnRenamed(const QString& oldPath, const QString& newPath) {

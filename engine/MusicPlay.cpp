@@ -190,7 +190,11 @@ long long MusicPlay::PositionMs() const {
     if (rate <= 0) {
         return 0;
     }
-    return (positionBase_.load() + framesPlayed_.load()) * 1000 / rate;
+    // What the stream holds is heard later: once it is full, the frames handed to it are
+    // ahead of the ear by its length.
+    const long long held = static_cast<long long>(kOutputBufferMs) * rate / 1000;
+    const long long heard = std::max(0LL, framesPlayed_.load() - held);
+    return (positionBase_.load() + heard) * 1000 / rate;
 }
 
 bool MusicPlay::DecodedToEnd() {

@@ -55,8 +55,8 @@ public:
     // Holds playback where it is, or goes on from there.
     void SetPaused(bool paused);
     bool Paused() const { return paused_.load(); }
-    // Where playback stands in the file: the moment of the last seek plus the frames handed to
-    // the output since (the stream holds about kOutputBufferMs of them not yet heard).
+    // Where playback stands in the file as it is heard: the moment of the last seek plus the
+    // frames handed to the output since, less what the stream holds (its buffer's length).
     long long PositionMs() const;
 
     // The played format (valid after a successful Open).

@@ -122,7 +122,7 @@ void PlayerPanel::ShowComputing() {
 void PlayerPanel::ShowPicture(const CallPicture& picture, const QString& error) {
     bar_->SetPicture(picture);
     talk_->setProperty("error", !error.isEmpty());
-    talk_->setText(error.isEmpty() ? TalkTimes(picture) : tr("无法读取该录音：%1").arg(error));
+    talk_->setText(error.isEmpty() ? TalkTimes(picture) : error);
     talk_->setStyleSheet(error.isEmpty() ? QString() : QStringLiteral("color: #e5484d;"));
     ShowTimes();
 }

@@ -25,8 +25,8 @@ public:
     // tells it to the millisecond. Its picture is asked for by whoever calls this.
     void ShowRecording(const QString& path, qint64 durationMs);
     const QString& Recording() const { return path_; }
-    // The picture of the shown recording, or why it could not be read; a computation under
-    // way shows as such.
+    // The picture of the shown recording, or the text saying why it could not be read; a
+    // computation under way shows as such.
     void ShowPicture(const CallPicture& picture, const QString& error);
     void ShowComputing();
     // Whether the shown recording plays, and whether it is held.

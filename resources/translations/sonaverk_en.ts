@@ -833,10 +833,6 @@
         <translation>Drawing the call…</translation>
     </message>
     <message>
-        <source>无法读取该录音：%1</source>
-        <translation>This recording cannot be read: %1</translation>
-    </message>
-    <message>
         <source>暂停</source>
         <translation>Pause</translation>
     </message>
@@ -847,6 +843,17 @@
     <message>
         <source>麦克风 %1 · 系统声音 %2</source>
         <translation>Microphone %1 · System sound %2</translation>
+    </message>
+</context>
+<context>
+    <name>PlayerPresenter</name>
+    <message>
+        <source>无法读取该录音：%1</source>
+        <translation>This recording cannot be read: %1</translation>
+    </message>
+    <message>
+        <source>找不到音频文件！</source>
+        <translation>The audio file cannot be found.</translation>
     </message>
 </context>
 <context>
