@@ -11,6 +11,7 @@
 #include "library/CallPictureBar.h"
 #include "library/MainAdapter.h"
 #include "library/RecordingMarks.h"
+#include "tests/support/PrivatePulseServer.h"
 #include "tests/support/TempDir.h"
 
 #include <QAbstractButton>
@@ -165,6 +166,9 @@ TEST_F(PlayerPanelTest, AnUnreadableRecordingShowsAnEmptyPictureAndWhy) {
 // Space plays the selected recording from where its bar stands, Right steps 5 s on: the
 // request reaches the flow, which plays that entry.
 TEST_F(PlayerPanelTest, KeysPlayAndStepThroughTheFlow) {
+    // A sound server of the test's own: what plays never reaches another test's speakers.
+    testsupport::PrivatePulseServer server;
+    ASSERT_TRUE(server.Ok());
     const auto shell = Start();
     shell->List().AddRecording(call_, QStringLiteral("00:00:10"), QStringLiteral("0.16M"),
                                QStringLiteral("2026-12-18  09:30:05"));
