@@ -11,6 +11,7 @@
 #include "app/RecordingPlanner.h"
 #include "library/HistoryKeeper.h"
 #include "library/MainAdapter.h"
+#include "library/RecordingMarks.h"
 #include "tests/app/FlowFakes.h"
 #include "tests/support/TempDir.h"
 #include "tests/tasks/TaskTestSupport.h"
@@ -140,6 +141,48 @@ TEST_F(FlowRulesTest, StartPauseResumeAndStopOfferTheFinishedFile) {
 // a call's, with the settings' split, microphone source, chosen applications, tracks and sound
 // as they are at that start. A call's recording takes the call's program alone only when
 // applications are chosen, and nothing of it is left for the next recording.
+// A mark is named by its place among the recording's marks and kept in the mark store at once,
+// under the file the recorder names at its time there; numbering starts again with each
+// recording; idle there is nothing to mark; an open prompt does not refuse it; a file whose
+// marks could not be written is logged.
+TEST_F(FlowRulesTest, MarksAreNamedInOrderAndKeptAtOnce) {
+    RecordingMarkStore marks(Q(dir / "marks"));
+    controller.SetMarkStore(&marks);
+    EXPECT_FALSE(controller.Mark()); // idle
+    ASSERT_TRUE(controller.Start());
+    const QString path = QString::fromStdWString(recorder.started.back().outputPath);
+    recorder.seconds = 1.5;
+    EXPECT_TRUE(controller.Mark());
+    recorder.seconds = 4.25;
+    EXPECT_TRUE(controller.Mark());
+    EXPECT_EQ(marks.Read(path), (QList<RecordingMark>{{1500, QStringLiteral("标记 1")},
+                                                      {4250, QStringLiteral("标记 2")}}));
+    EXPECT_TRUE(controller.TogglePause());
+    recorder.seconds = 5.0;
+    EXPECT_TRUE(controller.Mark()); // paused: where it paused
+    EXPECT_EQ(marks.Read(path).size(), 3);
+
+    recorder.filesAtStop = {{path, 5.0}};
+    EXPECT_TRUE(controller.StopQuietly());
+    DeliverReports();
+    EXPECT_FALSE(controller.Mark());
+
+    marks.Remove(path); // the next recording may get the same name within the same second
+    ASSERT_TRUE(controller.Start());
+    const QString next = QString::fromStdWString(recorder.started.back().outputPath);
+    recorder.seconds = 0.5;
+    prompts.otherDialogOpen = true; // pause is refused; a mark changes nothing it is about
+    EXPECT_TRUE(controller.WaitingForAnswer());
+    EXPECT_FALSE(controller.TogglePause());
+    EXPECT_TRUE(controller.Mark());
+    EXPECT_EQ(marks.Read(next), (QList<RecordingMark>{{500, QStringLiteral("标记 1")}}));
+
+    controller.OnMarksNotWritten(next, QStringLiteral("the disk is full"));
+    ASSERT_FALSE(log.records.empty());
+    EXPECT_TRUE(log.records.back().contains(next));
+    EXPECT_TRUE(log.records.back().contains(QStringLiteral("the disk is full")));
+}
+
 TEST_F(FlowRulesTest, EveryStartHandsTheRecorderOneWholePlan) {
     enum class From { Choices, Task, Call };
     const struct Case {
