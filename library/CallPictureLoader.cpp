@@ -24,13 +24,24 @@ bool CallPictureLoader::Request(const QString& path) {
         emit Ready(path, *stored, QString());
         return true;
     }
+    {
+        std::lock_guard<std::mutex> guard(wanted_->lock);
+        wanted_->path = path;
+    }
     if (running_.contains(path)) {
         return false;
     }
     running_.insert(path);
-    pool_.start([this, path, stop = stop_] {
-        const CallPictureResult result =
-            ComputeCallPicture(QFile::encodeName(path).toStdString(), stop.get());
+    pool_.start([this, path, stop = stop_, wanted = wanted_] {
+        bool dropped = false;
+        {
+            std::lock_guard<std::mutex> guard(wanted->lock);
+            dropped = wanted->path != path;
+        }
+        std::optional<CallPictureResult> result;
+        if (!dropped) {
+            result = ComputeCallPicture(QFile::encodeName(path).toStdString(), stop.get());
+        }
         if (stop->load()) {
             return;
         }
@@ -42,10 +53,14 @@ bool CallPictureLoader::Request(const QString& path) {
     return false;
 }
 
-void CallPictureLoader::Finished(const QString& path, const CallPictureResult& result) {
+void CallPictureLoader::Finished(const QString& path,
+                                 const std::optional<CallPictureResult>& result) {
     running_.remove(path);
-    if (result.error.empty()) {
-        cache_.Write(path, result.picture);
+    if (!result) {
+        return; // dropped before it started; asked for again, it starts anew
     }
-    emit Ready(path, result.picture, QString::fromStdString(result.error));
+    if (result->error.empty()) {
+        cache_.Write(path, result->picture);
+    }
+    emit Ready(path, result->picture, QString::fromStdString(result->error));
 }

@@ -1,8 +1,10 @@
 #pragma once
 // Hands out the pictures of recorded calls: a stored one at once, otherwise it computes the
 // picture on a thread of its own pool (never the UI thread), stores it, and reports it when
-// done. One computation per recording at a time; a recording that cannot be read is reported
-// with an empty picture and the reason. UI thread, except the pool's work.
+// done. One computation per recording at a time, one recording after the other; a request
+// still waiting when another recording is asked for is dropped (the user went on through the
+// list), so the recording asked for last never waits behind them. A recording that cannot be
+// read is reported with an empty picture and the reason. UI thread, except the pool's work.
 #include "engine/CallPicture.h"
 #include "library/CallPictureCache.h"
 
@@ -13,6 +15,8 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
+#include <optional>
 
 class CallPictureLoader : public QObject {
     Q_OBJECT
@@ -35,11 +39,19 @@ signals:
     void Ready(const QString& path, const CallPicture& picture, const QString& error);
 
 private:
-    void Finished(const QString& path, const CallPictureResult& result);
+    // What the pool's work reads: the recording asked for last.
+    struct Wanted {
+        std::mutex lock;
+        QString path;
+    };
+
+    // `result` is empty when the request was dropped before it started.
+    void Finished(const QString& path, const std::optional<CallPictureResult>& result);
 
     CallPictureCache& cache_;
     QThreadPool pool_;
     QSet<QString> running_;
     // Set when the loader goes: computations under way give up.
     std::shared_ptr<std::atomic<bool>> stop_ = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<Wanted> wanted_ = std::make_shared<Wanted>();
 };
