@@ -21,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QTest>
 #include <QTimer>
@@ -175,6 +176,18 @@ TEST_F(PlayerPanelTest, KeysPlayAndStepThroughTheFlow) {
     shell->Window().show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&shell->Window()));
     Select(*shell, call_);
+    // In a text edit the keys are the edit's: a space typed into the title plays nothing.
+    auto* title = shell->Window().findChild<QLineEdit*>(QStringLiteral("edit_title"));
+    ASSERT_NE(title, nullptr);
+    title->setFocus();
+    QTest::keyClick(title, Qt::Key_A);
+    QTest::keyClick(title, Qt::Key_Space);
+    QTest::keyClick(title, Qt::Key_Left);
+    QTest::keyClick(title, Qt::Key_B);
+    EXPECT_EQ(title->text(), QStringLiteral("ab ")); // Left moved back over the space
+    EXPECT_TRUE(shell->Controller().PlayingPath().isEmpty());
+    EXPECT_EQ(shell->Window().Player()->PositionMs(), 0);
+
     shell->Window().RecordingsView()->setFocus();
     QTest::keyClick(&shell->Window(), Qt::Key_Space);
     ASSERT_TRUE(QTest::qWaitFor([&] { return shell->Controller().PlayingPath() == call_; }, 5000));
