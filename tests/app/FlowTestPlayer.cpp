@@ -88,12 +88,15 @@ protected:
         ASSERT_EQ(panel_->Bar()->Marks().size(), 2);
     }
 
-    // What the speakers play for `seconds` while `act` runs on the UI thread.
+    // What the speakers play for `seconds` after `act` ran on the UI thread. The recording
+    // starts a second before, so that a slow start of it never cuts the first sound.
     std::vector<int> HearWhile(double seconds, const std::function<void()>& act) {
+        constexpr int kLeadMs = 1000;
         auto recorded = std::async(std::launch::async, [seconds] {
-            return testsupport::RecordFromSource("speakers.monitor", seconds, kMonitorHz, 1);
+            return testsupport::RecordFromSource("speakers.monitor", seconds + kLeadMs / 1000.0,
+                                                 kMonitorHz, 1);
         });
-        Pump(300);
+        Pump(kLeadMs);
         act();
         Pump(static_cast<int>(seconds * 1000));
         return HeardSeconds(recorded.get());
