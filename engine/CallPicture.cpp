@@ -13,9 +13,13 @@
 namespace {
 
 constexpr double kFloorDbfs = -60.0;
-// A step louder than this holds speech (a voice at a call's level is -30 to -15 dBFS; a quiet
-// room's noise and a line's hiss stay below).
-constexpr double kSpeechDbfs = -45.0;
+// Speech stands this far above a side's background, and the level that counts as speech lies
+// between these (a voice at a call's level is -30 to -15 dBFS).
+constexpr double kSpeechAboveBackgroundDb = 12.0;
+constexpr double kLowestSpeechDbfs = -45.0;
+constexpr double kHighestSpeechDbfs = -30.0;
+// The share of a side's steps taken for its background.
+constexpr double kBackgroundShare = 0.1;
 // Pauses between words and sentences shorter than this belong to the span around them.
 constexpr long long kBridgedPauseMs = 400;
 // Two channels less alike than this are two sides (left microphone, right system sound);
@@ -98,8 +102,21 @@ CallPictureResult ComputeCallPicture(const std::string& utf8Path, const std::ato
     return result;
 }
 
+uint8_t SpeechLevel(const std::vector<uint8_t>& lane) {
+    if (lane.empty()) {
+        return LevelOfDbfs(kLowestSpeechDbfs);
+    }
+    std::vector<uint8_t> sorted(lane);
+    const auto background =
+        sorted.begin() + static_cast<long>(kBackgroundShare * (sorted.size() - 1));
+    std::nth_element(sorted.begin(), background, sorted.end());
+    const double speechDbfs = std::clamp(DbfsOfLevel(*background) + kSpeechAboveBackgroundDb,
+                                         kLowestSpeechDbfs, kHighestSpeechDbfs);
+    return LevelOfDbfs(speechDbfs);
+}
+
 std::vector<SpeechSpan> SpeechSpans(const std::vector<uint8_t>& lane) {
-    const uint8_t speech = LevelOfDbfs(kSpeechDbfs);
+    const uint8_t speech = SpeechLevel(lane);
     std::vector<SpeechSpan> spans;
     for (size_t step = 0; step < lane.size(); ++step) {
         if (lane[step] < speech) {

@@ -48,8 +48,12 @@ double DbfsOfLevel(uint8_t level);
 CallPictureResult ComputeCallPicture(const std::string& utf8Path,
                                      const std::atomic<bool>* stop = nullptr);
 
-// Where the side of `lane` spoke: the steps louder than -45 dBFS, pauses shorter than 400 ms
-// (between words) bridged.
+// The level from which a step of `lane` holds speech: 12 dB above the lane's background (the
+// level its quietest tenth of steps reaches), but never below -45 dBFS (a quiet room, a
+// line's hiss) nor above -30 dBFS (a side that hardly pauses).
+uint8_t SpeechLevel(const std::vector<uint8_t>& lane);
+// Where the side of `lane` spoke: the steps from its SpeechLevel on, pauses shorter than
+// 400 ms (between words) bridged.
 std::vector<SpeechSpan> SpeechSpans(const std::vector<uint8_t>& lane);
 // The sum of the spans' lengths.
 long long TalkMs(const std::vector<SpeechSpan>& spans);

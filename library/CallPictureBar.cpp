@@ -20,8 +20,6 @@ const QColor kBarQuietColour(0xc9, 0xd1, 0xde);  // level below speech
 const QColor kBarPlayedShade(47, 111, 237, 28);
 const QColor kBarPositionColour(0xe5, 0x48, 0x4d);
 const QColor kBarMarkColour(0xf0, 0x8c, 0x00);
-// Steps louder than this are drawn in the side's colour (where it spoke).
-const uint8_t kBarSpeechLevel = LevelOfDbfs(-45.0);
 } // namespace
 
 CallPictureBar::CallPictureBar(QWidget* parent) : QWidget(parent) {
@@ -40,6 +38,10 @@ QSize CallPictureBar::minimumSizeHint() const {
 
 void CallPictureBar::SetPicture(const CallPicture& picture) {
     picture_ = picture;
+    speechLevels_.clear();
+    for (const std::vector<uint8_t>& lane : picture_.lanes) {
+        speechLevels_.push_back(SpeechLevel(lane));
+    }
     if (picture.durationMs > 0) {
         durationMs_ = picture.durationMs;
     }
@@ -111,15 +113,15 @@ int CallPictureBar::MarkAt(const QPoint& pos) const {
 }
 
 void CallPictureBar::PaintLane(QPainter& painter, const QRect& area,
-                               const std::vector<uint8_t>& levels, const QColor& speech,
-                               const QColor& quiet) const {
+                               const std::vector<uint8_t>& levels, uint8_t speechLevel,
+                               const QColor& speech, const QColor& quiet) const {
     painter.fillRect(area, Qt::white);
     if (levels.empty() || durationMs_ <= 0) {
         return;
     }
     const int middle = area.center().y();
     const int half = area.height() / 2;
-    // Each column shows the loudest step it covers.
+    // Each column shows the loudest step it covers, in the side's colour where it spoke.
     for (int x = area.left(); x <= area.right(); ++x) {
         const qint64 fromMs = MillisecondsAt(x);
         const qint64 toMs = std::max(fromMs + 1, MillisecondsAt(x + 1));
@@ -134,7 +136,7 @@ void CallPictureBar::PaintLane(QPainter& painter, const QRect& area,
             continue;
         }
         const int reach = std::max(1, loudest * half / 255);
-        painter.setPen(loudest >= kBarSpeechLevel ? speech : quiet);
+        painter.setPen(loudest >= speechLevel ? speech : quiet);
         painter.drawLine(x, middle - reach, x, middle + reach);
     }
 }
@@ -153,7 +155,9 @@ void CallPictureBar::paintEvent(QPaintEvent* /*event*/) {
                                                  ? picture_.lanes[static_cast<size_t>(i)]
                                                  : kNone;
         const bool system = picture_.TwoSides() && i == 1;
-        PaintLane(painter, area, levels, system ? kBarSystemColour : kBarMicColour,
+        const uint8_t speechLevel =
+            i < static_cast<int>(speechLevels_.size()) ? speechLevels_[static_cast<size_t>(i)] : 0;
+        PaintLane(painter, area, levels, speechLevel, system ? kBarSystemColour : kBarMicColour,
                   kBarQuietColour);
     }
     if (picture_.TwoSides()) {

@@ -63,9 +63,10 @@ private:
     QRect LanesRect() const;
     QFont LegendFont() const;
     void PaintLane(QPainter& painter, const QRect& area, const std::vector<uint8_t>& levels,
-                   const QColor& speech, const QColor& quiet) const;
+                   uint8_t speechLevel, const QColor& speech, const QColor& quiet) const;
 
     CallPicture picture_;
+    std::vector<uint8_t> speechLevels_; // SpeechLevel of each lane
     qint64 durationMs_ = 0;
     qint64 positionMs_ = 0;
     QList<Mark> marks_;

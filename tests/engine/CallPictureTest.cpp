@@ -14,10 +14,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <future>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -55,6 +57,9 @@ struct PictureCase {
     bool stereoSplit;
     int channels;
     CallPicture::Source source;
+    // Steady noise under the microphone's side all along (a fan, a noisy room), as the peak
+    // of uniform noise; 0 for none.
+    double micNoise = 0.0;
 };
 void PrintTo(const PictureCase& c, std::ostream* os) {
     *os << c.name;
@@ -81,7 +86,13 @@ protected:
         if (record.Start(plan) != StartResult::Ok || !record.StartCapture()) {
             return {};
         }
-        const std::vector<int16_t> mic = SideSound(kMicSpans, 440.0, 0.3);
+        std::vector<int16_t> mic = SideSound(kMicSpans, 440.0, 0.3);
+        std::mt19937 random(7);
+        std::uniform_real_distribution<double> noise(-c.micNoise, c.micNoise);
+        for (int16_t& sample : mic) {
+            sample = static_cast<int16_t>(
+                std::clamp(sample + noise(random) * 32767.0, -32768.0, 32767.0));
+        }
         const std::vector<int16_t> system = SideSound(kSystemSpans, 1000.0, 0.25);
         const long frames = static_cast<long>(mic.size() / 2);
         for (long at = 0; at < frames; at += enginetest::kPushFrames) {
@@ -152,7 +163,11 @@ INSTANTIATE_TEST_SUITE_P(
         PictureCase{"StereoSplitFlac", "split.flac", false, true, 2,
                     CallPicture::Source::StereoChannels},
         PictureCase{"MixedStereo", "mixed.mp3", false, false, 2, CallPicture::Source::Mix},
-        PictureCase{"MixedMono", "mono.m4a", false, false, 1, CallPicture::Source::Mix}),
+        PictureCase{"MixedMono", "mono.m4a", false, false, 1, CallPicture::Source::Mix},
+        // Noise at about -35 dBFS under the microphone: louder than a quiet room, still no
+        // speech.
+        PictureCase{"NoisyMicrophoneTracks", "noisy.mp3", true, false, 2,
+                    CallPicture::Source::SideTracks, 0.03}),
     [](const ::testing::TestParamInfo<PictureCase>& info) { return info.param.name; });
 
 // Files that are no recording: text with an audio file's name, a missing one, a named pipe
