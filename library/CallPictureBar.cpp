@@ -103,9 +103,13 @@ int CallPictureBar::MarkAt(const QPoint& pos) const {
     if (pos.y() > kBarFlagHeight + 1) {
         return -1;
     }
+    // The flag and the name beside it, as paintEvent draws them.
+    const QFontMetrics metrics(LegendFont());
     for (int i = static_cast<int>(marks_.size()) - 1; i >= 0; --i) {
         const int x = XOf(marks_[i].milliseconds);
-        if (pos.x() >= x - 2 && pos.x() <= x + kBarFlagWidth) {
+        const int next = i + 1 < marks_.size() ? XOf(marks_[i + 1].milliseconds) - 2 : width();
+        const int nameEnd = x + kBarFlagWidth + 2 + metrics.horizontalAdvance(marks_[i].name);
+        if (pos.x() >= x - 2 && pos.x() <= std::max(x + kBarFlagWidth, std::min(next, nameEnd))) {
             return i;
         }
     }
