@@ -43,9 +43,9 @@ bool Write(const std::string& path, const std::string& expression, int minutes) 
     }
     std::printf("writing %s ...\n", path.c_str());
     std::fflush(stdout);
-    const std::string command = "ffmpeg -nostdin -v error -y -f lavfi -i 'aevalsrc=" +
-                                expression + ":s=44100:d=" + std::to_string(minutes * 60) +
-                                "' -b:a 128k '" + path + "'";
+    const std::string command = "ffmpeg -nostdin -v error -y -f lavfi -i 'aevalsrc=" + expression +
+                                ":s=44100:d=" + std::to_string(minutes * 60) + "' -b:a 128k '" +
+                                path + "'";
     return std::system(command.c_str()) == 0;
 }
 
