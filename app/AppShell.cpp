@@ -10,6 +10,7 @@
 #include "app/FloatingWindow.h"
 #include "app/FolderFlowLog.h"
 #include "app/GlobalHotkeys.h"
+#include "app/PlayerPresenter.h"
 #include "app/RecordingChoices.h"
 #include "app/RecordingController.h"
 #include "app/ServerCallStreams.h"
@@ -20,8 +21,11 @@
 #include "engine/PlayedApplications.h"
 #include "engine/Record.h"
 #include "engine/ServerStreamWatch.h"
+#include "library/CallPictureCache.h"
+#include "library/CallPictureLoader.h"
 #include "library/HistoryKeeper.h"
 #include "library/MainAdapter.h"
+#include "library/PlayerPanel.h"
 #include "library/RecordingListView.h"
 #include "library/RecordingMarks.h"
 #include "tasks/SDlgTask.h"
@@ -245,6 +249,11 @@ void AppShell::AttachRecordingsList() {
             &RecordingController::RemoveEntry);
     connect(listView_, &RecordingListView::RenameRequested, flow,
             &RecordingController::RenameEntry);
+    pictures_ = std::make_unique<CallPictureCache>(
+        QDir(CSettingsStore::DataFolder()).filePath(QStringLiteral("pictures")));
+    pictureLoader_ = std::make_unique<CallPictureLoader>(*pictures_);
+    player_ = std::make_unique<PlayerPresenter>(*window_->Player(), *window_->RecordingsView(),
+                                                *list_, *flow, *pictureLoader_);
 }
 
 void AppShell::LoadTaskStore() {

@@ -20,6 +20,8 @@
 #include <memory>
 #include <optional>
 
+class CallPictureCache;
+class CallPictureLoader;
 class CaptureAhead;
 class CMainDlg;
 class DesktopNotices;
@@ -32,6 +34,7 @@ class HistoryKeeper;
 class RecordingMarkStore;
 class MainAdapter;
 class PlayedApplications;
+class PlayerPresenter;
 class Record;
 class RecordingChoices;
 class RecordingController;
@@ -160,6 +163,11 @@ private:
     RecordingListView* listView_ = nullptr;  // a child of the window's list
     std::unique_ptr<HistoryKeeper> history_; // saves the list's entries; goes before the list
     std::unique_ptr<RecordingController> controller_;
+    // The pictures of the recorded calls beside the history, and the player below the list;
+    // they go before the flow and the list they follow.
+    std::unique_ptr<CallPictureCache> pictures_;
+    std::unique_ptr<CallPictureLoader> pictureLoader_;
+    std::unique_ptr<PlayerPresenter> player_;
     // Runs the next recording's streams ahead of its start; goes before the engine.
     std::unique_ptr<CaptureAhead> captureAhead_;
     // The applications that play or have played, fed by the watch (which goes first).

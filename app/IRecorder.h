@@ -39,7 +39,14 @@ public:
     // The devices the last start looked for, for the start failure log; null when not known.
     virtual const DiscoveredDevices* Devices() const = 0;
 
-    // Plays `path`; the number its end is reported with, nothing when it could not play.
-    virtual std::optional<int> Play(const QString& path) = 0;
+    // Plays `path` from `startMs` into it; the number its end is reported with, nothing when
+    // it could not play.
+    virtual std::optional<int> Play(const QString& path, long long startMs) = 0;
     virtual void StopPlayback() = 0;
+    // The playback goes on from `milliseconds` into the file.
+    virtual void SeekPlayback(long long milliseconds) = 0;
+    // Holds the playback where it is, or lets it go on.
+    virtual void SetPlaybackPaused(bool paused) = 0;
+    // Where the playback stands in its file.
+    virtual long long PlaybackPositionMs() const = 0;
 };

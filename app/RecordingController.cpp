@@ -411,9 +411,11 @@ void RecordingController::OnPlaybackDone(int generation) {
         return; // the end of an earlier playback
     }
     playingPath_.clear();
+    playbackPaused_ = false;
     if (list_) {
         list_->SetPlaying(-1);
     }
+    emit PlaybackChanged();
 }
 
 // ---- The list's row actions --------------------------------------------------------------------
@@ -421,9 +423,11 @@ void RecordingController::OnPlaybackDone(int generation) {
 void RecordingController::StopPlayback() {
     recorder_.StopPlayback();
     playingPath_.clear();
+    playbackPaused_ = false;
     if (list_) {
         list_->SetPlaying(-1);
     }
+    emit PlaybackChanged();
 }
 
 bool RecordingController::PlayEntry(const QString& path) {
@@ -437,6 +441,16 @@ bool RecordingController::PlayEntry(const QString& path) {
             return true; // a second click stops it
         }
     }
+    return PlayEntryFrom(path, 0);
+}
+
+bool RecordingController::PlayEntryFrom(const QString& path, long long startMs) {
+    if (!list_ || list_->IndexOfPath(path) < 0) {
+        return false;
+    }
+    if (!playingPath_.isEmpty()) {
+        StopPlayback();
+    }
     if (recording_) {
         Ask(tr("录制过程中无法播放！"));
         return false;
@@ -445,14 +459,38 @@ bool RecordingController::PlayEntry(const QString& path) {
         Ask(tr("找不到音频文件！"), {}, [this, path] { RemoveMissingEntry(path); });
         return true;
     }
-    const std::optional<int> generation = recorder_.Play(path);
+    const std::optional<int> generation = recorder_.Play(path, startMs);
     if (!generation) {
         return false;
     }
     playbackGeneration_ = *generation;
     playingPath_ = path;
+    playbackPaused_ = false;
     list_->SetPlaying(list_->IndexOfPath(path));
+    emit PlaybackChanged();
     return true;
+}
+
+bool RecordingController::TogglePlaybackPause() {
+    if (playingPath_.isEmpty()) {
+        return false;
+    }
+    playbackPaused_ = !playbackPaused_;
+    recorder_.SetPlaybackPaused(playbackPaused_);
+    emit PlaybackChanged();
+    return true;
+}
+
+bool RecordingController::SeekPlayback(long long milliseconds) {
+    if (playingPath_.isEmpty()) {
+        return false;
+    }
+    recorder_.SeekPlayback(milliseconds);
+    return true;
+}
+
+long long RecordingController::PlaybackPositionMs() const {
+    return playingPath_.isEmpty() ? 0 : recorder_.PlaybackPositionMs();
 }
 
 bool RecordingController::RemoveEntry(const QString& path) {
@@ -491,6 +529,7 @@ void RecordingController::RemoveConfirmed(const QString& path, bool deleteFile) 
             marks_->Remove(path);
         }
     }
+    emit EntryRemoved(path);
     view_.ListChanged();
 }
 
@@ -509,10 +548,39 @@ bool RecordingController::RenameEntry(const QString& path, const QString& newNam
     if (marks_ != nullptr) {
         marks_->Rename(path, newPath);
     }
+    list_->SetEntryName(list_->IndexOfPath(path), newName);
+    emit EntryRenamed(path, newPath);
     if (path == playingPath_) {
         playingPath_ = newPath; // the list's entry now carries the new path
+        emit PlaybackChanged();
     }
-    list_->SetEntryName(list_->IndexOfPath(path), newName);
+    return true;
+}
+
+QList<RecordingMark> RecordingController::MarksOf(const QString& path) const {
+    return marks_ != nullptr ? marks_->Read(path) : QList<RecordingMark>{};
+}
+
+bool RecordingController::RenameMark(const QString& path, int index, const QString& name) {
+    const QString trimmed = name.simplified();
+    if (marks_ == nullptr || !list_ || list_->IndexOfPath(path) < 0 || trimmed.isEmpty()) {
+        return false;
+    }
+    QList<RecordingMark> marks = marks_->Read(path);
+    if (index < 0 || index >= marks.size()) {
+        return false;
+    }
+    marks[index].name = trimmed;
+    if (!marks_->Write(path, marks)) {
+        return false;
+    }
+    QString failure;
+    if (!WriteMarksIntoFile(path, marks, &failure)) {
+        log_.Write(QStringLiteral("The renamed mark could not be written into %1: %2; the "
+                                  "program's mark store has it.")
+                       .arg(path, failure));
+    }
+    emit MarksChanged(path);
     return true;
 }
 
@@ -534,5 +602,6 @@ void RecordingController::RemoveMissingEntry(const QString& path) {
     if (path == playingPath_) {
         StopPlayback();
     }
+    emit EntryRemoved(path);
     view_.ListChanged();
 }

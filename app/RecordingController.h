@@ -12,6 +12,7 @@
 // present state); a task's start waits and runs once the last answer came; the engine's
 // reports are handled at once.
 #include "app/IRecordingView.h"
+#include "library/RecordingMarks.h"
 #include "tasks/RecordTask.h"
 
 #include <QObject>
@@ -28,7 +29,6 @@ class IRecorder;
 class ITaskStarts;
 class MainAdapter;
 class QTimer;
-class RecordingMarkStore;
 class RecordingPlanner;
 struct RecordingPlan;
 
@@ -113,12 +113,33 @@ public:
     // ---- The list's actions, naming their entry by its file -------------------------------------
     // Plays the entry, or stops it when it is the one playing. False when refused.
     bool PlayEntry(const QString& path);
+    // Plays the entry from `startMs` into it (another entry playing stops). Refused as
+    // PlayEntry is (while recording, a missing file).
+    bool PlayEntryFrom(const QString& path, long long startMs);
+
+    // ---- The player of the entry playing ----------------------------------------------------
+    // The file playing (paused or not); empty when none plays.
+    const QString& PlayingPath() const { return playingPath_; }
+    bool PlaybackPaused() const { return playbackPaused_; }
+    // Holds the playing entry where it is, or lets it go on. False when none plays.
+    bool TogglePlaybackPause();
+    // The playing entry goes on from `milliseconds` into its file. False when none plays.
+    bool SeekPlayback(long long milliseconds);
+    // Where the playing entry stands in its file; 0 when none plays.
+    long long PlaybackPositionMs() const;
     // Asks whether to remove the entry (and maybe its file); the answer removes it, wherever it
     // is then. False when there is no such entry.
     bool RemoveEntry(const QString& path);
     // Gives the entry's file the name `newName` (file name only), and the entry with it. True
     // when it now has it.
     bool RenameEntry(const QString& path, const QString& newName);
+    // The marks kept for the listed recording at `path`, in time order.
+    QList<RecordingMark> MarksOf(const QString& path) const;
+    // Gives mark `index` (in time order) of the listed recording at `path` the name `name`: in
+    // the mark store and in the file (MarksChanged follows). False when there is no such entry
+    // or mark, the name is empty, or no mark store is set; a file that cannot take it keeps
+    // its former marks (logged) while the store has the new name.
+    bool RenameMark(const QString& path, int index, const QString& name);
 
     // ---- Reports of the engine and the player (queued from their threads) --------------------
     void OnFileFinished(const QString& path, double seconds);
@@ -143,6 +164,14 @@ signals:
     void TaskConflict();
     void StoppedByFullDisk();
     void StoppedByWriteError();
+    // What plays changed: another entry, none, paused or going on, or its path (a rename).
+    void PlaybackChanged();
+    // The listed recording at `oldPath` is now at `newPath` (its files were renamed).
+    void EntryRenamed(const QString& oldPath, const QString& newPath);
+    // The entry of `path` left the list (its file may stay).
+    void EntryRemoved(const QString& path);
+    // The marks of the recording at `path` changed (a mark renamed).
+    void MarksChanged(const QString& path);
 
 private:
     // Starts a recording of `plan`; false (after the failure's prompt) when not.
@@ -185,6 +214,7 @@ private:
     bool endPromptShown_ = false; // a full disk or a failed split part already told the user
     QString playingPath_;         // the file of the entry playing; empty when none
     int playbackGeneration_ = -1; // of the playback playingPath_ stands for
+    bool playbackPaused_ = false; // the playback of playingPath_ is held
     std::optional<RecordTask> taskInProgress_; // the task the running recording is for
     // Recordings stopped here whose end the engine still reports, oldest first: whether the
     // end offers the file ("录制成功！") and the task the recording was for.

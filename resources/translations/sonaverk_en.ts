@@ -68,6 +68,21 @@
     </message>
 </context>
 <context>
+    <name>CallPictureBar</name>
+    <message>
+        <source>麦克风</source>
+        <translation>Microphone</translation>
+    </message>
+    <message>
+        <source>系统声音</source>
+        <translation>System sound</translation>
+    </message>
+    <message>
+        <source>%1（双击可重命名）</source>
+        <translation>%1 (double-click to rename)</translation>
+    </message>
+</context>
+<context>
     <name>CallWatch</name>
     <message>
         <source>%1 正在通话，是否录音？</source>
@@ -809,6 +824,36 @@
     <message>
         <source>在当前录制时间添加标记</source>
         <translation>Mark the moment reached in the recording</translation>
+    </message>
+</context>
+<context>
+    <name>PlayerPanel</name>
+    <message>
+        <source>正在生成通话图…</source>
+        <translation>Drawing the call…</translation>
+    </message>
+    <message>
+        <source>暂停</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>播放</source>
+        <translation>Play</translation>
+    </message>
+    <message>
+        <source>麦克风 %1 · 系统声音 %2</source>
+        <translation>Microphone %1 · System sound %2</translation>
+    </message>
+</context>
+<context>
+    <name>PlayerPresenter</name>
+    <message>
+        <source>无法读取该录音：%1</source>
+        <translation>This recording cannot be read: %1</translation>
+    </message>
+    <message>
+        <source>找不到音频文件！</source>
+        <translation>The audio file cannot be found.</translation>
     </message>
 </context>
 <context>

@@ -102,8 +102,9 @@ void FakeRecorder::Stop() {
         target, [target] { target->OnRecordEnded(false); }, Qt::QueuedConnection);
 }
 
-std::optional<int> FakeRecorder::Play(const QString& path) {
+std::optional<int> FakeRecorder::Play(const QString& path, long long startMs) {
     calls.push_back(QStringLiteral("play"));
+    positionMs = startMs;
     if (!playStarts) {
         return std::nullopt;
     }

@@ -640,6 +640,61 @@ TEST_F(FlowRulesTest, PlayMarksFollowTheClicks) {
     EXPECT_EQ(list.Playing(), -1);
 }
 
+// The player below the list asks the flow as the rows do: it plays an entry from a moment
+// (stopping another), pauses, resumes and seeks only the entry playing, follows its rename,
+// and plays nothing while recording.
+TEST_F(FlowRulesTest, ThePlayerPlaysFromAMomentPausesAndSeeksTheEntryPlaying) {
+    const QString first = ListFile(QStringLiteral("first.wav"));
+    const QString second = ListFile(QStringLiteral("second.wav"));
+    int changes = 0;
+    QObject::connect(&controller, &RecordingController::PlaybackChanged, [&] { ++changes; });
+    EXPECT_FALSE(controller.TogglePlaybackPause());
+    EXPECT_FALSE(controller.SeekPlayback(1000));
+
+    ASSERT_TRUE(controller.PlayEntryFrom(first, 4000));
+    EXPECT_EQ(recorder.played, std::vector<QString>{first});
+    EXPECT_EQ(recorder.positionMs, 4000);
+    EXPECT_EQ(controller.PlayingPath(), first);
+    EXPECT_EQ(list.Playing(), list.IndexOfPath(first));
+    EXPECT_EQ(changes, 1);
+
+    ASSERT_TRUE(controller.TogglePlaybackPause());
+    EXPECT_TRUE(recorder.playbackPaused);
+    EXPECT_TRUE(controller.PlaybackPaused());
+    ASSERT_TRUE(controller.SeekPlayback(1500));
+    EXPECT_EQ(controller.PlaybackPositionMs(), 1500);
+    ASSERT_TRUE(controller.TogglePlaybackPause());
+    EXPECT_FALSE(recorder.playbackPaused);
+    EXPECT_EQ(changes, 3);
+
+    // Another entry from its start: the first one stops first.
+    recorder.calls.clear();
+    ASSERT_TRUE(controller.PlayEntryFrom(second, 0));
+    EXPECT_EQ(recorder.calls,
+              (std::vector<QString>{QStringLiteral("stop playback"), QStringLiteral("play")}));
+    EXPECT_EQ(controller.PlayingPath(), second);
+    EXPECT_FALSE(controller.PlaybackPaused());
+
+    // Renamed while it plays: the player follows the entry's new file.
+    QString renamedFrom, renamedTo;
+    QObject::connect(&controller, &RecordingController::EntryRenamed,
+                     [&](const QString& from, const QString& to) {
+                         renamedFrom = from;
+                         renamedTo = to;
+                     });
+    ASSERT_TRUE(controller.RenameEntry(second, QStringLiteral("renamed.wav")));
+    EXPECT_EQ(renamedFrom, second);
+    EXPECT_EQ(renamedTo, controller.PlayingPath());
+    EXPECT_TRUE(controller.PlayingPath().endsWith(QStringLiteral("/renamed.wav")));
+
+    // While recording nothing plays from the player either (the hotkey's start left the
+    // entry playing; asking for another stops it and is refused).
+    ASSERT_TRUE(controller.Start());
+    EXPECT_FALSE(controller.PlayEntryFrom(first, 2000));
+    EXPECT_EQ(prompts.prompts.back().mainText, QStringLiteral("录制过程中无法播放！"));
+    EXPECT_TRUE(controller.PlayingPath().isEmpty());
+}
+
 // Every source names its commands by its own codes; each code maps to one command.
 TEST(AppCommands, EachSourceCodeMapsToItsCommand) {
     using C = AppCommand;
