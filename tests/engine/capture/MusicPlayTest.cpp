@@ -514,27 +514,32 @@ TEST_P(MusicPlaySeekTest, AfterASeekTheFileIsHeardFromTheChosenMoment) {
     for (auto it = heard.begin(); it != seekHeard; ++it) {
         EXPECT_LE(*it, 2) << shown;
     }
-    const size_t from = static_cast<size_t>(seekHeard - heard.begin());
-    // Half a second of second 6 (to a block either way), then second 7 from its start.
-    EXPECT_NEAR(RunOf(heard, from, 6), 10, 2) << shown;
-    const auto next = std::find_if(seekHeard, heard.end(), [](int s) { return s >= 0 && s != 6; });
-    ASSERT_NE(next, heard.end()) << shown;
-    EXPECT_EQ(*next, 7) << shown;
-    // The pause: silence of about a second between two stretches of second 7, whose parts
-    // before and after the pause add up to whatever the remaining run holds; nothing else.
-    size_t at = static_cast<size_t>(next - heard.begin());
-    int silentAfter7 = 0;
-    while (at < heard.size() && heard[at] == 7) {
-        ++at;
+    // From the seek on: half a second of second 6 (to a block either way), then the seconds
+    // after it in order, none skipped; the pause is a silence of about a second somewhere in
+    // them (where depends on how soon the seek was heard), after which the sound goes on where
+    // it was held.
+    int sixes = 0;
+    int silentRun = 0;
+    int pauseSilence = 0;
+    std::vector<int> order;
+    for (auto it = seekHeard; it != heard.end(); ++it) {
+        if (*it < 0) {
+            ++silentRun;
+            continue;
+        }
+        pauseSilence = std::max(pauseSilence, silentRun);
+        silentRun = 0;
+        sixes += *it == 6 ? 1 : 0;
+        if (order.empty() || order.back() != *it) {
+            order.push_back(*it);
+        }
     }
-    while (at < heard.size() && heard[at] == -1) {
-        ++at;
-        ++silentAfter7;
+    EXPECT_NEAR(sixes, 10, 2) << shown;
+    ASSERT_GE(order.size(), 2u) << shown;
+    for (size_t i = 1; i < order.size(); ++i) {
+        EXPECT_EQ(order[i], order[i - 1] + 1) << shown;
     }
-    EXPECT_NEAR(silentAfter7, 20, 4) << shown;
-    if (at < heard.size()) {
-        EXPECT_EQ(heard[at], 7) << shown; // goes on where it was held
-    }
+    EXPECT_NEAR(pauseSilence, 20, 4) << shown;
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, MusicPlaySeekTest,
