@@ -466,15 +466,6 @@ std::vector<int> HeardSeconds(const std::vector<float>& mono) {
     return seconds;
 }
 
-// Blocks from `from` on in which second `second` sounds, up to where another second sounds.
-int RunOf(const std::vector<int>& heard, size_t from, int second) {
-    int run = 0;
-    for (size_t i = from; i < heard.size() && (heard[i] == second || heard[i] == -1); ++i) {
-        run += heard[i] == second ? 1 : 0;
-    }
-    return run;
-}
-
 struct SeekCase {
     const char* name;
 };
