@@ -16,6 +16,8 @@ std::optional<AppCommand> ForHotkey(int hotkeyId) {
         return AppCommand::PauseResume;
     case HotKeyStore::kShowFlowId:
         return AppCommand::ToggleFlow;
+    case HotKeyStore::kMarkId:
+        return AppCommand::Mark;
     default:
         return std::nullopt;
     }
@@ -37,6 +39,8 @@ std::optional<AppCommand> ForMenu(int menuId) {
         return AppCommand::ShowMain;
     case TrayIconMenu::kExit:
         return AppCommand::Exit;
+    case TrayIconMenu::kMark:
+        return AppCommand::Mark;
     case MainMenu::kTaskList:
         return AppCommand::TaskList;
     default:
@@ -58,6 +62,8 @@ std::optional<AppCommand> ForFlow(int flowCode) {
         return AppCommand::ShowMain;
     case SDlgFlow::kToggleMain:
         return AppCommand::ToggleMain;
+    case SDlgFlow::kMark:
+        return AppCommand::Mark;
     default:
         return std::nullopt;
     }
@@ -73,6 +79,8 @@ std::optional<AppCommand> ForDesktop(DesktopCommand command) {
         return AppCommand::PauseResume;
     case DesktopCommand::Stop:
         return AppCommand::Stop;
+    case DesktopCommand::Mark:
+        return AppCommand::Mark;
     case DesktopCommand::ToggleFlow:
         return AppCommand::ToggleFlow;
     case DesktopCommand::Show:

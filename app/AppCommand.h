@@ -14,6 +14,7 @@ enum class AppCommand {
     FlowStartOrPause, // the floating window's start button: the start button's command
     PauseResume,      // pause/resume hotkey, "--pause": pauses or resumes; nothing while idle
     Stop,             // "btn_stop", the floating window's stop, "--stop"
+    Mark,             // mark hotkey, "btn_mark", floating window, tray menu, "--mark"
     ToggleFlow,       // floating-window hotkey, "--toggle-flow": shows or hides it
     HideFlow,         // "隐藏悬浮球" (tray menu, floating window)
     ShowMain,         // "打开主界面" (tray menu, floating window), "--show", a second start
@@ -32,9 +33,9 @@ enum class AppCommand {
 
 namespace AppCommands {
 
-// The command of a global hotkey id (0 start/stop, 1 pause/resume, 2 floating window).
+// The command of a global hotkey id (0 start/stop, 1 pause/resume, 2 floating window, 3 mark).
 std::optional<AppCommand> ForHotkey(int hotkeyId);
-// The command of a menu id: 1 to 4 and 8 from the main menu, 5 to 7 from the tray menu.
+// The command of a menu id: 1 to 4 and 8 from the main menu, 5 to 7 and 9 from the tray menu.
 std::optional<AppCommand> ForMenu(int menuId);
 // The command of a floating window code (SDlgFlow::kStop, kStartOrPause, kExit, kHide).
 std::optional<AppCommand> ForFlow(int flowCode);

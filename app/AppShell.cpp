@@ -10,6 +10,7 @@
 #include "app/FloatingWindow.h"
 #include "app/FolderFlowLog.h"
 #include "app/GlobalHotkeys.h"
+#include "app/PlayerPresenter.h"
 #include "app/RecordingChoices.h"
 #include "app/RecordingController.h"
 #include "app/ServerCallStreams.h"
@@ -20,9 +21,13 @@
 #include "engine/PlayedApplications.h"
 #include "engine/Record.h"
 #include "engine/ServerStreamWatch.h"
+#include "library/CallPictureCache.h"
+#include "library/CallPictureLoader.h"
 #include "library/HistoryKeeper.h"
 #include "library/MainAdapter.h"
+#include "library/PlayerPanel.h"
 #include "library/RecordingListView.h"
+#include "library/RecordingMarks.h"
 #include "tasks/SDlgTask.h"
 #include "tasks/SDlgTriList.h"
 #include "tasks/TaskScheduler.h"
@@ -32,9 +37,11 @@
 #include "windows/SDlgTip.h"
 #include "windows/SShellNotifyIcon.h"
 #include "windows/TrayHost.h"
+#include "windows/TrayIconMenu.h"
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QTimer>
 #include <QUrl>
 
@@ -131,9 +138,12 @@ DesktopNotices& AppShell::Notices() {
 void AppShell::AttachEngine() {
     recorder_ = std::make_unique<EngineRecorder>(*engine_);
     flowLog_ = std::make_unique<FolderFlowLog>(CSettingsStore::DataFolder());
+    marks_ = std::make_unique<RecordingMarkStore>(
+        QDir(CSettingsStore::DataFolder()).filePath(QStringLiteral("marks")));
     controller_ = std::make_unique<RecordingController>(*recorder_, *window_, *prompts_, *flowLog_,
                                                         planner_, taskStarts_);
     RecordingController* controller = controller_.get();
+    controller->SetMarkStore(marks_.get());
 
     // The engine's and the player's reports, queued from their threads.
     RecordBridge* bridge = &recorder_->Bridge();
@@ -149,11 +159,18 @@ void AppShell::AttachEngine() {
             Qt::QueuedConnection);
     connect(bridge, &RecordBridge::PlaybackDone, controller, &RecordingController::OnPlaybackDone,
             Qt::QueuedConnection);
+    connect(bridge, &RecordBridge::MarksNotWritten, controller,
+            &RecordingController::OnMarksNotWritten, Qt::QueuedConnection);
 
     // Everyone who shows the flow follows its state.
     connect(controller, &RecordingController::StateChanged, window_.get(), &CMainDlg::ShowState);
     connect(controller, &RecordingController::StateChanged, flow_.get(),
             &FloatingWindow::ShowState);
+    connect(controller, &RecordingController::StateChanged, this, [this](RecordingState state) {
+        if (trayIcon_ != nullptr) {
+            trayIcon_->Menu()->EnableMark(state != RecordingState::Idle);
+        }
+    });
     connect(controller, &RecordingController::ElapsedChanged, window_.get(),
             &CMainDlg::ShowElapsed);
     connect(controller, &RecordingController::ElapsedChanged, flow_.get(),
@@ -232,6 +249,11 @@ void AppShell::AttachRecordingsList() {
             &RecordingController::RemoveEntry);
     connect(listView_, &RecordingListView::RenameRequested, flow,
             &RecordingController::RenameEntry);
+    pictures_ = std::make_unique<CallPictureCache>(
+        QDir(CSettingsStore::DataFolder()).filePath(QStringLiteral("pictures")));
+    pictureLoader_ = std::make_unique<CallPictureLoader>(*pictures_);
+    player_ = std::make_unique<PlayerPresenter>(*window_->Player(), *window_->RecordingsView(),
+                                                *list_, *flow, *pictureLoader_);
 }
 
 void AppShell::LoadTaskStore() {
@@ -301,6 +323,11 @@ void AppShell::Execute(AppCommand command) {
     case AppCommand::Stop:
         if (controller) {
             controller->Stop();
+        }
+        break;
+    case AppCommand::Mark:
+        if (controller) {
+            controller->Mark();
         }
         break;
     case AppCommand::ToggleFlow:

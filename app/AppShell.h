@@ -20,6 +20,8 @@
 #include <memory>
 #include <optional>
 
+class CallPictureCache;
+class CallPictureLoader;
 class CaptureAhead;
 class CMainDlg;
 class DesktopNotices;
@@ -29,8 +31,10 @@ class FloatingWindow;
 class FolderFlowLog;
 class GlobalHotkeys;
 class HistoryKeeper;
+class RecordingMarkStore;
 class MainAdapter;
 class PlayedApplications;
+class PlayerPresenter;
 class Record;
 class RecordingChoices;
 class RecordingController;
@@ -86,6 +90,8 @@ public:
     RecordingPlanner& Planner() { return planner_; }
     RecordingController& Controller() const { return *controller_; }
     MainAdapter& List() const { return *list_; }
+    // Each recording's marks, kept as they are set.
+    RecordingMarkStore& Marks() const { return *marks_; }
     // The list on the window, whose requests the flow carries out.
     RecordingListView& RecordingsList() const { return *listView_; }
     CTriggerTask& TaskStore() { return taskStore_; }
@@ -138,6 +144,8 @@ private:
     std::unique_ptr<DialogPrompts> prompts_;
     // The flow's log in the data folder; outlives the controller that writes it.
     std::unique_ptr<FolderFlowLog> flowLog_;
+    // Each recording's marks (the data folder's marks/); outlives the controller that keeps them.
+    std::unique_ptr<RecordingMarkStore> marks_;
     GlobalHotkeys* hotkeys_ = nullptr;     // child
     SShellNotifyIcon* trayIcon_ = nullptr; // child of the main window: goes with it
     DesktopNotices* notices_ = nullptr;    // child of the main window, made on first use
@@ -155,6 +163,11 @@ private:
     RecordingListView* listView_ = nullptr;  // a child of the window's list
     std::unique_ptr<HistoryKeeper> history_; // saves the list's entries; goes before the list
     std::unique_ptr<RecordingController> controller_;
+    // The pictures of the recorded calls beside the history, and the player below the list;
+    // they go before the flow and the list they follow.
+    std::unique_ptr<CallPictureCache> pictures_;
+    std::unique_ptr<CallPictureLoader> pictureLoader_;
+    std::unique_ptr<PlayerPresenter> player_;
     // Runs the next recording's streams ahead of its start; goes before the engine.
     std::unique_ptr<CaptureAhead> captureAhead_;
     // The applications that play or have played, fed by the watch (which goes first).

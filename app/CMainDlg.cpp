@@ -5,6 +5,7 @@
 #include "app/MainMenu.h"
 #include "app/RecordingChoices.h"
 #include "app/SkinIcon.h"
+#include "library/PlayerPanel.h"
 #include "library/RecordingTexts.h"
 #include "windows/AppVersion.h"
 #include "windows/TrayHost.h"
@@ -17,8 +18,10 @@
 #include <QFileDialog>
 #include <QIcon>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QSizeGrip>
 #include <QTimer>
@@ -72,6 +75,7 @@ CMainDlg::CMainDlg(RecordingChoices& choices, QWidget* parent)
     SetOnlineAddresses({}, {}); // the advertising panel stays an empty placeholder
     AddLevelMeters();
     AddSilenceMarks();
+    AddPlayer();
     ConnectControls();
     ShowChoices();
     connect(&choices_, &RecordingChoices::Changed, this, &CMainDlg::ShowChoices);
@@ -98,6 +102,7 @@ void CMainDlg::ConnectControls() {
     });
     connect(ui->btn_start, &QAbstractButton::clicked, this, command(AppCommand::StartButton));
     connect(ui->btn_stop, &QAbstractButton::clicked, this, command(AppCommand::Stop));
+    connect(ui->btn_mark, &QAbstractButton::clicked, this, command(AppCommand::Mark));
     connect(ui->btn_renwu, &QAbstractButton::clicked, this, command(AppCommand::TaskDialog));
     connect(ui->btn_set, &QAbstractButton::clicked, this, command(AppCommand::MoreSettings));
     connect(ui->btn_select, &QAbstractButton::clicked, this, [this] { ChooseExportFolder(); });
@@ -187,6 +192,7 @@ void CMainDlg::ShowState(RecordingState state) {
         ui->btn_start->setToolTip(tr("暂停"));
         ui->txt_state->setText(tr("暂停"));
         ui->btn_stop->setEnabled(true);
+        ui->btn_mark->setEnabled(true);
         break;
     case RecordingState::Paused:
         SkinIcon::Apply(ui->btn_start, QStringLiteral("_skin.btn_kaisi"));
@@ -203,6 +209,7 @@ void CMainDlg::ShowState(RecordingState state) {
         ui->btn_start->setToolTip(tr("开始"));
         ui->txt_state->setText(tr("开始"));
         ui->btn_stop->setEnabled(false);
+        ui->btn_mark->setEnabled(false);
         break;
     }
 }
@@ -238,6 +245,25 @@ void CMainDlg::AddSilenceMarks() {
 void CMainDlg::ShowSilence(bool microphone, bool systemSound) {
     micSilentMark->setVisible(microphone);
     speakSilentMark->setVisible(systemSound);
+}
+
+void CMainDlg::AddPlayer() {
+    player_ = new PlayerPanel(ui->list_area);
+    ui->list_layout->addWidget(player_);
+    // The keys act anywhere in the window but in a text edit, which keeps them for itself
+    // (a name being typed in the list, the tags' and the folder's edits).
+    const auto key = [this](QKeySequence sequence, std::function<void()> action) {
+        auto* shortcut = new QShortcut(sequence, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, action = std::move(action)] {
+            if (!qobject_cast<QLineEdit*>(focusWidget())) {
+                action();
+            }
+        });
+    };
+    key(QKeySequence(Qt::Key_Space), [this] { player_->PlayOrPause(); });
+    key(QKeySequence(Qt::Key_Left), [this] { player_->Step(-1); });
+    key(QKeySequence(Qt::Key_Right), [this] { player_->Step(1); });
 }
 
 void CMainDlg::AddLevelMeters() {

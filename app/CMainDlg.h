@@ -21,6 +21,7 @@ class MainWnd;
 }
 
 class LevelMeter;
+class PlayerPanel;
 class QListView;
 class QTimer;
 class RecordingChoices;
@@ -39,6 +40,8 @@ public:
 
     // The list view the recordings list binds its rows into.
     QListView* RecordingsView() const;
+    // The player of the selected recording, below the list.
+    PlayerPanel* Player() const { return player_; }
     // Where the live input levels beside the volume sliders come from while recording.
     void SetLevelSource(std::function<Levels()> source) { levelSource_ = std::move(source); }
     // Where they come from between recordings, while the window shows: the next recording's
@@ -97,6 +100,8 @@ private:
     void ConnectControls();
     void AddLevelMeters();
     void AddSilenceMarks();
+    // The player below the list, with its keys: Space plays or pauses, Left and Right step.
+    void AddPlayer();
     void UpdateLevelMeters();
     // Between recordings the meters run while the window shows, and their timer only then.
     void FollowIdleLevels();
@@ -120,4 +125,5 @@ private:
     LevelMeter* speakMeter = nullptr;   // beside "bar_speak"
     QWidget* micSilentMark = nullptr;   // beside "txt_time": the microphone carries no sound
     QWidget* speakSilentMark = nullptr; // beside "txt_time": the system sound carries none
+    PlayerPanel* player_ = nullptr;     // below "lv_test"
 };

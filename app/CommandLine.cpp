@@ -11,6 +11,7 @@ constexpr CommandOption kCommandOptions[] = {
     {"--start", DesktopCommand::Start}, {"--pause", DesktopCommand::PauseResume},
     {"--stop", DesktopCommand::Stop},   {"--toggle-flow", DesktopCommand::ToggleFlow},
     {"--show", DesktopCommand::Show},   {"--status", DesktopCommand::Status},
+    {"--mark", DesktopCommand::Mark},
 };
 
 } // namespace
@@ -66,6 +67,8 @@ QString CommandLine::HelpText() {
         "  --pause         pause the recording, or resume it when paused\n"
         "                  (nothing while no recording runs)\n"
         "  --stop          stop the recording and keep its file (nothing while idle)\n"
+        "  --mark          mark the moment reached in the recording (paused time not counted;\n"
+        "                  nothing while idle); the file gets it as a chapter\n"
         "  --toggle-flow   show or hide the floating window\n"
         "  --show          show the main window in front\n"
         "  --status        print the state of the running program and end: \"recording\n"

@@ -20,7 +20,7 @@ constexpr NamedCommand kNames[] = {
     {DesktopCommand::StartStop, "start-stop"},   {DesktopCommand::Start, "start"},
     {DesktopCommand::PauseResume, "pause"},      {DesktopCommand::Stop, "stop"},
     {DesktopCommand::ToggleFlow, "toggle-flow"}, {DesktopCommand::Show, "show"},
-    {DesktopCommand::Status, "status"},
+    {DesktopCommand::Status, "status"},          {DesktopCommand::Mark, "mark"},
 };
 
 } // namespace

@@ -13,6 +13,7 @@ enum class DesktopCommand {
     Start,       // starts a recording; nothing while one runs
     PauseResume, // the pause/resume hotkey: pauses or resumes; nothing while idle
     Stop,        // stops the recording; nothing while idle
+    Mark,        // the mark hotkey: marks the recorded time; nothing while idle
     ToggleFlow,  // the floating-window hotkey: shows or hides the floating window
     Show,        // shows the main window normally and in front
     Status,      // asks for the state; changes nothing

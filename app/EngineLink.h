@@ -19,6 +19,7 @@ public:
     Record& Engine() { return engine_; }
     RecordBridge& Bridge() { return bridge_; }
     MusicPlay& Player() { return player_; }
+    const MusicPlay& Player() const { return player_; }
     const PulseCaptureDevices& Devices() const { return devices_; }
     PulseCaptureDevices& CaptureDevices() { return devices_; }
 

@@ -16,6 +16,10 @@ void EngineRecorder::Pause() {
     engine_.Pause();
 }
 
+std::optional<MarkPlace> EngineRecorder::Mark(const std::string& nameUtf8) {
+    return engine_.Mark(nameUtf8);
+}
+
 void EngineRecorder::Resume() {
     engine_.Resume();
 }
@@ -40,10 +44,17 @@ const DiscoveredDevices* EngineRecorder::Devices() const {
     return &link_.Devices().Devices();
 }
 
-std::optional<int> EngineRecorder::Play(const QString& path) {
+std::optional<int> EngineRecorder::Play(const QString& path, long long startMs) {
     MusicPlay& player = link_.Player();
     const int generation = link_.Bridge().BeginPlayback();
-    if (!player.Open(path.toStdWString()) || !player.Play()) {
+    if (!player.Open(path.toStdWString())) {
+        player.Stop();
+        return std::nullopt;
+    }
+    if (startMs > 0) {
+        player.Seek(startMs);
+    }
+    if (!player.Play()) {
         player.Stop();
         return std::nullopt;
     }
@@ -52,6 +63,18 @@ std::optional<int> EngineRecorder::Play(const QString& path) {
 
 void EngineRecorder::StopPlayback() {
     link_.Player().Stop();
+}
+
+void EngineRecorder::SeekPlayback(long long milliseconds) {
+    link_.Player().Seek(milliseconds);
+}
+
+void EngineRecorder::SetPlaybackPaused(bool paused) {
+    link_.Player().SetPaused(paused);
+}
+
+long long EngineRecorder::PlaybackPositionMs() const {
+    return link_.Player().PositionMs();
 }
 
 void EngineRecorder::SetMicGain(int sliderPosition) {

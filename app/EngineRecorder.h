@@ -24,12 +24,16 @@ public:
     void Pause() override;
     void Resume() override;
     void Stop() override;
+    std::optional<MarkPlace> Mark(const std::string& nameUtf8) override;
     void ArmAutoStop(double seconds) override;
     double TotalSeconds() const override;
     int StartOutputError() const override;
     const DiscoveredDevices* Devices() const override;
-    std::optional<int> Play(const QString& path) override;
+    std::optional<int> Play(const QString& path, long long startMs) override;
     void StopPlayback() override;
+    void SeekPlayback(long long milliseconds) override;
+    void SetPlaybackPaused(bool paused) override;
+    long long PlaybackPositionMs() const override;
 
     // Where the engine's and the player's reports come from.
     RecordBridge& Bridge() { return link_.Bridge(); }

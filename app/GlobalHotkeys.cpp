@@ -57,7 +57,9 @@ std::vector<int32_t> GlobalHotkeys::TakenIds() const {
 }
 
 void GlobalHotkeys::Press(int id) {
-    if (id == HotKeyStore::kStartStopId || id == HotKeyStore::kPauseResumeId) {
+    // A held mark key would set a mark per repeat.
+    if (id == HotKeyStore::kStartStopId || id == HotKeyStore::kPauseResumeId ||
+        id == HotKeyStore::kMarkId) {
         const bool repeat =
             id == lastId_ && lastPressClock_.isValid() && lastPressClock_.elapsed() < kRepeatMs;
         lastId_ = id;

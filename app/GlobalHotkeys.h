@@ -1,5 +1,5 @@
 #pragma once
-// The program's three global hotkeys: the table read from the settings file, bound through the
+// The program's four global hotkeys: the table read from the settings file, bound through the
 // desktop portal in a Wayland session that offers it and through X11 grabs otherwise, and the
 // presses turned into AppCommands. A held or double-pressed recording hotkey counts once: a
 // press of the same one within kRepeatMs of the one before is ignored. UI thread only.

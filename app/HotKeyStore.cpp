@@ -13,6 +13,8 @@ namespace HotKeyStore {
 namespace {
 
 constexpr int kMaxStoredEntries = 64;
+const std::wstring kMarkModifiersKey = L"markhotkeymod";
+const std::wstring kMarkKeyKey = L"markhotkeyvk";
 
 std::wstring EntryKey(const wchar_t* prefix, size_t index) {
     return prefix + std::to_wstring(index);
@@ -25,6 +27,7 @@ std::vector<HotkeyEntry> Defaults() {
         HotkeyEntry{kStartStopId, VirtualKey::F1, HotkeyModifier::Control},
         HotkeyEntry{kPauseResumeId, VirtualKey::F2, HotkeyModifier::Control},
         HotkeyEntry{kShowFlowId, VirtualKey::F3, HotkeyModifier::Control},
+        HotkeyEntry{kMarkId, VirtualKey::F4, HotkeyModifier::Control},
     };
 }
 
@@ -36,6 +39,8 @@ QString Label(int32_t id) {
         return QCoreApplication::translate("HotKeyStore", "暂停/恢复录制热键 ");
     case kShowFlowId:
         return QCoreApplication::translate("HotKeyStore", "显示/隐藏录制热键 ");
+    case kMarkId:
+        return QCoreApplication::translate("HotKeyStore", "添加标记热键 ");
     default:
         return {};
     }
@@ -71,9 +76,17 @@ std::vector<HotkeyEntry> Load(const CFileIni& ini) {
         found = ini.GetInt(EntryKey(L"hotkey1id", index), value) || found;
         // An entry with none of its keys in the file is missing, not an entry {0, 0, 0} that
         // would take id 0's place with no key at all.
-        if (found) {
+        // The mark's hotkey is never stored in this table.
+        if (found && value != kMarkId) {
             stored.push_back(HotkeyEntry{value, virtualKey, modifiers});
         }
+    }
+    int markModifiers = 0;
+    int markKey = 0;
+    const bool markModifiersFound = ini.GetInt(kMarkModifiersKey, markModifiers);
+    if (ini.GetInt(kMarkKeyKey, markKey) || markModifiersFound) {
+        stored.push_back(HotkeyEntry{kMarkId, static_cast<uint16_t>(markKey & 0xFFFF),
+                                     static_cast<uint16_t>(markModifiers & 0xFFFF)});
     }
     return Complete(stored);
 }
@@ -92,17 +105,22 @@ std::vector<int32_t> RegisterAll(const std::vector<HotkeyEntry>& table,
 QString StoreAndRegister(const std::vector<HotkeyEntry>& table, HotKeyRegistrar& registrar,
                          CFileIni& ini) {
     BatchWrite write(ini); // the table reaches the file in one write
-    ini.SetInt(L"size", static_cast<int>(table.size()));
+    const auto stored = std::count_if(table.begin(), table.end(),
+                                      [](const HotkeyEntry& entry) { return entry.id != kMarkId; });
+    ini.SetInt(L"size", static_cast<int>(stored));
     QString failures;
     for (size_t i = 0; i < table.size(); ++i) {
         const HotkeyEntry& entry = table[i];
         registrar.Unregister(static_cast<int32_t>(i));
-        if (registrar.Register(entry.id, entry.modifiers, entry.virtualKey)) {
+        if (!registrar.Register(entry.id, entry.modifiers, entry.virtualKey)) {
+            failures += Label(entry.id);
+        } else if (entry.id == kMarkId) {
+            ini.SetInt(kMarkModifiersKey, entry.modifiers);
+            ini.SetInt(kMarkKeyKey, entry.virtualKey);
+        } else {
             ini.SetInt(EntryKey(L"hotkey1mod", i), entry.modifiers);
             ini.SetInt(EntryKey(L"hotkey1vk", i), entry.virtualKey);
             ini.SetInt(EntryKey(L"hotkey1id", i), entry.id);
-        } else {
-            failures += Label(entry.id);
         }
     }
     return failures;

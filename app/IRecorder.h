@@ -3,11 +3,13 @@
 // one (EngineRecorder) drives the process's engine; flow tests give a fake. Reports (a file
 // finished, the recording ended, a full disk, a failed write, the end of a playback) reach the
 // controller's report handlers queued on the UI thread. UI thread only.
+#include "engine/MarkPlace.h"
 #include "engine/RecordTypes.h"
 #include "engine/RecordingPlan.h"
 
 #include <QString>
 #include <optional>
+#include <string>
 
 struct DiscoveredDevices;
 
@@ -22,6 +24,9 @@ public:
     virtual bool StartCapture() = 0;
     virtual void Pause() = 0;
     virtual void Resume() = 0;
+    // Marks the moment the running recording has reached, named `nameUtf8` (written into its
+    // file when that is finished); where it falls, nothing when no recording runs.
+    virtual std::optional<MarkPlace> Mark(const std::string& nameUtf8) = 0;
     // Ends the recording; its last reports are queued before this returns.
     virtual void Stop() = 0;
     // Ends the running recording by itself after `seconds` of encoded audio.
@@ -34,7 +39,14 @@ public:
     // The devices the last start looked for, for the start failure log; null when not known.
     virtual const DiscoveredDevices* Devices() const = 0;
 
-    // Plays `path`; the number its end is reported with, nothing when it could not play.
-    virtual std::optional<int> Play(const QString& path) = 0;
+    // Plays `path` from `startMs` into it; the number its end is reported with, nothing when
+    // it could not play.
+    virtual std::optional<int> Play(const QString& path, long long startMs) = 0;
     virtual void StopPlayback() = 0;
+    // The playback goes on from `milliseconds` into the file.
+    virtual void SeekPlayback(long long milliseconds) = 0;
+    // Holds the playback where it is, or lets it go on.
+    virtual void SetPlaybackPaused(bool paused) = 0;
+    // Where the playback stands in its file.
+    virtual long long PlaybackPositionMs() const = 0;
 };

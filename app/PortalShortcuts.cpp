@@ -27,6 +27,7 @@ constexpr Action kActions[] = {
     {0, "start-stop", QT_TRANSLATE_NOOP("PortalShortcuts", "开始/停止录制")},
     {1, "pause-resume", QT_TRANSLATE_NOOP("PortalShortcuts", "暂停/恢复录制")},
     {2, "toggle-flow", QT_TRANSLATE_NOOP("PortalShortcuts", "显示/隐藏悬浮窗")},
+    {3, "mark", QT_TRANSLATE_NOOP("PortalShortcuts", "添加标记")},
 };
 
 QDBusMessage PortalCall(const QString& method) {

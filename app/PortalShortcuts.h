@@ -1,5 +1,5 @@
 #pragma once
-// The three global hotkeys through the desktop portal's org.freedesktop.portal.GlobalShortcuts
+// The four global hotkeys through the desktop portal's org.freedesktop.portal.GlobalShortcuts
 // interface, for Wayland sessions where X11 key grabs reach no other program's keys. The
 // program opens a session, asks the desktop to bind its three actions with the stored
 // combinations as preferred triggers (the desktop decides, and may ask the user), and hears
@@ -21,14 +21,15 @@ public:
     // waits for its answer at most `timeoutMs`.
     static bool Available(int timeoutMs = 3000);
 
-    // The portal's id of a hotkey id ("start-stop", "pause-resume", "toggle-flow"), and back
+    // The portal's id of a hotkey id ("start-stop", "pause-resume", "toggle-flow", "mark"), and
+    // back
     // (-1 for an id that is not ours).
     static QString ShortcutId(int32_t hotkeyId);
     static int32_t HotkeyIdOf(const QString& shortcutId);
     // A combination in the desktop's trigger notation, "CTRL+F1".
     static QString Trigger(const HotkeyEntry& entry);
 
-    // Opens a session and binds the table's three actions.
+    // Opens a session and binds the table's four actions.
     void Bind(const HotkeyTable& table);
     // True once the desktop answered the binding.
     bool Bound() const { return bound_; }

@@ -25,6 +25,10 @@ void RecordBridge::OnWriteFailed(WriteFailure cause) {
     emit WriteFailed(static_cast<int>(cause));
 }
 
+void RecordBridge::OnMarksNotWritten(const std::wstring& path, const std::string& reasonUtf8) {
+    emit MarksNotWritten(QString::fromStdWString(path), QString::fromStdString(reasonUtf8));
+}
+
 void RecordBridge::OnPlaybackDone() {
     emit PlaybackDone(playbackGeneration_.load());
 }

@@ -22,6 +22,7 @@ public:
     void OnDiskFull() override;
     void OnOutputFailed(const std::wstring& path) override;
     void OnWriteFailed(WriteFailure cause) override;
+    void OnMarksNotWritten(const std::wstring& path, const std::string& reasonUtf8) override;
     void OnPlaybackDone() override;
 
     // Delivers the reports queued for `receiver` now, in their order (UI thread).
@@ -37,6 +38,7 @@ signals:
     void DiskFull();
     void OutputFailed(const QString& path);
     void WriteFailed(int cause); // a WriteFailure
+    void MarksNotWritten(const QString& path, const QString& reason);
     void PlaybackDone(int playbackGeneration);
 
 private:

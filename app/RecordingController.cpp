@@ -10,6 +10,7 @@
 #include "app/StartFailureLog.h"
 #include "library/MainAdapter.h"
 #include "library/RecordingFiles.h"
+#include "library/RecordingMarks.h"
 #include "library/RecordingTexts.h"
 
 #include <QDateTime>
@@ -41,6 +42,10 @@ RecordingController::RecordingController(IRecorder& recorder, IRecordingView& vi
 
 RecordingController::~RecordingController() {
     prompts_.SetDialogsClosedHandler({});
+}
+
+void RecordingController::SetMarkStore(RecordingMarkStore* marks) {
+    marks_ = marks;
 }
 
 void RecordingController::SetList(MainAdapter* list) {
@@ -150,6 +155,28 @@ bool RecordingController::ToggleStartStop() {
     return recording_ ? Stop() : Start();
 }
 
+bool RecordingController::Mark() {
+    if (!recording_) {
+        return false;
+    }
+    // A stored name stays Chinese in every language, as the program's other stored values do.
+    const QString name = QStringLiteral("标记 %1").arg(marksSet_ + 1);
+    const std::optional<MarkPlace> place = recorder_.Mark(name.toStdString());
+    if (!place) {
+        return false;
+    }
+    ++marksSet_;
+    if (marks_ != nullptr) {
+        const QString part = QString::fromStdWString(place->partPath);
+        const auto milliseconds = static_cast<qint64>(place->partSeconds * 1000.0 + 0.5);
+        if (!marks_->Append(part, {milliseconds, name})) {
+            log_.Write(QStringLiteral("The mark \"%1\" of %2 could not be kept in the mark store.")
+                           .arg(name, part));
+        }
+    }
+    return true;
+}
+
 bool RecordingController::TogglePause() {
     if (!recording_ || !Admit(Trigger::Command)) {
         return false;
@@ -246,6 +273,7 @@ bool RecordingController::Begin(const RecordingPlan& plan) {
         Ask(tr("启动失败，请联系客服！"));
         return false;
     }
+    marksSet_ = 0;
     SetState(true, false);
     return true;
 }
@@ -338,6 +366,13 @@ void RecordingController::OnDiskFull() {
     OfferFinishedFile(tr("磁盘空间不足，录制结束！"), {});
 }
 
+void RecordingController::OnMarksNotWritten(const QString& path, const QString& reason) {
+    // The marks stay in the mark store; the file keeps what was recorded.
+    log_.Write(QStringLiteral("The marks could not be written into %1: %2; the file stays as "
+                              "recorded and the marks are kept in the program's mark store.")
+                   .arg(path, reason));
+}
+
 void RecordingController::OnWriteFailed(int cause) {
     endPromptShown_ = true;
     emit StoppedByWriteError();
@@ -376,9 +411,11 @@ void RecordingController::OnPlaybackDone(int generation) {
         return; // the end of an earlier playback
     }
     playingPath_.clear();
+    playbackPaused_ = false;
     if (list_) {
         list_->SetPlaying(-1);
     }
+    emit PlaybackChanged();
 }
 
 // ---- The list's row actions --------------------------------------------------------------------
@@ -386,9 +423,11 @@ void RecordingController::OnPlaybackDone(int generation) {
 void RecordingController::StopPlayback() {
     recorder_.StopPlayback();
     playingPath_.clear();
+    playbackPaused_ = false;
     if (list_) {
         list_->SetPlaying(-1);
     }
+    emit PlaybackChanged();
 }
 
 bool RecordingController::PlayEntry(const QString& path) {
@@ -402,6 +441,16 @@ bool RecordingController::PlayEntry(const QString& path) {
             return true; // a second click stops it
         }
     }
+    return PlayEntryFrom(path, 0);
+}
+
+bool RecordingController::PlayEntryFrom(const QString& path, long long startMs) {
+    if (!list_ || list_->IndexOfPath(path) < 0) {
+        return false;
+    }
+    if (!playingPath_.isEmpty()) {
+        StopPlayback();
+    }
     if (recording_) {
         Ask(tr("录制过程中无法播放！"));
         return false;
@@ -410,14 +459,38 @@ bool RecordingController::PlayEntry(const QString& path) {
         Ask(tr("找不到音频文件！"), {}, [this, path] { RemoveMissingEntry(path); });
         return true;
     }
-    const std::optional<int> generation = recorder_.Play(path);
+    const std::optional<int> generation = recorder_.Play(path, startMs);
     if (!generation) {
         return false;
     }
     playbackGeneration_ = *generation;
     playingPath_ = path;
+    playbackPaused_ = false;
     list_->SetPlaying(list_->IndexOfPath(path));
+    emit PlaybackChanged();
     return true;
+}
+
+bool RecordingController::TogglePlaybackPause() {
+    if (playingPath_.isEmpty()) {
+        return false;
+    }
+    playbackPaused_ = !playbackPaused_;
+    recorder_.SetPlaybackPaused(playbackPaused_);
+    emit PlaybackChanged();
+    return true;
+}
+
+bool RecordingController::SeekPlayback(long long milliseconds) {
+    if (playingPath_.isEmpty()) {
+        return false;
+    }
+    recorder_.SeekPlayback(milliseconds);
+    return true;
+}
+
+long long RecordingController::PlaybackPositionMs() const {
+    return playingPath_.isEmpty() ? 0 : recorder_.PlaybackPositionMs();
 }
 
 bool RecordingController::RemoveEntry(const QString& path) {
@@ -452,7 +525,11 @@ void RecordingController::RemoveConfirmed(const QString& path, bool deleteFile) 
     }
     if (deleteFile) {
         RecordingFiles::DeleteWithTracks(path, OwnTracks(path));
+        if (marks_ != nullptr) {
+            marks_->Remove(path);
+        }
     }
+    emit EntryRemoved(path);
     view_.ListChanged();
 }
 
@@ -468,10 +545,42 @@ bool RecordingController::RenameEntry(const QString& path, const QString& newNam
     if (!RecordingFiles::MoveWithTracks(path, newPath, OwnTracks(path))) {
         return false;
     }
-    if (path == playingPath_) {
-        playingPath_ = newPath; // the list's entry now carries the new path
+    if (marks_ != nullptr) {
+        marks_->Rename(path, newPath);
     }
     list_->SetEntryName(list_->IndexOfPath(path), newName);
+    emit EntryRenamed(path, newPath);
+    if (path == playingPath_) {
+        playingPath_ = newPath; // the list's entry now carries the new path
+        emit PlaybackChanged();
+    }
+    return true;
+}
+
+QList<RecordingMark> RecordingController::MarksOf(const QString& path) const {
+    return marks_ != nullptr ? marks_->Read(path) : QList<RecordingMark>{};
+}
+
+bool RecordingController::RenameMark(const QString& path, int index, const QString& name) {
+    const QString trimmed = name.simplified();
+    if (marks_ == nullptr || !list_ || list_->IndexOfPath(path) < 0 || trimmed.isEmpty()) {
+        return false;
+    }
+    QList<RecordingMark> marks = marks_->Read(path);
+    if (index < 0 || index >= marks.size()) {
+        return false;
+    }
+    marks[index].name = trimmed;
+    if (!marks_->Write(path, marks)) {
+        return false;
+    }
+    QString failure;
+    if (!WriteMarksIntoFile(path, marks, &failure)) {
+        log_.Write(QStringLiteral("The renamed mark could not be written into %1: %2; the "
+                                  "program's mark store has it.")
+                       .arg(path, failure));
+    }
+    emit MarksChanged(path);
     return true;
 }
 
@@ -493,5 +602,6 @@ void RecordingController::RemoveMissingEntry(const QString& path) {
     if (path == playingPath_) {
         StopPlayback();
     }
+    emit EntryRemoved(path);
     view_.ListChanged();
 }

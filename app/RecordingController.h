@@ -12,6 +12,7 @@
 // present state); a task's start waits and runs once the last answer came; the engine's
 // reports are handled at once.
 #include "app/IRecordingView.h"
+#include "library/RecordingMarks.h"
 #include "tasks/RecordTask.h"
 
 #include <QObject>
@@ -55,6 +56,9 @@ public:
     // The recordings list: the controller adds finished files, removes and renames its entries
     // and sets its play mark.
     void SetList(MainAdapter* list);
+    // Where each recording's marks are kept (not owned; nullptr: marks go to the files only).
+    // Renaming or deleting a recording here takes its marks along.
+    void SetMarkStore(RecordingMarkStore* marks);
 
     // ---- Entry points for every trigger ------------------------------------------------------
     // Starts when idle (also while a list entry plays), stops when recording. False when
@@ -69,6 +73,12 @@ public:
     // failed part is still told). For a recording that ends by itself. False when idle or
     // refused.
     bool StopQuietly();
+    // Marks the moment the running recording has reached (paused time not counted), named
+    // "标记 1", "标记 2", ... in the order set during the recording. The mark is kept in the
+    // mark store at once (under the file, or split part, it falls in, at its time there) and
+    // written into that file when it is finished. Not refused while an answer is awaited: it
+    // changes nothing the answer is about. False while idle.
+    bool Mark();
     // The start button: refused while an answer is awaited; refused while a list entry plays
     // ("播放过程中无法录制！"); pauses or resumes while recording; starts otherwise.
     void StartButton();
@@ -103,12 +113,33 @@ public:
     // ---- The list's actions, naming their entry by its file -------------------------------------
     // Plays the entry, or stops it when it is the one playing. False when refused.
     bool PlayEntry(const QString& path);
+    // Plays the entry from `startMs` into it (another entry playing stops). Refused as
+    // PlayEntry is (while recording, a missing file).
+    bool PlayEntryFrom(const QString& path, long long startMs);
+
+    // ---- The player of the entry playing ----------------------------------------------------
+    // The file playing (paused or not); empty when none plays.
+    const QString& PlayingPath() const { return playingPath_; }
+    bool PlaybackPaused() const { return playbackPaused_; }
+    // Holds the playing entry where it is, or lets it go on. False when none plays.
+    bool TogglePlaybackPause();
+    // The playing entry goes on from `milliseconds` into its file. False when none plays.
+    bool SeekPlayback(long long milliseconds);
+    // Where the playing entry stands in its file; 0 when none plays.
+    long long PlaybackPositionMs() const;
     // Asks whether to remove the entry (and maybe its file); the answer removes it, wherever it
     // is then. False when there is no such entry.
     bool RemoveEntry(const QString& path);
     // Gives the entry's file the name `newName` (file name only), and the entry with it. True
     // when it now has it.
     bool RenameEntry(const QString& path, const QString& newName);
+    // The marks kept for the listed recording at `path`, in time order.
+    QList<RecordingMark> MarksOf(const QString& path) const;
+    // Gives mark `index` (in time order) of the listed recording at `path` the name `name`: in
+    // the mark store and in the file (MarksChanged follows). False when there is no such entry
+    // or mark, the name is empty, or no mark store is set; a file that cannot take it keeps
+    // its former marks (logged) while the store has the new name.
+    bool RenameMark(const QString& path, int index, const QString& name);
 
     // ---- Reports of the engine and the player (queued from their threads) --------------------
     void OnFileFinished(const QString& path, double seconds);
@@ -119,6 +150,8 @@ public:
     // full disk); the file is listed.
     void OnWriteFailed(int cause);
     void OnOutputFailed(const QString& path);
+    // The marks of the file at `path` could not be written into it (it stays as recorded).
+    void OnMarksNotWritten(const QString& path, const QString& reason);
     void OnPlaybackDone(int generation);
 
 signals:
@@ -131,6 +164,14 @@ signals:
     void TaskConflict();
     void StoppedByFullDisk();
     void StoppedByWriteError();
+    // What plays changed: another entry, none, paused or going on, or its path (a rename).
+    void PlaybackChanged();
+    // The listed recording at `oldPath` is now at `newPath` (its files were renamed).
+    void EntryRenamed(const QString& oldPath, const QString& newPath);
+    // The entry of `path` left the list (its file may stay).
+    void EntryRemoved(const QString& path);
+    // The marks of the recording at `path` changed (a mark renamed).
+    void MarksChanged(const QString& path);
 
 private:
     // Starts a recording of `plan`; false (after the failure's prompt) when not.
@@ -165,12 +206,15 @@ private:
     RecordingPlanner& planner_;
     ITaskStarts& tasks_;
     MainAdapter* list_ = nullptr;
+    RecordingMarkStore* marks_ = nullptr;
+    int marksSet_ = 0; // marks set during the running recording
 
     bool recording_ = false;
     bool paused_ = false;
     bool endPromptShown_ = false; // a full disk or a failed split part already told the user
     QString playingPath_;         // the file of the entry playing; empty when none
     int playbackGeneration_ = -1; // of the playback playingPath_ stands for
+    bool playbackPaused_ = false; // the playback of playingPath_ is held
     std::optional<RecordTask> taskInProgress_; // the task the running recording is for
     // Recordings stopped here whose end the engine still reports, oldest first: whether the
     // end offers the file ("录制成功！") and the task the recording was for.

@@ -19,6 +19,13 @@ public:
     // The recording was ended because writing the file failed for another `cause` than a
     // full disk; the file keeps what was written (comes after OnRecordEnded).
     virtual void OnWriteFailed(WriteFailure cause) = 0;
+    // The marks that fall in the file at `path` could not be written into it, nor beside it
+    // for a kind that holds no chapters, for the reason `reasonUtf8`; the file stays exactly as
+    // it was recorded. Comes before that file's OnFileFinished.
+    virtual void OnMarksNotWritten(const std::wstring& path, const std::string& reasonUtf8) {
+        (void)path;
+        (void)reasonUtf8;
+    }
     // The next file of a split recording could not be opened at `path`; the recording ended
     // (comes after OnRecordEnded).
     virtual void OnOutputFailed(const std::wstring& path) = 0;

@@ -7,7 +7,7 @@ constexpr const char* kMixDescription = "[in0][in1]amix=inputs=2[out]";
 // under -1.5 dBFS, which holds the true peak (between samples too) under -1 dBTP.
 constexpr const char* kLevelledMixDescription =
     "[in0][in1]amix=inputs=2:normalize=0,"
-    "alimiter=limit=0.841:attack=5:release=50:level=0[out]";
+    "alimiter=limit=0.841:attack=5:release=50:level=0:latency=1[out]";
 // Each side down-mixed to mono at half of each channel, then the microphone (in1) on the
 // left and the system sound (in0) on the right.
 constexpr const char* kSplitDescription =

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -75,8 +76,10 @@ InputContextPtr OpenInput(const std::string& pathUtf8) {
 
 // The output container of the original's kind (chosen from its name), writing to `tempUtf8`,
 // with the input's streams and tags.
+// `outputIndexOf` gets, for each input stream, its stream in the output (-1: not copied).
 OutputContextPtr OpenOutput(const AVFormatContext* input, const std::string& pathUtf8,
-                            const std::string& tempUtf8) {
+                            const std::string& tempUtf8, std::vector<int>& outputIndexOf) {
+    outputIndexOf.assign(input->nb_streams, -1);
     const AVOutputFormat* format = av_guess_format(nullptr, pathUtf8.c_str(), nullptr);
     AVFormatContext* raw = nullptr;
     if (format == nullptr ||
@@ -88,10 +91,15 @@ OutputContextPtr OpenOutput(const AVFormatContext* input, const std::string& pat
         raw, &avformat_free_context);
     for (unsigned i = 0; i < input->nb_streams; ++i) {
         const AVStream* in = input->streams[i];
+        if (in->codecpar->codec_type != AVMEDIA_TYPE_AUDIO) {
+            // A chapter track or a picture: the new file gets its own chapters, if any.
+            continue;
+        }
         AVStream* out = avformat_new_stream(container.get(), nullptr);
         if (out == nullptr || avcodec_parameters_copy(out->codecpar, in->codecpar) < 0) {
             return nullptr;
         }
+        outputIndexOf[i] = out->index;
         out->codecpar->codec_tag = 0;
         out->time_base = in->time_base;
         if (av_dict_copy(&out->metadata, in->metadata, 0) < 0) {
@@ -105,7 +113,8 @@ OutputContextPtr OpenOutput(const AVFormatContext* input, const std::string& pat
     return OutputContextPtr(container.release());
 }
 
-bool CopyPackets(AVFormatContext* input, AVFormatContext* output) {
+bool CopyPackets(AVFormatContext* input, AVFormatContext* output,
+                 const std::vector<int>& outputIndexOf) {
     PacketPtr packet(av_packet_alloc());
     if (!packet) {
         return false;
@@ -119,12 +128,14 @@ bool CopyPackets(AVFormatContext* input, AVFormatContext* output) {
             return false;
         }
         const int index = packet->stream_index;
-        if (index < 0 || static_cast<unsigned>(index) >= output->nb_streams) {
+        if (index < 0 || static_cast<size_t>(index) >= outputIndexOf.size() ||
+            outputIndexOf[index] < 0) {
             av_packet_unref(packet.get());
             continue;
         }
-        av_packet_rescale_ts(packet.get(), input->streams[index]->time_base,
-                             output->streams[index]->time_base);
+        const AVStream* out = output->streams[outputIndexOf[index]];
+        av_packet_rescale_ts(packet.get(), input->streams[index]->time_base, out->time_base);
+        packet->stream_index = out->index;
         packet->pos = -1;
         const int written = av_interleaved_write_frame(output, packet.get());
         av_packet_unref(packet.get());
@@ -158,32 +169,53 @@ bool SyncLikeOriginal(const std::string& tempUtf8, const std::string& pathUtf8) 
 
 } // namespace
 
-bool RemuxToStandardMp4(const std::string& pathUtf8) {
+bool RemuxInPlace(
+    const std::string& pathUtf8,
+    const std::function<bool(const AVFormatContext& input, AVFormatContext& output)>& adjust,
+    std::string* failure) {
+    const auto fail = [failure](const char* why) {
+        if (failure != nullptr) {
+            *failure = why;
+        }
+        return false;
+    };
     InputContextPtr input = OpenInput(pathUtf8);
     if (!input) {
-        return false;
+        return fail("the file cannot be read as audio");
     }
     TemporarySibling temp(pathUtf8);
     if (!temp.Created()) {
-        return false;
+        return fail("no temporary file can be created beside it");
     }
-    OutputContextPtr output = OpenOutput(input.get(), pathUtf8, temp.Path());
+    std::vector<int> outputIndexOf;
+    OutputContextPtr output = OpenOutput(input.get(), pathUtf8, temp.Path(), outputIndexOf);
     if (!output) {
-        return false;
+        return fail("the copy cannot be opened");
+    }
+    if (adjust && !adjust(*input, *output)) {
+        return fail("the copy's container cannot take the change");
     }
     // The index goes after the audio, written once at the end.
-    if (avformat_write_header(output.get(), nullptr) < 0 ||
-        !CopyPackets(input.get(), output.get()) || av_write_trailer(output.get()) < 0 ||
-        !CloseOutput(output)) {
-        return false;
+    if (avformat_write_header(output.get(), nullptr) < 0) {
+        return fail("the copy's header cannot be written");
+    }
+    if (!CopyPackets(input.get(), output.get(), outputIndexOf) ||
+        av_write_trailer(output.get()) < 0 || !CloseOutput(output)) {
+        return fail("writing the copy failed");
     }
     input.reset();
-    if (!SyncLikeOriginal(temp.Path(), pathUtf8) ||
-        std::rename(temp.Path().c_str(), pathUtf8.c_str()) != 0) {
-        return false;
+    if (!SyncLikeOriginal(temp.Path(), pathUtf8)) {
+        return fail("the copy cannot be put on the disk");
+    }
+    if (std::rename(temp.Path().c_str(), pathUtf8.c_str()) != 0) {
+        return fail("the copy cannot replace the file");
     }
     temp.Keep();
     return true;
+}
+
+bool RemuxToStandardMp4(const std::string& pathUtf8) {
+    return RemuxInPlace(pathUtf8, nullptr);
 }
 
 bool IsRemuxTemporaryName(const std::string& fileName) {

@@ -2,7 +2,21 @@
 // Turns a finished fragmented MP4 file (an empty index up front and one fragment per second,
 // which keeps a killed recording readable) into a standard MP4 with one index, which every
 // player reads with its full length and tags.
+#include <functional>
 #include <string>
+
+struct AVFormatContext;
+
+// Rewrites the file at `pathUtf8` in place without re-encoding: its streams and tags are
+// copied into a temporary file in the same folder (of the same kind, chosen from the name),
+// `adjust` may change the new file's container (chapters, tags) before its header is written,
+// the file is written to the disk and renamed over the original. False when any step failed,
+// with `failure` (when given) saying which: the original is then left as it was and the
+// temporary file removed. The temporary file is named as below.
+bool RemuxInPlace(
+    const std::string& pathUtf8,
+    const std::function<bool(const AVFormatContext& input, AVFormatContext& output)>& adjust,
+    std::string* failure = nullptr);
 
 // Copies the streams and tags of the fragmented file at `pathUtf8` without re-encoding into a
 // temporary file in the same folder, writes it to the disk and renames it over the original.

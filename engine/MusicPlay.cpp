@@ -110,6 +110,8 @@ bool MusicPlay::Play() {
         return false;
     }
     framesPlayed_.store(0);
+    paused_.store(false);
+    streamDone_.store(false);
     context_.playState.store(PlaybackState::Starting);
     decoderThread_ = std::thread([this] { DecodeLoop(); });
 
@@ -152,6 +154,72 @@ void MusicPlay::Stop() {
     Release();
 }
 
+void MusicPlay::Seek(long long milliseconds) {
+    if (!decoder_ || context_.sampleRate <= 0) {
+        return;
+    }
+    const long long target = std::max(0LL, milliseconds);
+    {
+        // What is queued is from before the moment; the decoder drops what it still hands
+        // on until it has carried the seek out, and the stream plays silence meanwhile.
+        std::lock_guard<std::mutex> guard(context_.playLock);
+        seekRequestMs_ = target;
+        decodedToEnd_ = false;
+        if (context_.playFifo) {
+            av_audio_fifo_reset(context_.playFifo.get());
+        }
+        positionBase_.store(target * context_.sampleRate / 1000);
+        framesPlayed_.store(0);
+    }
+    if (playStream_) {
+        playStream_->Flush();
+    }
+    { std::lock_guard<std::mutex> guard(wakeLock_); }
+    wake_.notify_all();
+}
+
+void MusicPlay::SetPaused(bool paused) {
+    paused_.store(paused);
+    if (playStream_) {
+        playStream_->SetCorked(paused);
+    }
+}
+
+long long MusicPlay::PositionMs() const {
+    const int rate = context_.sampleRate;
+    if (rate <= 0) {
+        return 0;
+    }
+    // What the stream holds is heard later: once it is full, the frames handed to it are
+    // ahead of the ear by its length.
+    const long long held = static_cast<long long>(kOutputBufferMs) * rate / 1000;
+    const long long heard = std::max(0LL, framesPlayed_.load() - held);
+    return (positionBase_.load() + heard) * 1000 / rate;
+}
+
+bool MusicPlay::DecodedToEnd() {
+    std::lock_guard<std::mutex> guard(context_.playLock);
+    return decodedToEnd_ && seekRequestMs_ < 0;
+}
+
+bool MusicPlay::ServeSeek() {
+    long long target = -1;
+    {
+        std::lock_guard<std::mutex> guard(context_.playLock);
+        target = seekRequestMs_;
+    }
+    if (target < 0) {
+        return false;
+    }
+    decoder_->Seek(target);
+    std::lock_guard<std::mutex> guard(context_.playLock);
+    if (seekRequestMs_ == target) {
+        seekRequestMs_ = -1; // a newer request stays for the next round
+    }
+    decodedToEnd_ = false;
+    return true;
+}
+
 void MusicPlay::Release() {
     // No more callbacks: the stream is closed before the decoder is asked to end.
     CloseOutput();
@@ -168,7 +236,11 @@ void MusicPlay::Release() {
     {
         std::lock_guard<std::mutex> guard(context_.playLock);
         context_.playFifo.reset();
+        seekRequestMs_ = -1;
+        decodedToEnd_ = false;
     }
+    positionBase_.store(0);
+    paused_.store(false);
 }
 
 int MusicPlay::QueuedFrames() {
@@ -185,6 +257,9 @@ void MusicPlay::Enqueue(const int16_t* samples, int frames) {
         int room = 0;
         {
             std::lock_guard<std::mutex> guard(context_.playLock);
+            if (seekRequestMs_ >= 0) {
+                return; // from before a seek: dropped
+            }
             room = av_audio_fifo_space(context_.playFifo.get());
             if (room > 0) {
                 const int take = std::min(room, frames);
@@ -206,11 +281,34 @@ void MusicPlay::DecodeLoop() {
     const PlaybackDecoder::SampleSink sink = [this](const int16_t* samples, int frames) {
         Enqueue(samples, frames);
     };
-    while (!StopRequested() && decoder_->DecodeNext(sink)) {
-    }
-    // The decoder and the converter hold back the last samples until told the file ended.
-    if (!StopRequested()) {
-        decoder_->Drain(sink);
+    // After the end of the file the thread waits for a seek, until the stream has played
+    // everything or a stop comes.
+    while (!StopRequested() && !streamDone_.load()) {
+        if (ServeSeek()) {
+            continue;
+        }
+        if (!DecodedToEnd()) {
+            if (!decoder_->DecodeNext(sink)) {
+                // The decoder and the converter hold back the last samples until told the
+                // file ended.
+                if (!StopRequested()) {
+                    decoder_->Drain(sink);
+                }
+                std::lock_guard<std::mutex> guard(context_.playLock);
+                if (seekRequestMs_ < 0) {
+                    decodedToEnd_ = true;
+                }
+            }
+            continue;
+        }
+        std::unique_lock<std::mutex> wait(wakeLock_);
+        wake_.wait_for(wait, kRoomPollPeriod * 10, [this] {
+            if (StopRequested() || streamDone_.load()) {
+                return true;
+            }
+            std::lock_guard<std::mutex> guard(context_.playLock);
+            return seekRequestMs_ >= 0;
+        });
     }
     decoder_->Close();
     context_.playState.store(PlaybackState::Finished);
@@ -219,23 +317,28 @@ void MusicPlay::DecodeLoop() {
 size_t MusicPlay::OnPlaybackBuffer(void* user, int16_t* out, size_t frames, bool& last) {
     auto* self = static_cast<MusicPlay*>(user);
     PlaybackContext& context = self->context_;
-    // Read before the queue: once the decoder is done, everything it decoded is queued.
-    const bool decoderDone = context.playState.load() == PlaybackState::Finished;
     const int wanted = static_cast<int>(std::min<size_t>(frames, PlaybackContext::kQueueFrames));
     int taken = 0;
     {
         std::lock_guard<std::mutex> guard(context.playLock);
+        // Once the decoder is done (with no seek waiting), everything it decoded is queued;
+        // a decoder that ended early (a stop) counts as done too.
+        const bool decoderDone =
+            self->seekRequestMs_ < 0 &&
+            (self->decodedToEnd_ || context.playState.load() == PlaybackState::Finished);
         const int queued = av_audio_fifo_size(context.playFifo.get());
         void* data = out;
-        if (decoderDone && queued < wanted) {
+        if (self->seekRequestMs_ >= 0) {
+            taken = 0; // silence until the decoder has gone to the new moment
+        } else if (decoderDone && queued < wanted) {
             taken = queued > 0 ? av_audio_fifo_read(context.playFifo.get(), &data, queued) : 0;
             last = true;
         } else if (queued >= wanted) {
             taken = av_audio_fifo_read(context.playFifo.get(), &data, wanted);
         }
+        taken = std::max(taken, 0);
+        self->framesPlayed_.fetch_add(taken, std::memory_order_relaxed);
     }
-    taken = std::max(taken, 0);
-    self->framesPlayed_.fetch_add(taken, std::memory_order_relaxed);
     if (last) {
         // The tail: the stream plays what was taken and drains.
         return static_cast<size_t>(taken);
@@ -251,6 +354,14 @@ void MusicPlay::OnPlaybackDrained(void* user) {
     // The stream drains once, after the last samples were handed out, and never after a
     // Stop (closing the stream cancels the drain): this is the end of the file, reported once.
     auto* self = static_cast<MusicPlay*>(user);
+    // The decoder thread waits no longer for a seek; it ends at once (closing the file), so
+    // the player is Finished when the listener hears of the end.
+    self->streamDone_.store(true);
+    { std::lock_guard<std::mutex> guard(self->wakeLock_); }
+    self->wake_.notify_all();
+    for (int i = 0; i < 200 && self->context_.playState.load() != PlaybackState::Finished; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     if (IPlaybackListener* listener = self->listener_.load()) {
         listener->OnPlaybackDone();
     }

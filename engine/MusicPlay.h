@@ -8,8 +8,12 @@
 // end the listener hears of it once, from the connection's thread, after the queue's lock
 // is released; nothing waits for the listener.
 //
-// Threads: Open, Play, Stop and the destructor on the controlling thread (the main
-// window's); the decoder thread; the session's loop thread (PulseMainloop).
+// The file can be paused (the stream is corked and keeps what it holds) and positioned
+// anywhere (Seek): the decoder thread stays after the end of the file until Stop, so a seek
+// also works once everything is decoded, as long as the stream has not finished.
+//
+// Threads: Open, Play, Seek, SetPaused, Stop and the destructor on the controlling thread (the
+// main window's); the decoder thread; the session's loop thread (PulseMainloop).
 #include "engine/IPlaybackListener.h"
 #include "engine/PlaybackContext.h"
 #include "engine/PlaybackDecoder.h"
@@ -45,12 +49,22 @@ public:
     bool Play();
     // Ends playback; returns when the decoder thread has ended. No end is reported.
     void Stop();
+    // Plays from `milliseconds` into the file: what the stream holds is dropped and the next
+    // sound heard is the file's at that moment. Before Play it sets where Play begins.
+    void Seek(long long milliseconds);
+    // Holds playback where it is, or goes on from there.
+    void SetPaused(bool paused);
+    bool Paused() const { return paused_.load(); }
+    // Where playback stands in the file as it is heard: the moment of the last seek plus the
+    // frames handed to the output since, less what the stream holds (its buffer's length).
+    long long PositionMs() const;
 
     // The played format (valid after a successful Open).
     int Channels() const { return context_.channels; }
     int SampleRate() const { return context_.sampleRate; }
     PlaybackState State() const { return context_.playState.load(); }
-    // Frames of the file handed to the output since Play (silence not counted).
+    // Frames of the file handed to the output since Play or the last seek (silence not
+    // counted).
     long long FramesPlayed() const { return framesPlayed_.load(); }
     // Frames waiting in the queue.
     int QueuedFrames();
@@ -77,8 +91,23 @@ private:
     std::shared_ptr<SoundServer> soundServer_;
     std::unique_ptr<PulsePlaybackStream> playStream_;
     std::thread decoderThread_;
-    // Wakes the decoder waiting for room in the queue when a stop is requested.
+    // Whether the decoder holds no request to seek and has decoded the file to its end.
+    bool DecodedToEnd();
+    // Decoder thread: carries out a requested seek; false when none was requested.
+    bool ServeSeek();
+
+    // Wakes the decoder waiting for room in the queue, or after the end of the file, when a
+    // stop or a seek is requested.
     std::mutex wakeLock_;
     std::condition_variable wake_;
     std::atomic<long long> framesPlayed_{0};
+    // Where the last seek went (or 0), in frames of the file.
+    std::atomic<long long> positionBase_{0};
+    // Guarded by context_.playLock: the seek the decoder has still to carry out (-1: none),
+    // and whether the decoder has queued the file to its end (since the last seek).
+    long long seekRequestMs_ = -1;
+    bool decodedToEnd_ = false;
+    std::atomic<bool> paused_{false};
+    // The stream has played the file's last frames: the decoder thread ends.
+    std::atomic<bool> streamDone_{false};
 };

@@ -2,6 +2,8 @@
 
 #include "engine/SplitFileName.h"
 
+#include <cmath>
+
 void OutputSet::Configure(const RecordParams& params, bool split, double splitSeconds) {
     params_ = params;
     splitActive_ = split && splitSeconds > 0.0;
@@ -19,7 +21,28 @@ std::wstring OutputSet::NextFileName() {
     if (!splitActive_) {
         return params_.outputPath;
     }
+    partNumber_ = splitCounter_;
     return SplitFileName(params_.outputPath, splitCounter_++);
+}
+
+std::wstring OutputSet::PathOfPart(int number) const {
+    return splitActive_ ? SplitFileName(params_.outputPath, number) : params_.outputPath;
+}
+
+namespace {
+int64_t IntervalFrames(double seconds, int rate) {
+    return static_cast<int64_t>(std::ceil(seconds * rate - 1e-6));
+}
+} // namespace
+
+int64_t OutputSet::PartFrames() const {
+    const int rate = output_.SampleRate();
+    const int64_t frame = output_.FrameSize();
+    if (!splitActive_ || rate <= 0 || frame <= 0) {
+        return 0;
+    }
+    const int64_t interval = IntervalFrames(splitActiveSeconds_, rate);
+    return (interval + frame - 1) / frame * frame;
 }
 
 void OutputSet::SetCurrentPath(const std::wstring& path) {
@@ -77,7 +100,8 @@ bool OutputSet::Encode(AVFrame* mixed, int64_t mixedSamples, double& seconds) {
     if (output_.IsOpen()) {
         written = output_.EncodeFrame(mixed);
         seconds = static_cast<double>(mixed->nb_samples) / output_.SampleRate();
-        fileSeconds_ = fileSeconds_.load() + seconds;
+        fileFrames_ += mixed->nb_samples;
+        fileSeconds_ = static_cast<double>(fileFrames_) / output_.SampleRate();
     }
     if (tracksActive_) {
         // The track files follow the mix frame by frame, so they split where it does.
@@ -87,13 +111,14 @@ bool OutputSet::Encode(AVFrame* mixed, int64_t mixedSamples, double& seconds) {
 }
 
 bool OutputSet::SplitDue() const {
-    return splitActive_ && fileSeconds_.load() >= splitActiveSeconds_;
+    return splitActive_ && fileFrames_ >= IntervalFrames(splitActiveSeconds_, output_.SampleRate());
 }
 
 StartResult OutputSet::OpenNextPart(std::wstring& failedPath) {
     const std::wstring next = NextFileName();
     SetCurrentPath(next);
     fileSeconds_ = 0.0;
+    fileFrames_ = 0;
     return Open(next, &failedPath);
 }
 
@@ -114,6 +139,7 @@ int OutputSet::WriteError() const {
 
 void OutputSet::EndRecording() {
     fileSeconds_ = 0.0;
+    fileFrames_ = 0;
     splitCounter_ = 0;
 }
 

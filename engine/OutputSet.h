@@ -60,6 +60,13 @@ public:
     bool Encode(AVFrame* mixed, int64_t mixedSamples, double& seconds);
     // The current part has reached the split interval.
     bool SplitDue() const;
+    // Frames of every part but the last when the recording is split (0 otherwise): a part
+    // ends with the first whole encoder frame that reaches the interval. Valid once open.
+    int64_t PartFrames() const;
+    // The number of the current part (its name's counter; 0 when not splitting), and the path
+    // of the part numbered `number`. In turn.
+    int PartNumber() const { return partNumber_; }
+    std::wstring PathOfPart(int number) const;
     // Opens the next numbered part (after Finish): Ok, or OutputFailed with `failedPath` set to
     // the file that could not be created.
     StartResult OpenNextPart(std::wstring& failedPath);
@@ -102,6 +109,10 @@ private:
     // In turn: the next part's number; it goes on across failed starts and restarts at
     // EndRecording.
     int splitCounter_ = 0;
+    int partNumber_ = 0; // in turn: the counter the current part was named with
+    // In turn: frames encoded into the current part (the split is decided on whole frames, so
+    // that where a part ends is known from its start).
+    int64_t fileFrames_ = 0;
     std::atomic<double> fileSeconds_{0.0}; // any thread (atomic); written in turn
     OutputFile output_;                    // in turn
     SideTracks tracks_;                    // in turn

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/samplefmt.h>
@@ -83,6 +85,8 @@ void PlaybackDecoder::Close() {
     sampleRate_ = 0;
     converterFormat_ = -1;
     converterRate_ = 0;
+    handFrom_ = 0;
+    nextFrame_ = 0;
     converted_.clear();
     converted_.shrink_to_fit();
 }
@@ -118,7 +122,8 @@ bool PlaybackDecoder::PrepareConverter(int format, int sampleRate, const AVChann
     return true;
 }
 
-void PlaybackDecoder::Convert(const uint8_t** input, int inputFrames, const SampleSink& sink) {
+void PlaybackDecoder::Convert(const uint8_t** input, int inputFrames, const SampleSink& sink,
+                              long skipFrames) {
     const int room = swr_get_out_samples(converter_.get(), inputFrames);
     if (room <= 0) {
         return;
@@ -129,16 +134,58 @@ void PlaybackDecoder::Convert(const uint8_t** input, int inputFrames, const Samp
     }
     auto* out = reinterpret_cast<uint8_t*>(converted_.data());
     const int frames = swr_convert(converter_.get(), &out, room, input, inputFrames);
-    if (frames > 0) {
-        sink(converted_.data(), frames);
+    if (frames > skipFrames) {
+        sink(converted_.data() + skipFrames * channels_, static_cast<int>(frames - skipFrames));
     }
+}
+
+long long PlaybackDecoder::FrameStart(const AVFrame& frame) const {
+    const AVStream* stream = input_->streams[streamIndex_];
+    long long time = frame.best_effort_timestamp;
+    if (time == AV_NOPTS_VALUE) {
+        time = frame.pts;
+    }
+    if (time == AV_NOPTS_VALUE) {
+        return nextFrame_;
+    }
+    if (stream->start_time != AV_NOPTS_VALUE) {
+        time -= stream->start_time;
+    }
+    return av_rescale_q(time, stream->time_base, AVRational{1, sampleRate_});
+}
+
+bool PlaybackDecoder::Seek(long long milliseconds) {
+    if (!input_ || !decoder_) {
+        return false;
+    }
+    const long long target = std::max(0LL, milliseconds);
+    const int64_t timestamp = av_rescale(target, AV_TIME_BASE, 1000);
+    // Backward: the position found lies at or before the moment, whose frames are then
+    // decoded and dropped up to it.
+    if (avformat_seek_file(input_.get(), -1, INT64_MIN, timestamp, timestamp, 0) < 0 &&
+        avformat_seek_file(input_.get(), -1, INT64_MIN, 0, 0, 0) < 0) {
+        return false;
+    }
+    avcodec_flush_buffers(decoder_.get());
+    // A new converter: the old one may hold samples from before the seek.
+    converter_.reset();
+    converterFormat_ = -1;
+    handFrom_ = av_rescale(target, sampleRate_, 1000);
+    nextFrame_ = 0;
+    return true;
 }
 
 void PlaybackDecoder::ReceiveFrames(const SampleSink& sink) {
     while (avcodec_receive_frame(decoder_.get(), frame_.get()) == 0) {
-        if (frame_->nb_samples > 0 &&
+        const long long start = FrameStart(*frame_);
+        nextFrame_ = start + frame_->nb_samples;
+        // Only after a seek: from the start every decoded sample is played, whatever times
+        // the first frames carry (an MP3's encoder delay).
+        const long long skip = handFrom_ > 0 ? std::max(0LL, handFrom_ - start) : 0;
+        if (frame_->nb_samples > skip &&
             PrepareConverter(frame_->format, frame_->sample_rate, frame_->ch_layout)) {
-            Convert(const_cast<const uint8_t**>(frame_->extended_data), frame_->nb_samples, sink);
+            Convert(const_cast<const uint8_t**>(frame_->extended_data), frame_->nb_samples, sink,
+                    static_cast<long>(skip));
         }
         av_frame_unref(frame_.get());
     }

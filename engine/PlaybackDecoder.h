@@ -32,6 +32,10 @@ public:
     bool DecodeNext(const SampleSink& sink);
     // Sends the end of the stream and hands every held-back sample to `sink`.
     void Drain(const SampleSink& sink);
+    // Goes to `milliseconds` from the start of the stream: the next samples handed out are
+    // those from that moment on, to the sample (what decodes before it is dropped). Also
+    // after Drain. False when the file cannot be positioned at all.
+    bool Seek(long long milliseconds);
     void Close();
 
 private:
@@ -42,7 +46,11 @@ private:
     void ReceiveFrames(const SampleSink& sink);
     // (Re)builds the converter for input of this format; false when it cannot.
     bool PrepareConverter(int format, int sampleRate, const AVChannelLayout& layout);
-    void Convert(const uint8_t** input, int inputFrames, const SampleSink& sink);
+    // Converts and hands on the frames of `input` after its first `skipFrames`.
+    void Convert(const uint8_t** input, int inputFrames, const SampleSink& sink, long skipFrames);
+    // Where the decoded frame starts, in frames of the stream's rate from its start; the
+    // frame after the last one when the frame carries no time.
+    long long FrameStart(const AVFrame& frame) const;
 
     std::unique_ptr<AVFormatContext, InputDeleter> input_;
     CodecContextPtr decoder_;
@@ -58,4 +66,9 @@ private:
     int converterRate_ = 0;
     AVChannelLayout converterLayout_{};
     std::vector<int16_t> converted_;
+    // After a seek: the first frame (of the stream's rate) to hand out; what lies before it
+    // is dropped. 0 otherwise.
+    long long handFrom_ = 0;
+    // Where the next decoded frame starts when it carries no time of its own.
+    long long nextFrame_ = 0;
 };

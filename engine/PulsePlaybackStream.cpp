@@ -50,6 +50,24 @@ bool PulsePlaybackStream::Open(int sampleRate, const pa_channel_map& map, int bu
     return WaitReady(timeoutMs);
 }
 
+void PulsePlaybackStream::SetCorked(bool corked) {
+    PulseLock lock(Context().Loop());
+    if (Stream() != nullptr) {
+        if (pa_operation* operation = pa_stream_cork(Stream(), corked ? 1 : 0, nullptr, nullptr)) {
+            pa_operation_unref(operation);
+        }
+    }
+}
+
+void PulsePlaybackStream::Flush() {
+    PulseLock lock(Context().Loop());
+    if (Stream() != nullptr && !ended_) {
+        if (pa_operation* operation = pa_stream_flush(Stream(), nullptr, nullptr)) {
+            pa_operation_unref(operation);
+        }
+    }
+}
+
 void PulsePlaybackStream::OnWritable(pa_stream* stream, size_t nbytes, void* userdata) {
     auto* self = static_cast<PulsePlaybackStream*>(userdata);
     // The audio goes straight into the library's buffers; each may hold less than asked for.

@@ -44,6 +44,12 @@ public:
               FillFn fill, DrainedFn drained, void* user, int timeoutMs);
     // Ends the stream; when it returns neither function runs or will run again.
     using PulseStream::Close;
+    // Holds the stream where it is (corked: the server stops playing and asking for audio) or
+    // lets it go on; what it holds is played after the pause. Controlling thread.
+    void SetCorked(bool corked);
+    // Drops the audio the server holds but has not played yet, so that what is written next
+    // is heard at once (a seek). Controlling thread.
+    void Flush();
 
     // True once the stream failed or was killed (the server or the sink went away).
     using PulseStream::IsLost;

@@ -157,6 +157,13 @@ StartResult Record::Start(const RecordingPlan& plan) {
         return StartResult::OutputFailed;
     }
     outputs_.RememberEncoder();
+    encodedFrames_ = 0;
+    {
+        std::lock_guard<std::mutex> guard(marksLock_);
+        marks_.clear();
+        partFrames_ = outputs_.PartFrames();
+    }
+    BeginPartForMarks(0);
     opened_ = true;
     return StartResult::Ok;
 }
@@ -270,13 +277,82 @@ void Record::JoinWorker() {
     }
 }
 
-bool Record::FinishAndAnnounce() {
+std::optional<MarkPlace> Record::Mark(const std::string& nameUtf8) {
+    const int rate = context_.timeline.Rate();
+    if (!recording_.load() || ending_.load() || rate <= 0) {
+        return std::nullopt;
+    }
+    // Sources that keep time: where the clock stands (it stood still while paused); otherwise
+    // the audio encoded so far.
+    const int64_t frame = mixer_.KeepsTime()
+                              ? context_.timeline.PositionAt(Clock().NowNs())
+                              : static_cast<int64_t>(context_.totalSeconds.load() * rate + 0.5);
+    std::lock_guard<std::mutex> guard(marksLock_);
+    // Whoever ends the recording claims the end before it takes the last marks under this
+    // lock: a mark is either taken into the last file or refused, never lost in between.
+    if (ending_.load()) {
+        return std::nullopt;
+    }
+    marks_.push_back({frame, nameUtf8});
+    // The worker writes a little behind the clock: a mark past the end of the part it writes
+    // falls in a part yet to come, whose start is known since every part has the same length.
+    int64_t start = partStartFrame_;
+    int number = partNumber_;
+    while (partFrames_ > 0 && frame >= start + partFrames_) {
+        start += partFrames_;
+        ++number;
+    }
+    MarkPlace place;
+    place.recordedSeconds = static_cast<double>(frame) / rate;
+    place.partPath = outputs_.PathOfPart(number);
+    place.partSeconds = static_cast<double>(frame - start) / rate;
+    return place;
+}
+
+void Record::BeginPartForMarks(int64_t startFrame) {
+    std::lock_guard<std::mutex> guard(marksLock_);
+    partStartFrame_ = startFrame;
+    partNumber_ = outputs_.PartNumber();
+}
+
+std::vector<FileMark> Record::TakePartMarks(int64_t endFrame, bool last) {
+    std::vector<FileMark> taken;
+    const int rate = outputs_.SampleRate();
+    std::lock_guard<std::mutex> guard(marksLock_);
+    if (rate <= 0) {
+        return taken;
+    }
+    std::vector<PendingMark> later;
+    for (PendingMark& mark : marks_) {
+        if (!last && mark.frame >= endFrame) {
+            later.push_back(std::move(mark));
+            continue;
+        }
+        const int64_t inPart = std::clamp<int64_t>(
+            mark.frame - partStartFrame_, 0, std::max<int64_t>(endFrame - partStartFrame_, 0));
+        taken.push_back({static_cast<double>(inPart) / rate, std::move(mark.nameUtf8)});
+    }
+    marks_ = std::move(later);
+    return taken;
+}
+
+bool Record::FinishAndAnnounce(bool last) {
     if (!outputs_.IsOpen()) {
         return true;
     }
     const std::wstring path = outputs_.CurrentPath();
     const double seconds = outputs_.FileSeconds();
+    const std::vector<FileMark> marks = TakePartMarks(encodedFrames_, last);
     const bool written = outputs_.Finish();
+    if (!marks.empty()) {
+        // Into the finished file, or beside it; the file itself never suffers from it.
+        std::string failure;
+        if (!StoreMarksWithFile(WideToUtf8(path), marks, failure)) {
+            if (IRecordListener* listener = Listener()) {
+                listener->OnMarksNotWritten(path, failure);
+            }
+        }
+    }
     // The list learns of the mix only; its track files go with it by their names.
     if (IRecordListener* listener = Listener()) {
         listener->OnFileFinished(path, seconds);
@@ -285,11 +361,13 @@ bool Record::FinishAndAnnounce() {
 }
 
 Record::PassOutcome Record::Split() {
-    if (!FinishAndAnnounce()) {
+    if (!FinishAndAnnounce(false)) {
         return PassOutcome::WriteFailed;
     }
     std::wstring failed;
-    if (outputs_.OpenNextPart(failed) != StartResult::Ok) {
+    const StartResult opened = outputs_.OpenNextPart(failed);
+    BeginPartForMarks(encodedFrames_);
+    if (opened != StartResult::Ok) {
         failedPath_ = failed;
         return PassOutcome::SplitFailed;
     }
@@ -332,6 +410,9 @@ Record::PassOutcome Record::EncodeMixed(bool recording) {
             return PassOutcome::Continue;
         }
         double seconds = 0.0;
+        if (outputs_.IsOpen()) {
+            encodedFrames_ += mixed->nb_samples;
+        }
         const bool written = outputs_.Encode(mixed, mixer_.MixedSamples(), seconds);
         context_.totalSeconds = context_.totalSeconds.load() + seconds;
         if (!recording) {
@@ -487,7 +568,8 @@ void Record::ReleaseRecording() {
 }
 
 void Record::Teardown(EndReason reason) {
-    if (!FinishAndAnnounce() && (reason == EndReason::Stopped || reason == EndReason::AutoStop)) {
+    if (!FinishAndAnnounce(true) &&
+        (reason == EndReason::Stopped || reason == EndReason::AutoStop)) {
         reason = EndForWriteError();
     }
     {

@@ -10,9 +10,11 @@
 //
 // The program's shell owns its engine; tests and benchmarks create their own.
 #include "engine/CaptureContext.h"
+#include "engine/FileChapters.h"
 #include "engine/ICaptureClock.h"
 #include "engine/ICaptureDevices.h"
 #include "engine/IRecordListener.h"
+#include "engine/MarkPlace.h"
 #include "engine/OutputSet.h"
 #include "engine/RecordTypes.h"
 #include "engine/RecordingPlan.h"
@@ -20,8 +22,10 @@
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 class Record {
 public:
@@ -69,6 +73,12 @@ public:
     // Stops / restarts the capture streams; the clocks stand still while paused.
     void Pause();
     void Resume();
+    // Sets a mark named `nameUtf8` where the recording stands now (while paused: where it
+    // paused). When the file it falls in is finished, the file's marks are written into it as
+    // chapters, or beside it where its kind holds none (FileChapters.h); a failure to do so
+    // leaves the file as recorded and is reported (OnMarksNotWritten). Nothing when no
+    // recording runs or it is ending.
+    std::optional<MarkPlace> Mark(const std::string& nameUtf8);
     // Ends the recording: stops the streams, lets the worker write what was captured,
     // finishes the last file. Returns when the last file is finished and announced and the
     // end is announced. When the worker is already ending the recording (automatic stop,
@@ -110,9 +120,15 @@ private:
     // Finishes the current file and opens the next one: WriteFailed when finishing the file
     // failed (the recording ends there), SplitFailed when the next one cannot be opened.
     PassOutcome Split();
-    // Finishes the current file and announces it with what was written; false when a write
-    // failed (while recording or while finishing it).
-    bool FinishAndAnnounce();
+    // Finishes the current file, writes the marks that fall in it (all that are left for the
+    // `last` file) and announces it with what was written; false when a write failed (while
+    // recording or while finishing it).
+    bool FinishAndAnnounce(bool last);
+    // Takes the marks that fall in the part ending at `endFrame` (every one left when `last`)
+    // out of the list, with their times within that part.
+    std::vector<FileMark> TakePartMarks(int64_t endFrame, bool last);
+    // The current part's start and number become what marks are placed against.
+    void BeginPartForMarks(int64_t startFrame);
     void WorkerLoop();
     // Sleeps until a captured block or a stop request comes, or the hold-back window lets
     // the next pass of `passFrames` frames be mixed.
@@ -169,4 +185,16 @@ private:
     std::atomic<bool> recording_{false}; // any thread (atomic): captured, end not yet announced
     std::atomic<bool> paused_{false};    // any thread (atomic)
     std::atomic<bool> ending_{false};    // any thread (atomic): claimed by whoever ends
+
+    // The marks of the running recording, on the time line, not yet written into their part.
+    struct PendingMark {
+        int64_t frame = 0;
+        std::string nameUtf8;
+    };
+    int64_t encodedFrames_ = 0;      // worker, then whoever ends: frames of all parts encoded
+    mutable std::mutex marksLock_;   // any thread
+    std::vector<PendingMark> marks_; // under marksLock_
+    int64_t partStartFrame_ = 0;     // under marksLock_: the current part's first frame
+    int partNumber_ = 0;             // under marksLock_: the current part's number
+    int64_t partFrames_ = 0;         // under marksLock_: a whole part's frames (0: not split)
 };

@@ -115,7 +115,8 @@ QVariant MainAdapter::data(const QModelIndex& index, int role) const {
 }
 
 Qt::ItemFlags MainAdapter::flags(const QModelIndex& index) const {
-    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsEditable : Qt::NoItemFlags;
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable
+                           : Qt::NoItemFlags;
 }
 
 void MainAdapter::RowChanged(int index) {

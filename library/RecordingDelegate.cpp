@@ -23,6 +23,7 @@ constexpr int kRenameRightInset = 22; // room for the rename button inside the n
 
 const QColor kBackground(0xff, 0xff, 0xff);
 const QColor kHoverBackground(0xf5, 0xf8, 0xfe);
+const QColor kSelectedBackground(0xe8, 0xf0, 0xfe); // the row the player shows
 const QColor kRule(0xdd, 0xdd, 0xdd);
 const QColor kNameColour(0x33, 0x33, 0x33);
 const QColor kTextColour(0x55, 0x55, 0x55);
@@ -108,8 +109,11 @@ void RecordingDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
                               const QModelIndex& index) const {
     const QRect row = option.rect;
     const bool hover = option.state.testFlag(QStyle::State_MouseOver);
+    const bool selected = option.state.testFlag(QStyle::State_Selected);
     painter->save();
-    painter->fillRect(Body(row), hover ? kHoverBackground : kBackground);
+    painter->fillRect(Body(row), selected ? kSelectedBackground
+                                 : hover  ? kHoverBackground
+                                          : kBackground);
     painter->fillRect(QRect(row.left(), Body(row).bottom() + 1, row.width(), 1), kRule);
 
     const QFontMetrics metrics(option.font);

@@ -4,7 +4,8 @@
 // once: the file name, its rename button while the pointer is over the row, the duration, size
 // and date texts, and the play/stop and remove buttons, which are hit areas of the row. A click
 // on rename opens the name in an edit ("filename"), wholly selected; Enter or leaving it renames.
-// What a click means is decided by the list's owner. UI thread only.
+// The selected row (the one the player below the list shows) is tinted. What a click means is
+// decided by the list's owner. UI thread only.
 #include <QIcon>
 #include <QStyledItemDelegate>
 

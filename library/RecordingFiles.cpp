@@ -1,5 +1,6 @@
 #include "library/RecordingFiles.h"
 
+#include "engine/FileChapters.h"
 #include "engine/TrackFileName.h"
 
 #include <QFile>
@@ -59,6 +60,9 @@ QString TrackOf(const QString& path, TrackSide side) {
     return QString::fromStdWString(TrackFileName(path.toStdWString(), side));
 }
 constexpr TrackSide kSides[] = {TrackSide::Microphone, TrackSide::System};
+QString MarksTextOf(const QString& path) {
+    return QString::fromStdWString(MarksTextPath(path.toStdWString()));
+}
 } // namespace
 
 QStringList TracksOf(const QString& path) {
@@ -82,6 +86,11 @@ bool MoveWithTracks(const QString& from, const QString& to, const QStringList& t
     if (!MoveNoReplace(from, to)) {
         return false;
     }
+    // The text file that keeps the marks of a kind without chapters goes along too.
+    const QString marksText = MarksTextOf(from);
+    if (Exists(marksText)) {
+        MoveNoReplace(marksText, MarksTextOf(to));
+    }
     for (const TrackSide side : kSides) {
         const QString track = TrackOf(from, side);
         if (tracks.contains(track)) {
@@ -93,6 +102,7 @@ bool MoveWithTracks(const QString& from, const QString& to, const QStringList& t
 
 bool DeleteWithTracks(const QString& path, const QStringList& tracks) {
     const bool deleted = Delete(path);
+    Delete(MarksTextOf(path));
     for (const QString& track : tracks) {
         Delete(track);
     }

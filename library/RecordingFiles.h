@@ -1,7 +1,8 @@
 #pragma once
 // File operations on recordings: existence, renaming without overwriting, deletion. A
 // recording may have track files beside it (TrackFileName.h); they go along when it is renamed
-// or deleted. A track file that is missing is simply left out.
+// or deleted. A track file that is missing is simply left out. So does the text file that keeps
+// the marks of a recording whose kind holds no chapters (FileChapters.h).
 #include <QString>
 #include <QStringList>
 #include <cstdint>

@@ -9,7 +9,8 @@
 RecordingListView::RecordingListView(QListView& view, MainAdapter& list)
     : QObject(&view), list_(list), delegate_(new RecordingDelegate(&view)) {
     view.setUniformItemSizes(true);
-    view.setSelectionMode(QAbstractItemView::NoSelection);
+    // One row at a time is selected: the player below the list shows it.
+    view.setSelectionMode(QAbstractItemView::SingleSelection);
     view.setEditTriggers(QAbstractItemView::NoEditTriggers);
     view.setMouseTracking(true); // the row under the pointer shows its rename button
     view.viewport()->setAttribute(Qt::WA_Hover);

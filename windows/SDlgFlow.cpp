@@ -135,6 +135,7 @@ void SDlgFlow::EnableStopButton(bool enabled) {
     if (flowStop_ != nullptr) {
         flowStop_->setEnabled(enabled);
     }
+    menu_->EnableMark(enabled);
 }
 
 void SDlgFlow::OnMenuCommand(int id) {
@@ -147,6 +148,9 @@ void SDlgFlow::OnMenuCommand(int id) {
         break;
     case TrayIconMenu::kExit:
         emit flowCommand(kExit);
+        break;
+    case TrayIconMenu::kMark:
+        emit flowCommand(kMark);
         break;
     default:
         break;

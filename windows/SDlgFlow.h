@@ -23,6 +23,7 @@ public:
     static constexpr int kHide = 3;
     static constexpr int kShowMain = 4;   // "打开主界面" of the right-click menu
     static constexpr int kToggleMain = 5; // a double click: show or put away the main window
+    static constexpr int kMark = 6;       // "添加标记" of the right-click menu
 
     explicit SDlgFlow(QWidget* parent = nullptr);
     ~SDlgFlow() override;
@@ -34,6 +35,7 @@ public:
     // True: the start button offers start or resume (skin "_skin.flow_start"); false: it offers
     // pause ("_skin.flow_pause").
     void SetStartButtonState(bool startOffered);
+    // The stop button and the menu's "添加标记" (both only while a recording runs).
     void EnableStopButton(bool enabled);
     // The marks under the elapsed time: the microphone's side and the system sound's side of
     // the recording carry no sound.

@@ -128,7 +128,7 @@ void SDlgOther::Initialize() {
     ui_->edit_save->setEnabled(settings_.split);
     ui_->edit_save->setText(FormatInterval(settings_.splitMinutes));
 
-    SHotKeyCtrl* controls[] = {ui_->hk_start, ui_->hk_pause, ui_->hk_show};
+    SHotKeyCtrl* controls[] = {ui_->hk_start, ui_->hk_pause, ui_->hk_show, ui_->hk_mark};
     for (size_t i = 0; i < std::size(controls); ++i) {
         if (i < hotkeys_.size()) {
             controls[i]->SetHotKey(hotkeys_[i].virtualKey, hotkeys_[i].modifiers);
@@ -187,7 +187,7 @@ void SDlgOther::AddCallChoices() {
             [this](const QStringList& binaries) { settings_.callIgnore = binaries; });
 }
 
-void SDlgOther::ShowHotkeyMode(SHotKeyCtrl* const (&controls)[3]) {
+void SDlgOther::ShowHotkeyMode(SHotKeyCtrl* const (&controls)[4]) {
     auto* note = new QLabel(this);
     note->setObjectName(QStringLiteral("lbl_hk_mode"));
     note->setWordWrap(true);
@@ -202,7 +202,7 @@ void SDlgOther::ShowHotkeyMode(SHotKeyCtrl* const (&controls)[3]) {
     } else {
         note->setText(QCoreApplication::translate("SDlgOther", "全局快捷键通过 X11 注册。"));
     }
-    const int row = ui_->body_layout->indexOf(ui_->row_hk_show);
+    const int row = ui_->body_layout->indexOf(ui_->row_hk_mark);
     ui_->body_layout->insertWidget(row + 1, note);
 }
 

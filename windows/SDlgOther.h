@@ -1,6 +1,6 @@
 #pragma once
 // The settings dialog ("更多设置"): on its general page the microphone device, when the floating
-// window shows, splitting every N minutes, the three global hotkeys and start with login; on its
+// window shows, splitting every N minutes, the four global hotkeys and start with login; on its
 // call page ("通话") the choices for recording calls. The caller hands in the settings, runs
 // the dialog and takes them back only when Run() returned IdOk. The dialog stores and
 // registers nothing itself.
@@ -65,7 +65,7 @@ private:
     void AddCallChoices();
     // The call page's choice of the system sound's source (captureApps).
     void AddCaptureAppsPanel();
-    void ShowHotkeyMode(SHotKeyCtrl* const (&controls)[3]);
+    void ShowHotkeyMode(SHotKeyCtrl* const (&controls)[4]);
     void OnHotKeySet(size_t index, uint16_t virtualKey, uint16_t modifiers);
 
     std::unique_ptr<Ui::DlgOther> ui_;

@@ -15,6 +15,7 @@ TrayIconMenu::TrayIconMenu(QWidget* parent) : QMenu(parent) {
         const char* icon;
         const char* text;
     } items[] = {
+        {kMark, ":/icons/mark.svg", QT_TR_NOOP("添加标记")},
         {kHideFlow, ":/icons/tray_hide_flow.svg", QT_TR_NOOP("隐藏悬浮球")},
         {kOpenMain, ":/icons/tray_open_main.svg", QT_TR_NOOP("打开主界面")},
         {kExit, ":/icons/tray_exit.svg", QT_TR_NOOP("退出主程序")},
@@ -24,6 +25,13 @@ TrayIconMenu::TrayIconMenu(QWidget* parent) : QMenu(parent) {
         action->setData(item.id);
         connect(action, &QAction::triggered, this,
                 [this, id = item.id] { emit commandChosen(id); });
+    }
+    EnableMark(false);
+}
+
+void TrayIconMenu::EnableMark(bool enabled) {
+    if (QAction* mark = ActionFor(kMark)) {
+        mark->setEnabled(enabled);
     }
 }
 

@@ -11,6 +11,7 @@ constexpr uint16_t NoKey = 0;
 constexpr uint16_t F1 = 0x70;
 constexpr uint16_t F2 = 0x71;
 constexpr uint16_t F3 = 0x72;
+constexpr uint16_t F4 = 0x73;
 constexpr uint16_t F12 = 0x7B;
 constexpr uint16_t F24 = 0x87;
 

@@ -68,6 +68,21 @@
     </message>
 </context>
 <context>
+    <name>CallPictureBar</name>
+    <message>
+        <source>麦克风</source>
+        <translation>Microphone</translation>
+    </message>
+    <message>
+        <source>系统声音</source>
+        <translation>System sound</translation>
+    </message>
+    <message>
+        <source>%1（双击可重命名）</source>
+        <translation>%1 (double-click to rename)</translation>
+    </message>
+</context>
+<context>
     <name>CallWatch</name>
     <message>
         <source>%1 正在通话，是否录音？</source>
@@ -388,6 +403,10 @@
         <source>确定</source>
         <translation>OK</translation>
     </message>
+    <message>
+        <source>添加标记:</source>
+        <translation>Add a mark:</translation>
+    </message>
 </context>
 <context>
     <name>DlgTask</name>
@@ -499,6 +518,10 @@
     <message>
         <source>显示/隐藏录制热键 </source>
         <translation>Show/hide floating window hotkey. </translation>
+    </message>
+    <message>
+        <source>添加标记热键 </source>
+        <translation>Add-mark hotkey </translation>
     </message>
 </context>
 <context>
@@ -794,6 +817,44 @@
         <source>版本：v4.3.3</source>
         <translation>Version: v4.3.3</translation>
     </message>
+    <message>
+        <source>标记</source>
+        <translation>Mark</translation>
+    </message>
+    <message>
+        <source>在当前录制时间添加标记</source>
+        <translation>Mark the moment reached in the recording</translation>
+    </message>
+</context>
+<context>
+    <name>PlayerPanel</name>
+    <message>
+        <source>正在生成通话图…</source>
+        <translation>Drawing the call…</translation>
+    </message>
+    <message>
+        <source>暂停</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>播放</source>
+        <translation>Play</translation>
+    </message>
+    <message>
+        <source>麦克风 %1 · 系统声音 %2</source>
+        <translation>Microphone %1 · System sound %2</translation>
+    </message>
+</context>
+<context>
+    <name>PlayerPresenter</name>
+    <message>
+        <source>无法读取该录音：%1</source>
+        <translation>This recording cannot be read: %1</translation>
+    </message>
+    <message>
+        <source>找不到音频文件！</source>
+        <translation>The audio file cannot be found.</translation>
+    </message>
 </context>
 <context>
     <name>PortalShortcuts</name>
@@ -808,6 +869,10 @@
     <message>
         <source>显示/隐藏悬浮窗</source>
         <translation>Show/hide the floating window</translation>
+    </message>
+    <message>
+        <source>添加标记</source>
+        <translation>Add a mark</translation>
     </message>
 </context>
 <context>
@@ -1159,6 +1224,10 @@
     <message>
         <source>退出主程序</source>
         <translation>Quit</translation>
+    </message>
+    <message>
+        <source>添加标记</source>
+        <translation>Add a mark</translation>
     </message>
 </context>
 <context>

@@ -6,6 +6,7 @@
 add_executable(app_tests
   ${CMAKE_CURRENT_LIST_DIR}/AppTestMain.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainDlgTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PlayerPanelTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FlowFakes.h
   ${CMAKE_CURRENT_LIST_DIR}/FlowFakes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FlowRulesTest.cpp

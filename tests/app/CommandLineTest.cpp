@@ -4,7 +4,9 @@
 // --status without an instance starts nothing; --help, --version and wrong options.
 #include "app/CommandLine.h"
 #include "app/CSingleInstance.h"
+#include "library/RecordingMarks.h"
 #include "tests/support/AudioDecode.h"
+#include "tests/support/ChapterProbe.h"
 #include "tests/support/TempDir.h"
 
 #include <QApplication>
@@ -191,8 +193,8 @@ TEST_F(CommandLineTest, ACommandWithNoInstanceRunningStartsTheProgramThenActs) {
 TEST_F(CommandLineTest, HelpVersionAndWrongOptions) {
     const Outcome help = RunToEnd({QStringLiteral("--help")});
     EXPECT_EQ(help.exitCode, 0);
-    for (const char* option :
-         {"--start", "--pause", "--stop", "--toggle-flow", "--show", "--status", "--version"}) {
+    for (const char* option : {"--start", "--pause", "--stop", "--mark", "--toggle-flow", "--show",
+                               "--status", "--version"}) {
         EXPECT_TRUE(help.out.contains(QLatin1String(option))) << option;
     }
     const Outcome version = RunToEnd({QStringLiteral("--version")});
@@ -256,3 +258,78 @@ TEST_F(CommandLineTest, UnknownRequestsAreRefused) {
 }
 
 } // namespace
+
+namespace {
+
+// The program's mark store in the test's private data folder.
+RecordingMarkStore ProgramMarks(const testsupport::TempDir& dir) {
+    const QString data = QString::fromStdString((dir / "data").string());
+    return RecordingMarkStore(data + QStringLiteral("/Sonaverk/marks"));
+}
+
+bool WaitForMarks(const RecordingMarkStore& store, const QString& recording, qsizetype count) {
+    return QTest::qWaitFor([&] { return store.Read(recording).size() == count; }, 20000);
+}
+
+} // namespace
+
+// "--mark" reaches the recording through the socket: each mark is kept in the program's mark
+// store the moment it is set, so a program killed (SIGKILL) before its file was finished still
+// has them, named in order, at the recorded times the status showed around them.
+TEST_F(CommandLineTest, MarksAreKeptAsTheyAreSetAndSurviveAKill) {
+    ASSERT_TRUE(StartInstance());
+    EXPECT_EQ(RunToEnd({QStringLiteral("--mark")}).exitCode, 0); // idle: nothing to mark
+    EXPECT_EQ(RunToEnd({QStringLiteral("--start")}).exitCode, 0);
+    ASSERT_TRUE(WaitForStatus(QStringLiteral("recording 00:00:01")));
+    ASSERT_EQ(Recordings().size(), 1);
+    const QString recording = Recordings().front().absoluteFilePath();
+    const RecordingMarkStore store = ProgramMarks(dir_);
+    EXPECT_EQ(RunToEnd({QStringLiteral("--mark")}).exitCode, 0);
+    ASSERT_TRUE(WaitForMarks(store, recording, 1));
+    ASSERT_TRUE(WaitForStatus(QStringLiteral("recording 00:00:03")));
+    EXPECT_EQ(RunToEnd({QStringLiteral("--mark")}).exitCode, 0);
+    ASSERT_TRUE(WaitForMarks(store, recording, 2));
+
+    program_.kill();
+    ASSERT_TRUE(program_.waitForFinished(10000));
+
+    const QList<RecordingMark> marks = store.Read(recording);
+    ASSERT_EQ(marks.size(), 2);
+    EXPECT_EQ(marks[0].name, QStringLiteral("标记 1"));
+    EXPECT_EQ(marks[1].name, QStringLiteral("标记 2"));
+    // Set once the status showed one second, and once it showed three.
+    EXPECT_GE(marks[0].milliseconds, 1000 - 100);
+    EXPECT_GE(marks[1].milliseconds, 3000 - 100);
+    EXPECT_LT(marks[0].milliseconds, marks[1].milliseconds);
+}
+
+// A mark given through the socket comes out as a chapter of the finished file (read back with
+// FFmpeg's demuxer), at the time the mark store keeps for it.
+TEST_F(CommandLineTest, AMarkBecomesAChapterOfTheFinishedFile) {
+    ASSERT_TRUE(StartInstance());
+    EXPECT_EQ(RunToEnd({QStringLiteral("--start")}).exitCode, 0);
+    ASSERT_TRUE(WaitForStatus(QStringLiteral("recording 00:00:01")));
+    ASSERT_EQ(Recordings().size(), 1);
+    const QString recording = Recordings().front().absoluteFilePath();
+    const RecordingMarkStore store = ProgramMarks(dir_);
+    EXPECT_EQ(RunToEnd({QStringLiteral("--mark")}).exitCode, 0);
+    ASSERT_TRUE(WaitForMarks(store, recording, 1));
+    ASSERT_TRUE(WaitForStatus(QStringLiteral("recording 00:00:02")));
+    EXPECT_EQ(RunToEnd({QStringLiteral("--stop")}).exitCode, 0);
+    ASSERT_TRUE(WaitForStatus(QStringLiteral("idle")));
+
+    std::vector<testsupport::ProbedChapter> chapters;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            chapters = testsupport::ReadChapters(recording.toStdString());
+            return !chapters.empty();
+        },
+        20000));
+    ASSERT_EQ(chapters.size(), 1u);
+    EXPECT_EQ(chapters[0].title, "标记 1");
+    EXPECT_NEAR(chapters[0].startSeconds, store.Read(recording).front().milliseconds / 1000.0, 0.1);
+    EXPECT_GE(chapters[0].startSeconds, 0.9);
+    const testsupport::DecodedAudio audio = testsupport::DecodeAudioFile(recording.toStdString());
+    ASSERT_TRUE(audio.ok) << audio.error;
+    EXPECT_GT(audio.Seconds(), chapters[0].startSeconds);
+}

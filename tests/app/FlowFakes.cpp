@@ -73,6 +73,15 @@ bool FakeRecorder::StartCapture() {
     return captureStarts;
 }
 
+std::optional<MarkPlace> FakeRecorder::Mark(const std::string& nameUtf8) {
+    calls.push_back(QStringLiteral("mark ") + QString::fromStdString(nameUtf8));
+    if (started.empty()) {
+        return std::nullopt;
+    }
+    // The whole recording in one file: the mark lies where the recorded time stands.
+    return MarkPlace{seconds, started.back().outputPath, seconds};
+}
+
 void FakeRecorder::Stop() {
     calls.push_back(QStringLiteral("stop"));
     if (controller == nullptr) {
@@ -93,8 +102,9 @@ void FakeRecorder::Stop() {
         target, [target] { target->OnRecordEnded(false); }, Qt::QueuedConnection);
 }
 
-std::optional<int> FakeRecorder::Play(const QString& path) {
+std::optional<int> FakeRecorder::Play(const QString& path, long long startMs) {
     calls.push_back(QStringLiteral("play"));
+    positionMs = startMs;
     if (!playStarts) {
         return std::nullopt;
     }

@@ -100,6 +100,7 @@ public:
     bool StartCapture() override;
     void Pause() override { calls.push_back(QStringLiteral("pause")); }
     void Resume() override { calls.push_back(QStringLiteral("resume")); }
+    std::optional<MarkPlace> Mark(const std::string& nameUtf8) override;
     void Stop() override;
     void ArmAutoStop(double armedSeconds) override {
         calls.push_back(QStringLiteral("arm %1").arg(armedSeconds));
@@ -107,8 +108,13 @@ public:
     double TotalSeconds() const override { return seconds; }
     int StartOutputError() const override { return 0; }
     const DiscoveredDevices* Devices() const override { return nullptr; }
-    std::optional<int> Play(const QString& path) override;
+    std::optional<int> Play(const QString& path, long long startMs) override;
     void StopPlayback() override { calls.push_back(QStringLiteral("stop playback")); }
+    void SeekPlayback(long long milliseconds) override { positionMs = milliseconds; }
+    void SetPlaybackPaused(bool paused) override { playbackPaused = paused; }
+    long long PlaybackPositionMs() const override { return positionMs; }
+    long long positionMs = 0;
+    bool playbackPaused = false;
 };
 
 class FakeTasks : public ITaskStarts {

@@ -11,6 +11,7 @@
 #include "app/RecordingPlanner.h"
 #include "library/HistoryKeeper.h"
 #include "library/MainAdapter.h"
+#include "library/RecordingMarks.h"
 #include "tests/app/FlowFakes.h"
 #include "tests/support/TempDir.h"
 #include "tests/tasks/TaskTestSupport.h"
@@ -140,6 +141,48 @@ TEST_F(FlowRulesTest, StartPauseResumeAndStopOfferTheFinishedFile) {
 // a call's, with the settings' split, microphone source, chosen applications, tracks and sound
 // as they are at that start. A call's recording takes the call's program alone only when
 // applications are chosen, and nothing of it is left for the next recording.
+// A mark is named by its place among the recording's marks and kept in the mark store at once,
+// under the file the recorder names at its time there; numbering starts again with each
+// recording; idle there is nothing to mark; an open prompt does not refuse it; a file whose
+// marks could not be written is logged.
+TEST_F(FlowRulesTest, MarksAreNamedInOrderAndKeptAtOnce) {
+    RecordingMarkStore marks(Q(dir / "marks"));
+    controller.SetMarkStore(&marks);
+    EXPECT_FALSE(controller.Mark()); // idle
+    ASSERT_TRUE(controller.Start());
+    const QString path = QString::fromStdWString(recorder.started.back().outputPath);
+    recorder.seconds = 1.5;
+    EXPECT_TRUE(controller.Mark());
+    recorder.seconds = 4.25;
+    EXPECT_TRUE(controller.Mark());
+    EXPECT_EQ(marks.Read(path), (QList<RecordingMark>{{1500, QStringLiteral("标记 1")},
+                                                      {4250, QStringLiteral("标记 2")}}));
+    EXPECT_TRUE(controller.TogglePause());
+    recorder.seconds = 5.0;
+    EXPECT_TRUE(controller.Mark()); // paused: where it paused
+    EXPECT_EQ(marks.Read(path).size(), 3);
+
+    recorder.filesAtStop = {{path, 5.0}};
+    EXPECT_TRUE(controller.StopQuietly());
+    DeliverReports();
+    EXPECT_FALSE(controller.Mark());
+
+    marks.Remove(path); // the next recording may get the same name within the same second
+    ASSERT_TRUE(controller.Start());
+    const QString next = QString::fromStdWString(recorder.started.back().outputPath);
+    recorder.seconds = 0.5;
+    prompts.otherDialogOpen = true; // pause is refused; a mark changes nothing it is about
+    EXPECT_TRUE(controller.WaitingForAnswer());
+    EXPECT_FALSE(controller.TogglePause());
+    EXPECT_TRUE(controller.Mark());
+    EXPECT_EQ(marks.Read(next), (QList<RecordingMark>{{500, QStringLiteral("标记 1")}}));
+
+    controller.OnMarksNotWritten(next, QStringLiteral("the disk is full"));
+    ASSERT_FALSE(log.records.empty());
+    EXPECT_TRUE(log.records.back().contains(next));
+    EXPECT_TRUE(log.records.back().contains(QStringLiteral("the disk is full")));
+}
+
 TEST_F(FlowRulesTest, EveryStartHandsTheRecorderOneWholePlan) {
     enum class From { Choices, Task, Call };
     const struct Case {
@@ -597,16 +640,72 @@ TEST_F(FlowRulesTest, PlayMarksFollowTheClicks) {
     EXPECT_EQ(list.Playing(), -1);
 }
 
+// The player below the list asks the flow as the rows do: it plays an entry from a moment
+// (stopping another), pauses, resumes and seeks only the entry playing, follows its rename,
+// and plays nothing while recording.
+TEST_F(FlowRulesTest, ThePlayerPlaysFromAMomentPausesAndSeeksTheEntryPlaying) {
+    const QString first = ListFile(QStringLiteral("first.wav"));
+    const QString second = ListFile(QStringLiteral("second.wav"));
+    int changes = 0;
+    QObject::connect(&controller, &RecordingController::PlaybackChanged, [&] { ++changes; });
+    EXPECT_FALSE(controller.TogglePlaybackPause());
+    EXPECT_FALSE(controller.SeekPlayback(1000));
+
+    ASSERT_TRUE(controller.PlayEntryFrom(first, 4000));
+    EXPECT_EQ(recorder.played, std::vector<QString>{first});
+    EXPECT_EQ(recorder.positionMs, 4000);
+    EXPECT_EQ(controller.PlayingPath(), first);
+    EXPECT_EQ(list.Playing(), list.IndexOfPath(first));
+    EXPECT_EQ(changes, 1);
+
+    ASSERT_TRUE(controller.TogglePlaybackPause());
+    EXPECT_TRUE(recorder.playbackPaused);
+    EXPECT_TRUE(controller.PlaybackPaused());
+    ASSERT_TRUE(controller.SeekPlayback(1500));
+    EXPECT_EQ(controller.PlaybackPositionMs(), 1500);
+    ASSERT_TRUE(controller.TogglePlaybackPause());
+    EXPECT_FALSE(recorder.playbackPaused);
+    EXPECT_EQ(changes, 3);
+
+    // Another entry from its start: the first one stops first.
+    recorder.calls.clear();
+    ASSERT_TRUE(controller.PlayEntryFrom(second, 0));
+    EXPECT_EQ(recorder.calls,
+              (std::vector<QString>{QStringLiteral("stop playback"), QStringLiteral("play")}));
+    EXPECT_EQ(controller.PlayingPath(), second);
+    EXPECT_FALSE(controller.PlaybackPaused());
+
+    // Renamed while it plays: the player follows the entry's new file.
+    QString renamedFrom, renamedTo;
+    QObject::connect(&controller, &RecordingController::EntryRenamed,
+                     [&](const QString& from, const QString& to) {
+                         renamedFrom = from;
+                         renamedTo = to;
+                     });
+    ASSERT_TRUE(controller.RenameEntry(second, QStringLiteral("renamed.wav")));
+    EXPECT_EQ(renamedFrom, second);
+    EXPECT_EQ(renamedTo, controller.PlayingPath());
+    EXPECT_TRUE(controller.PlayingPath().endsWith(QStringLiteral("/renamed.wav")));
+
+    // While recording nothing plays from the player either (the hotkey's start left the
+    // entry playing; asking for another stops it and is refused).
+    ASSERT_TRUE(controller.Start());
+    EXPECT_FALSE(controller.PlayEntryFrom(first, 2000));
+    EXPECT_EQ(prompts.prompts.back().mainText, QStringLiteral("录制过程中无法播放！"));
+    EXPECT_TRUE(controller.PlayingPath().isEmpty());
+}
+
 // Every source names its commands by its own codes; each code maps to one command.
 TEST(AppCommands, EachSourceCodeMapsToItsCommand) {
     using C = AppCommand;
     const std::vector<std::pair<std::optional<AppCommand>, std::optional<AppCommand>>> cases = {
-        // hotkeys 0, 1, 2
+        // hotkeys 0, 1, 2, 3
         {AppCommands::ForHotkey(0), C::StartStop},
         {AppCommands::ForHotkey(1), C::PauseResume},
         {AppCommands::ForHotkey(2), C::ToggleFlow},
-        {AppCommands::ForHotkey(3), std::nullopt},
-        // main menu 1 to 4 and 8, tray menu 5 to 7
+        {AppCommands::ForHotkey(3), C::Mark},
+        {AppCommands::ForHotkey(4), std::nullopt},
+        // main menu 1 to 4 and 8, tray menu 5 to 7 and 9
         {AppCommands::ForMenu(1), C::Tutorial},
         {AppCommands::ForMenu(2), C::CheckUpdate},
         {AppCommands::ForMenu(3), C::Feedback},
@@ -615,14 +714,17 @@ TEST(AppCommands, EachSourceCodeMapsToItsCommand) {
         {AppCommands::ForMenu(6), C::ShowMain},
         {AppCommands::ForMenu(7), C::Exit},
         {AppCommands::ForMenu(8), C::TaskList},
+        {AppCommands::ForMenu(9), C::Mark},
         {AppCommands::ForMenu(0), std::nullopt},
-        // floating window 0 stop, 1 start or pause, 2 exit, 3 hide, 4 open, 5 double click
+        // floating window 0 stop, 1 start or pause, 2 exit, 3 hide, 4 open, 5 double click,
+        // 6 mark
         {AppCommands::ForFlow(0), C::Stop},
         {AppCommands::ForFlow(1), C::FlowStartOrPause},
         {AppCommands::ForFlow(2), C::Exit},
         {AppCommands::ForFlow(3), C::HideFlow},
         {AppCommands::ForFlow(4), C::ShowMain},
         {AppCommands::ForFlow(5), C::ToggleMain},
+        {AppCommands::ForFlow(6), C::Mark},
         // command line
         {AppCommands::ForDesktop(DesktopCommand::StartStop), C::StartStop},
         {AppCommands::ForDesktop(DesktopCommand::Start), C::Start},
@@ -630,6 +732,7 @@ TEST(AppCommands, EachSourceCodeMapsToItsCommand) {
         {AppCommands::ForDesktop(DesktopCommand::Stop), C::Stop},
         {AppCommands::ForDesktop(DesktopCommand::ToggleFlow), C::ToggleFlow},
         {AppCommands::ForDesktop(DesktopCommand::Show), C::ShowMain},
+        {AppCommands::ForDesktop(DesktopCommand::Mark), C::Mark},
         {AppCommands::ForDesktop(DesktopCommand::Status), std::nullopt},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {

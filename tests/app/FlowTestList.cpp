@@ -2,8 +2,10 @@
 // server's output), the refusals and prompts, renaming and removing files.
 #include "tests/app/FlowTestFixture.h"
 
+#include "engine/FileChapters.h"
 #include "library/RecordingDelegate.h"
 #include "library/RecordingListView.h"
+#include "library/RecordingMarks.h"
 #include "library/RecordingTexts.h"
 #include "tests/support/PulseTone.h"
 #include "tests/support/RecordingListDriver.h"
@@ -367,4 +369,36 @@ TEST_F(FlowListTest, PromptsActOnTheirEntryWhileARecordingListsParts) {
     Click("btn_stop");
     EXPECT_FALSE(window->Controller().IsRecording());
     ASSERT_TRUE(WaitUntil([&] { return !window->Controller().EndAwaited(); }));
+}
+
+// A recording's marks go where it goes: renaming it moves its marks in the program's mark store
+// and the text file that keeps them beside a WAV; deleting it forgets both; removing only the
+// row keeps them with the file that stays.
+TEST_F(FlowListTest, RenameAndRemoveTakeTheMarksAlong) {
+    OpenWindow();
+    AddToneFiles(0.2); // tone300, tone600, tone900 from the top
+    const std::filesystem::path folder = dir / "files";
+    RecordingMarkStore& marks = window->Marks();
+    const QList<RecordingMark> kept{{1200, QStringLiteral("标记 1")},
+                                    {3400, QStringLiteral("开场")}};
+    ASSERT_TRUE(marks.Write(Q(folder / "tone300.wav"), kept));
+    ASSERT_TRUE(marks.Write(Q(folder / "tone600.wav"), kept));
+    std::string failure;
+    ASSERT_TRUE(WriteMarksText((folder / "tone300.wav").string(), {{1.2, "标记 1"}}, failure));
+    const auto exists = [&](const char* name) { return std::filesystem::exists(folder / name); };
+
+    window->RecordingsList().RenameTyped(0, QStringLiteral("会议"));
+    EXPECT_EQ(marks.Read(Q(folder / "会议.wav")), kept);
+    EXPECT_TRUE(marks.Read(Q(folder / "tone300.wav")).isEmpty());
+    EXPECT_TRUE(exists("会议.wav.marks.txt"));
+    EXPECT_FALSE(exists("tone300.wav.marks.txt"));
+
+    SDlgItemdel::QueueAnswer(SDlgItemdel::IdOk, true);
+    ClickRow(0, "btn_remove");
+    EXPECT_TRUE(marks.Read(Q(folder / "会议.wav")).isEmpty());
+    EXPECT_FALSE(exists("会议.wav.marks.txt"));
+
+    SDlgItemdel::QueueAnswer(SDlgItemdel::IdOk, false);
+    ClickRow(0, "btn_remove");
+    EXPECT_EQ(marks.Read(Q(folder / "tone600.wav")), kept); // the file stays, so do its marks
 }

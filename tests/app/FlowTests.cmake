@@ -6,6 +6,7 @@ add_executable(flow_tests
   ${CMAKE_CURRENT_LIST_DIR}/FlowTestFixture.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FlowTestRecording.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FlowTestList.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FlowTestPlayer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FlowTestClose.cpp)
 target_link_libraries(flow_tests PRIVATE sv_app sv_resources sv_testsupport Qt6::Test Qt6::DBus GTest::gtest)
 set_target_properties(flow_tests PROPERTIES AUTOMOC ON)

@@ -10,6 +10,8 @@
 #include "app/RecordingController.h"
 #include "common/CFileIni.h"
 #include "library/MainAdapter.h"
+#include "library/RecordingMarks.h"
+#include "tests/support/ChapterProbe.h"
 #include "tests/support/TempDir.h"
 #include "windows/SDlgFlow.h"
 #include "windows/SDlgOther.h"
@@ -90,6 +92,15 @@ TEST_F(HotKeyMainDlgTest, HotkeysStartPauseAndStopARecordingAndToggleTheFloating
     EXPECT_EQ(flowStart->property("skin").toString(), QStringLiteral("_skin.flow_pause"));
     EXPECT_TRUE(flowStop->isEnabled());
 
+    // Ctrl+F4 marks the recording: the finished file gets the mark as a chapter.
+    ASSERT_TRUE(Press(QStringLiteral("ctrl+F4")));
+    ASSERT_TRUE(WaitFor([&] {
+        const QFileInfoList files = QDir(dlg_->Choices().ExportFolder())
+                                        .entryInfoList({QStringLiteral("*.mp3")}, QDir::Files);
+        return files.size() == 1 &&
+               dlg_->Marks().Read(files.front().absoluteFilePath()).size() == 1;
+    }));
+
     ASSERT_TRUE(Press(QStringLiteral("ctrl+F2")));
     ASSERT_TRUE(WaitFor([&] { return StateText() == QStringLiteral("开始"); }));
     EXPECT_EQ(start->toolTip(), QStringLiteral("开始"));
@@ -111,6 +122,10 @@ TEST_F(HotKeyMainDlgTest, HotkeysStartPauseAndStopARecordingAndToggleTheFloating
         QDir(dlg_->Choices().ExportFolder()).entryInfoList({QStringLiteral("*.mp3")}, QDir::Files);
     ASSERT_EQ(files.size(), 1);
     EXPECT_GT(files.front().size(), 0);
+    const std::vector<testsupport::ProbedChapter> chapters =
+        testsupport::ReadChapters(files.front().absoluteFilePath().toStdString());
+    ASSERT_EQ(chapters.size(), 1u);
+    EXPECT_EQ(chapters[0].title, "标记 1");
 }
 
 TEST_F(HotKeyMainDlgTest, ACombinationAnotherProgramHoldsIsReportedAfterTheSettingsDialog) {
@@ -138,7 +153,7 @@ TEST_F(HotKeyMainDlgTest, ACombinationAnotherProgramHoldsIsReportedAfterTheSetti
     EXPECT_EQ(prompt.noCaption, QStringLiteral("取消"));
 
     // The table in memory keeps the new combination; the file only the ones that registered.
-    ASSERT_EQ(dlg_->Hotkeys().Table().size(), 3U);
+    ASSERT_EQ(dlg_->Hotkeys().Table().size(), 4U);
     EXPECT_EQ(dlg_->Hotkeys().Table()[1].virtualKey, 0x75);
     EXPECT_EQ(Stored(L"size"), L"3");
     EXPECT_EQ(Stored(L"hotkey1vk0"), L"112");
@@ -159,6 +174,7 @@ TEST_F(HotKeyMainDlgTest, TheWindowsHotkeysAreReleasedWithIt) {
     EXPECT_TRUE(otherProgram.Register(0, HotkeyModifier::Control, 0x70));
     EXPECT_TRUE(otherProgram.Register(1, HotkeyModifier::Control, 0x71));
     EXPECT_TRUE(otherProgram.Register(2, HotkeyModifier::Control, 0x72));
+    EXPECT_TRUE(otherProgram.Register(3, HotkeyModifier::Control, 0x73));
 }
 
 TEST_F(HotKeyMainDlgTest, HotkeyEditsOfAnAbandonedDialogAreDiscarded) {

@@ -1,4 +1,5 @@
-// The hotkey table's stored form in "config.ini": reading with completion to three entries, and
+// The hotkey table's stored form in "config.ini": reading with completion to four entries (the
+// mark's under keys of its own), and
 // storing after the settings dialog with the failure labels of combinations that are taken.
 #include "app/HotKeyStore.h"
 #include "app/HotKeyRegistrar.h"
@@ -43,7 +44,7 @@ protected:
     CFileIni ini;
 };
 
-TEST_F(HotKeyStoreTest, LoadCompletesTheTableToIdsZeroOneTwo) {
+TEST_F(HotKeyStoreTest, LoadCompletesTheTableToIdsZeroToThree) {
     const Entries defaults = HotKeyStore::Defaults();
     struct Case {
         const char* name;
@@ -55,7 +56,7 @@ TEST_F(HotKeyStoreTest, LoadCompletesTheTableToIdsZeroOneTwo) {
         {"size 0", {{L"size", 0}}, defaults},
         {"one entry, id 1",
          {{L"size", 1}, {L"hotkey1mod0", 4}, {L"hotkey1vk0", 0x41}, {L"hotkey1id0", 1}},
-         {defaults[0], {1, 0x41, 4}, defaults[2]}},
+         {defaults[0], {1, 0x41, 4}, defaults[2], defaults[3]}},
         {"three entries out of order",
          {{L"size", 3},
           {L"hotkey1mod0", 1},
@@ -67,13 +68,13 @@ TEST_F(HotKeyStoreTest, LoadCompletesTheTableToIdsZeroOneTwo) {
           {L"hotkey1mod2", 4},
           {L"hotkey1vk2", 0x42},
           {L"hotkey1id2", 1}},
-         {{0, 0x41, 2}, {1, 0x42, 4}, {2, 0x43, 1}}},
+         {{0, 0x41, 2}, {1, 0x42, 4}, {2, 0x43, 1}, defaults[3]}},
         {"a missing key repeats the value before it",
          {{L"size", 1}, {L"hotkey1mod0", 2}},
-         {defaults[0], defaults[1], {2, 2, 2}}},
+         {defaults[0], defaults[1], {2, 2, 2}, defaults[3]}},
         {"missing first key reads 0",
          {{L"size", 1}, {L"hotkey1vk0", 0x51}, {L"hotkey1id0", 2}},
-         {defaults[0], defaults[1], {2, 0x51, 0}}},
+         {defaults[0], defaults[1], {2, 0x51, 0}, defaults[3]}},
         {"first entry of an id wins, unknown ids dropped",
          {{L"size", 3},
           {L"hotkey1mod0", 2},
@@ -85,14 +86,21 @@ TEST_F(HotKeyStoreTest, LoadCompletesTheTableToIdsZeroOneTwo) {
           {L"hotkey1mod2", 2},
           {L"hotkey1vk2", 0x43},
           {L"hotkey1id2", 9}},
-         {{0, 0x41, 2}, defaults[1], defaults[2]}},
+         {{0, 0x41, 2}, defaults[1], defaults[2], defaults[3]}},
         {"only the low 16 bits of key and flags",
          {{L"size", 1}, {L"hotkey1mod0", 0x10002}, {L"hotkey1vk0", 0x20070}, {L"hotkey1id0", 1}},
-         {defaults[0], {1, 0x70, 2}, defaults[2]}},
+         {defaults[0], {1, 0x70, 2}, defaults[2], defaults[3]}},
         {"an entry without any of its keys is missing",
          {{L"size", 2}, {L"hotkey1mod1", 4}, {L"hotkey1vk1", 0x41}, {L"hotkey1id1", 1}},
-         {defaults[0], {1, 0x41, 4}, defaults[2]}},
+         {defaults[0], {1, 0x41, 4}, defaults[2], defaults[3]}},
         {"a damaged count", {{L"size", 2000000000}}, defaults},
+        // The mark's hotkey has keys of its own; the table never holds it.
+        {"the mark's keys",
+         {{L"markhotkeymod", 4}, {L"markhotkeyvk", 0x4D}},
+         {defaults[0], defaults[1], defaults[2], {3, 0x4D, 4}}},
+        {"id 3 in the table is not the mark's",
+         {{L"size", 1}, {L"hotkey1mod0", 4}, {L"hotkey1vk0", 0x41}, {L"hotkey1id0", 3}},
+         defaults},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -124,6 +132,19 @@ TEST_F(HotKeyStoreTest, StoreWritesRegisteredEntriesAndNamesTheTakenOnes) {
     EXPECT_TRUE(registrar.IsRegistered(0));
     EXPECT_FALSE(registrar.IsRegistered(1));
     EXPECT_TRUE(registrar.IsRegistered(2));
+}
+
+TEST_F(HotKeyStoreTest, TheMarksHotkeyIsStoredUnderItsOwnKeys) {
+    HotKeyRegistrar registrar;
+    const Entries table{{0, 'A', kCtrl}, {1, 'B', kCtrl}, {2, 'C', kCtrl}, {3, 'M', kCtrl}};
+    EXPECT_TRUE(HotKeyStore::StoreAndRegister(table, registrar, ini).isEmpty());
+    // The stored table keeps its three entries; the mark's keys come beside it.
+    EXPECT_EQ(Read(L"size"), L"3");
+    EXPECT_EQ(Read(L"hotkey1vk3"), L"");
+    EXPECT_EQ(Read(L"markhotkeyvk"), L"77");
+    EXPECT_EQ(Read(L"markhotkeymod"), L"2");
+    EXPECT_TRUE(registrar.IsRegistered(3));
+    EXPECT_EQ(HotKeyStore::Load(ini), table);
 }
 
 TEST_F(HotKeyStoreTest, SeveralFailuresAreListedInTableOrder) {

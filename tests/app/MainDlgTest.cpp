@@ -98,10 +98,10 @@ TEST_F(MainDlgTest, FirstStartWithoutFilesUsesEveryDefault) {
     EXPECT_FALSE(s.closeDlg);
     EXPECT_EQ(s.closeType, 0);
 
-    ASSERT_EQ(dlg->Hotkeys().Table().size(), 3u);
-    for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(dlg->Hotkeys().Table().size(), 4u);
+    for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(dlg->Hotkeys().Table()[i].id, i);
-        EXPECT_EQ(dlg->Hotkeys().Table()[i].virtualKey, 0x70 + i); // F1, F2, F3
+        EXPECT_EQ(dlg->Hotkeys().Table()[i].virtualKey, 0x70 + i); // F1, F2, F3, F4
         EXPECT_EQ(dlg->Hotkeys().Table()[i].modifiers, 2);         // Ctrl
     }
 

@@ -1,5 +1,5 @@
 // Global hotkeys in a Wayland session, with a stand-in for the desktop portal's GlobalShortcuts
-// interface on the test's private session bus: the program binds its three actions with their
+// interface on the test's private session bus: the program binds its four actions with their
 // preferred triggers and an activation drives a real recording; without the portal, or outside
 // a Wayland session, X11 grabs are used; the settings dialog says which. And the choice of
 // XWayland at start-up.
@@ -88,7 +88,7 @@ protected:
     testsupport::TempDir dir_;
 };
 
-TEST_F(PortalTest, ThePortalBindsTheThreeShortcutsAndAnActivationDrivesARecording) {
+TEST_F(PortalTest, ThePortalBindsTheFourShortcutsAndAnActivationDrivesARecording) {
     PortalStandIn portal;
     ASSERT_TRUE(portal.Registered());
     const EnvSetting wayland("WAYLAND_DISPLAY", "wayland-sonaverk-test");
@@ -98,7 +98,7 @@ TEST_F(PortalTest, ThePortalBindsTheThreeShortcutsAndAnActivationDrivesARecordin
     CMainDlg& dlg = shell.Window();
     dlg.show();
     EXPECT_TRUE(shell.Hotkeys().ByDesktop());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return portal.Bound().size() == 3; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return portal.Bound().size() == 4; }, 10000));
     EXPECT_EQ(portal.SessionsCreated(), 1);
     const PortalShortcutList bound = portal.Bound();
     const struct {
@@ -107,8 +107,9 @@ TEST_F(PortalTest, ThePortalBindsTheThreeShortcutsAndAnActivationDrivesARecordin
         const char* description;
     } expected[] = {{"start-stop", "CTRL+F1", "开始/停止录制"},
                     {"pause-resume", "CTRL+F2", "暂停/恢复录制"},
-                    {"toggle-flow", "CTRL+F3", "显示/隐藏悬浮窗"}};
-    for (int i = 0; i < 3; ++i) {
+                    {"toggle-flow", "CTRL+F3", "显示/隐藏悬浮窗"},
+                    {"mark", "CTRL+F4", "添加标记"}};
+    for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(bound[i].id, QLatin1String(expected[i].id));
         EXPECT_EQ(bound[i].properties.value(QStringLiteral("preferred_trigger")).toString(),
                   QLatin1String(expected[i].trigger));

@@ -48,6 +48,8 @@ const std::set<std::pair<QString, QString>> kStoredOrTranslatedWhereShown = {
     {QStringLiteral("tasks/TaskText.cpp"), QStringLiteral("麦克风")},
     {QStringLiteral("tasks/TaskText.cpp"), QStringLiteral("系统声音")},
     {QStringLiteral("tasks/TaskText.cpp"), QStringLiteral("麦克风和系统声音")},
+    // A mark's default name, stored in the mark store and written into the file.
+    {QStringLiteral("app/RecordingController.cpp"), QStringLiteral("标记 %1")},
 };
 
 // The source without comments, keeping string literals (and line breaks) as they are.

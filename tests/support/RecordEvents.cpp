@@ -22,6 +22,9 @@ void PrintTo(RecordEvent::Kind kind, std::ostream* os) {
     case RecordEvent::Kind::WriteFailed:
         *os << "WriteFailed";
         break;
+    case RecordEvent::Kind::MarksNotWritten:
+        *os << "MarksNotWritten";
+        break;
     }
 }
 
@@ -51,6 +54,14 @@ void RecordEvents::OnRecordEnded(bool autoStopArmed) {
 void RecordEvents::OnDiskFull() {
     RecordEvent event;
     event.kind = RecordEvent::Kind::DiskFull;
+    Add(std::move(event));
+}
+
+void RecordEvents::OnMarksNotWritten(const std::wstring& path, const std::string& reasonUtf8) {
+    RecordEvent event;
+    event.kind = RecordEvent::Kind::MarksNotWritten;
+    event.path = path;
+    event.reason = reasonUtf8;
     Add(std::move(event));
 }
 

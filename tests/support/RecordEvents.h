@@ -12,9 +12,17 @@
 namespace testsupport {
 
 struct RecordEvent {
-    enum class Kind { FileFinished, RecordEnded, DiskFull, OutputFailed, WriteFailed };
+    enum class Kind {
+        FileFinished,
+        RecordEnded,
+        DiskFull,
+        OutputFailed,
+        WriteFailed,
+        MarksNotWritten
+    };
     Kind kind = Kind::FileFinished;
-    std::wstring path;                        // FileFinished, OutputFailed
+    std::wstring path;                        // FileFinished, OutputFailed, MarksNotWritten
+    std::string reason;                       // MarksNotWritten
     double seconds = 0.0;                     // FileFinished
     bool autoStopArmed = false;               // RecordEnded
     WriteFailure cause = WriteFailure::Other; // WriteFailed
@@ -30,6 +38,7 @@ public:
     void OnDiskFull() override;
     void OnOutputFailed(const std::wstring& path) override;
     void OnWriteFailed(WriteFailure cause) override;
+    void OnMarksNotWritten(const std::wstring& path, const std::string& reasonUtf8) override;
 
     std::vector<RecordEvent> Events() const;
     std::vector<RecordEvent::Kind> Kinds() const;

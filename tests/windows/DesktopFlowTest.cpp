@@ -160,6 +160,7 @@ TEST_F(DesktopFlowTest, ButtonsAndMenuSendCommandsToTheMainWindow) {
     QTest::mouseClick(start, Qt::LeftButton);
     flow.EnableStopButton(true);
     QTest::mouseClick(stop, Qt::LeftButton);
+    flow.Menu()->ActionFor(TrayIconMenu::kMark)->trigger();
     flow.Menu()->ActionFor(TrayIconMenu::kHideFlow)->trigger();
     flow.Menu()->ActionFor(TrayIconMenu::kExit)->trigger();
     flow.Menu()->ActionFor(TrayIconMenu::kOpenMain)->trigger();
@@ -171,20 +172,28 @@ TEST_F(DesktopFlowTest, ButtonsAndMenuSendCommandsToTheMainWindow) {
     for (const QList<QVariant>& command : commands) {
         codes.append(command.at(0).toInt());
     }
-    EXPECT_EQ(codes, (QList<int>{SDlgFlow::kStartOrPause, SDlgFlow::kStop, SDlgFlow::kHide,
-                                 SDlgFlow::kExit, SDlgFlow::kShowMain, SDlgFlow::kToggleMain}));
+    EXPECT_EQ(codes, (QList<int>{SDlgFlow::kStartOrPause, SDlgFlow::kStop, SDlgFlow::kMark,
+                                 SDlgFlow::kHide, SDlgFlow::kExit, SDlgFlow::kShowMain,
+                                 SDlgFlow::kToggleMain}));
 }
 
 TEST_F(DesktopFlowTest, MenuTextsAndIcons) {
     const QList<QAction*> actions = flow.Menu()->actions();
-    ASSERT_EQ(actions.size(), 3);
-    const QStringList texts{QStringLiteral("隐藏悬浮球"), QStringLiteral("打开主界面"),
-                            QStringLiteral("退出主程序")};
-    for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(actions.size(), 4);
+    const QStringList texts{QStringLiteral("添加标记"), QStringLiteral("隐藏悬浮球"),
+                            QStringLiteral("打开主界面"), QStringLiteral("退出主程序")};
+    const QList<int> ids{TrayIconMenu::kMark, 5, 6, 7};
+    for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(actions[i]->text(), texts[i]);
-        EXPECT_EQ(actions[i]->data().toInt(), 5 + i);
+        EXPECT_EQ(actions[i]->data().toInt(), ids[i]);
         EXPECT_FALSE(actions[i]->icon().isNull());
     }
+    // A mark needs a recording: the item follows the stop button.
+    EXPECT_FALSE(actions[0]->isEnabled());
+    flow.EnableStopButton(true);
+    EXPECT_TRUE(actions[0]->isEnabled());
+    flow.EnableStopButton(false);
+    EXPECT_FALSE(actions[0]->isEnabled());
 }
 
 // The edge timer runs while the window is on its way or the pointer is over it, and stops

@@ -36,7 +36,7 @@ MoreSettings MicSource(const QString& source) {
 }
 
 HotkeyTable DefaultTable() {
-    return {{0, 0x70, 2}, {1, 0x71, 2}, {2, 0x72, 2}};
+    return {{0, 0x70, 2}, {1, 0x71, 2}, {2, 0x72, 2}, {3, 0x73, 2}};
 }
 
 bool SameTable(const HotkeyTable& a, const HotkeyTable& b) {
@@ -98,6 +98,7 @@ TEST_F(DesktopSettingsTest, ControlsStartFromTheFieldsAndWriteThemBack) {
         EXPECT_EQ(editSave->text(), QStringLiteral("2.5"));
         EXPECT_EQ(Control<QLineEdit>(d, "hk_start")->text(), QStringLiteral("Ctrl+F1"));
         EXPECT_EQ(Control<QLineEdit>(d, "hk_show")->text(), QStringLiteral("Ctrl+F3"));
+        EXPECT_EQ(Control<QLineEdit>(d, "hk_mark")->text(), QStringLiteral("Ctrl+F4"));
 
         QTest::mouseClick(Control<QRadioButton>(d, "radio_flow2"), Qt::LeftButton);
         QTest::mouseClick(Control<QRadioButton>(d, "radio_flowing1"), Qt::LeftButton);
@@ -232,7 +233,9 @@ TEST_F(DesktopSettingsTest, HotkeyControlsReportVirtualKeysAndModifierFlags) {
         auto* start = Control<SHotKeyCtrl>(d, "hk_start");
         auto* pause = Control<SHotKeyCtrl>(d, "hk_pause");
         auto* show = Control<SHotKeyCtrl>(d, "hk_show");
+        auto* mark = Control<SHotKeyCtrl>(d, "hk_mark");
         QTest::keyClick(start, Qt::Key_F5, Qt::ControlModifier | Qt::AltModifier);
+        QTest::keyClick(mark, Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
         QTest::keyClick(pause, Qt::Key_P, Qt::ShiftModifier);
         // A modifier alone sets nothing.
         QTest::keyClick(show, Qt::Key_Control, Qt::ControlModifier);
@@ -240,7 +243,7 @@ TEST_F(DesktopSettingsTest, HotkeyControlsReportVirtualKeysAndModifierFlags) {
         QTest::mouseClick(Control<QPushButton>(d, "btn_ok"), Qt::LeftButton);
     });
     EXPECT_EQ(result, SDlgOther::IdOk);
-    EXPECT_TRUE(SameTable(hotkeys, {{0, 0x74, 2 | 1}, {1, 'P', 4}, {2, 0x72, 2}}));
+    EXPECT_TRUE(SameTable(hotkeys, {{0, 0x74, 2 | 1}, {1, 'P', 4}, {2, 0x72, 2}, {3, 'M', 2 | 4}}));
 }
 
 TEST_F(DesktopSettingsTest, ClosingWithoutConfirmingDiscardsHotkeyEdits) {

@@ -9,6 +9,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/ToneAnalysis.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -430,5 +431,112 @@ TEST_F(MusicPlayTest, FilesThatWouldCostTooMuchOrHangAreRefused) {
     EXPECT_FALSE(player.Play());
     player.Stop();
 }
+
+// ---- Seeking and pausing --------------------------------------------------------------------
+
+// A file that tells its own time: second k holds a tone of 400 + 100 k Hz alone.
+constexpr int kTimedSeconds = 10;
+double TimedHz(int second) {
+    return 400.0 + 100.0 * second;
+}
+std::string MakeTimedFile(const TempDir& dir, const std::string& name) {
+    const std::string path = (dir / name).string();
+    const std::string command = "ffmpeg -nostdin -v error -y -f lavfi -i "
+                                "'aevalsrc=0.5*sin(2*PI*(400+100*floor(t))*t):s=44100:d=" +
+                                std::to_string(kTimedSeconds) + "' -ac 2 '" + path + "'";
+    return std::system(command.c_str()) == 0 ? path : std::string();
+}
+
+// For each 50 ms block of what was heard: the second of the timed file whose tone sounds in
+// it, -1 for silence or a block across two seconds.
+std::vector<int> HeardSeconds(const std::vector<float>& mono) {
+    const size_t block = kMonitorRate / 20;
+    std::vector<int> seconds;
+    for (size_t start = 0; start + block <= mono.size(); start += block) {
+        const std::vector<float> part(mono.begin() + static_cast<long>(start),
+                                      mono.begin() + static_cast<long>(start + block));
+        int heard = -1;
+        for (int second = 0; second < kTimedSeconds; ++second) {
+            if (ToneAmplitude(part, kMonitorRate, TimedHz(second)) > 0.3) {
+                heard = second;
+            }
+        }
+        seconds.push_back(heard);
+    }
+    return seconds;
+}
+
+struct SeekCase {
+    const char* name;
+};
+void PrintTo(const SeekCase& c, std::ostream* os) {
+    *os << c.name;
+}
+class MusicPlaySeekTest : public MusicPlayTest, public ::testing::WithParamInterface<SeekCase> {};
+
+// What the speakers play after a seek is the file at the chosen moment: a second into the
+// file the player goes to 6.5 s; the sink's monitor then carries the tone of second 6 for
+// half a second, then that of second 7, and none of the seconds skipped. A pause holds the
+// sound and goes on where it was.
+TEST_P(MusicPlaySeekTest, AfterASeekTheFileIsHeardFromTheChosenMoment) {
+    const std::string file = MakeTimedFile(dir_, GetParam().name);
+    ASSERT_FALSE(file.empty());
+    MusicPlay player;
+    MonitorRecording monitor(6.0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(player.Open(Wide(file)));
+    ASSERT_TRUE(player.Play());
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    player.Seek(6500);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    player.SetPaused(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    player.SetPaused(false);
+    const std::vector<int> heard = HeardSeconds(monitor.Samples());
+    player.Stop();
+
+    std::string shown;
+    for (const int second : heard) {
+        shown += second < 0 ? '.' : static_cast<char>('0' + second);
+    }
+    // Before the seek: the first seconds only.
+    const auto seekHeard = std::find(heard.begin(), heard.end(), 6);
+    ASSERT_NE(seekHeard, heard.end()) << shown;
+    for (auto it = heard.begin(); it != seekHeard; ++it) {
+        EXPECT_LE(*it, 2) << shown;
+    }
+    // From the seek on: half a second of second 6 (to a block either way), then the seconds
+    // after it in order, none skipped; the pause is a silence of about a second somewhere in
+    // them (where depends on how soon the seek was heard), after which the sound goes on where
+    // it was held.
+    int sixes = 0;
+    int silentRun = 0;
+    int pauseSilence = 0;
+    std::vector<int> order;
+    for (auto it = seekHeard; it != heard.end(); ++it) {
+        if (*it < 0) {
+            ++silentRun;
+            continue;
+        }
+        pauseSilence = std::max(pauseSilence, silentRun);
+        silentRun = 0;
+        sixes += *it == 6 ? 1 : 0;
+        if (order.empty() || order.back() != *it) {
+            order.push_back(*it);
+        }
+    }
+    EXPECT_NEAR(sixes, 10, 2) << shown;
+    ASSERT_GE(order.size(), 2u) << shown;
+    for (size_t i = 1; i < order.size(); ++i) {
+        EXPECT_EQ(order[i], order[i - 1] + 1) << shown;
+    }
+    EXPECT_NEAR(pauseSilence, 20, 4) << shown;
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, MusicPlaySeekTest,
+                         ::testing::Values(SeekCase{"timed.mp3"}, SeekCase{"timed.flac"}),
+                         [](const ::testing::TestParamInfo<SeekCase>& info) {
+                             return std::string(info.param.name).substr(6);
+                         });
 
 } // namespace
