@@ -50,8 +50,6 @@ bool CallCleanup::Prepare(const CallCleanupOptions& options, int sampleRate, int
             return false;
         }
         finder_ = std::make_unique<EchoDelayFinder>(sampleRate);
-        tracker_ = std::make_unique<EchoPathTracker>(sampleRate);
-        trackerSystem_.resize(static_cast<size_t>(block_ + 2 * tracker_->Reach()));
         referenceRing_.assign(static_cast<size_t>(sampleRate) *
                                   (EchoDelayFinder::kMaxDelayMs + kReplayMs + 100) / 1000,
                               0.0f);
@@ -97,7 +95,6 @@ void CallCleanup::Release() {
     active_ = false;
     canceller_.reset();
     finder_.reset();
-    tracker_.reset();
     hum_.reset();
     noise_.reset();
     micLeveller_.reset();
@@ -115,6 +112,8 @@ void CallCleanup::Release() {
     cancellingAtMs_.reset();
     echoDelayFrames_ = 0;
     referenceLag_ = 0.0;
+    laneSkew_ = 0.0;
+    skewAtRefine_ = 0.0;
 }
 
 int CallCleanup::EchoDelayMs() const {
@@ -227,20 +226,6 @@ double CallCleanup::ReferenceLag(double echoDelayFrames) const {
     return std::max(1.0, echoDelayFrames - rate_ * kReferenceLeadMs / 1000.0);
 }
 
-void CallCleanup::TrackEchoPath() {
-    const size_t ring = referenceRing_.size();
-    const size_t micRing = micRing_.size();
-    const auto reach = static_cast<size_t>(tracker_->Reach());
-    const size_t block = static_cast<size_t>(block_);
-    // The system sound from centre + reach frames before the current block's first sample.
-    const size_t back = block + tracker_->CentreFrames() + reach;
-    for (size_t i = 0; i < trackerSystem_.size(); ++i) {
-        trackerSystem_[i] = referenceRing_[(ringPos_ + 2 * ring - back + i) % ring];
-    }
-    const size_t micFrom = (micRingPos_ + micRing - block) % micRing;
-    tracker_->Push(&micRing_[micFrom], trackerSystem_.data(), block_);
-}
-
 void CallCleanup::StartCanceller(double lag) {
     std::unique_ptr<EchoCanceller> fresh = MakeEchoCanceller(rate_);
     if (!fresh) {
@@ -253,16 +238,19 @@ void CallCleanup::StartCanceller(double lag) {
     const size_t kept = std::min(blocksSeen_, micRing_.size() / static_cast<size_t>(block_));
     std::vector<float> mic(static_cast<size_t>(block_));
     const size_t micRing = micRing_.size();
-    for (size_t ago = kept; ago >= 2; --ago) {
-        PlaceReference(ago, lag, reference_.data());
-        const size_t from = (micRingPos_ + micRing - ago * static_cast<size_t>(block_)) % micRing;
-        std::copy_n(micRing_.begin() + static_cast<long>(from), block_, mic.begin());
-        canceller_->AnalyzeReference(reference_.data());
-        canceller_->ProcessMicrophone(mic.data());
+    for (int pass = 0; pass < kReplayPasses; ++pass) {
+        for (size_t ago = kept; ago >= 2; --ago) {
+            PlaceReference(ago, lag, reference_.data());
+            const size_t from =
+                (micRingPos_ + micRing - ago * static_cast<size_t>(block_)) % micRing;
+            std::copy_n(micRing_.begin() + static_cast<long>(from), block_, mic.begin());
+            canceller_->AnalyzeReference(reference_.data());
+            canceller_->ProcessMicrophone(mic.data());
+        }
     }
 }
 
-size_t CallCleanup::RefineDelay(double roughMs) const {
+CallCleanup::EchoPeak CallCleanup::RefineDelay(double roughMs) const {
     // The microphone against the system sound at full rate over the last second, at every
     // delay within a millisecond of the rough one: the room's direct path stands out to the
     // sample there.
@@ -292,7 +280,27 @@ size_t CallCleanup::RefineDelay(double roughMs) const {
             best = delay;
         }
     }
-    return static_cast<size_t>(best);
+    return EchoPeak{static_cast<size_t>(best), bestValue};
+}
+
+void CallCleanup::FollowMovedEcho(double foundMs) {
+    // The finder sees a new delay. The lanes' own moves are already followed (the lane skew);
+    // the echo has really moved (a stream moved to another device, a player that skipped) only
+    // when the microphone matches the system sound clearly better at the new delay than where
+    // the echo was expected. A stretch of double talk or a talker's repetition can make the
+    // finder's coarse correlation wander, and following it would throw away a working model.
+    const double expected = static_cast<double>(echoDelayFrames_) + laneSkew_ - skewAtRefine_;
+    if (std::fabs(foundMs - expected * 1000.0 / rate_) <= kMovedEchoLeastMs) {
+        return; // within the finder's own wander
+    }
+    const EchoPeak moved = RefineDelay(foundMs);
+    const EchoPeak staying = RefineDelay(expected * 1000.0 / rate_);
+    const bool clearlyBetter = moved.value > kMovedEchoMargin * staying.value;
+    const bool apart = std::fabs(static_cast<double>(moved.frames) - expected) > rate_ / 1000.0;
+    if (clearlyBetter && apart) {
+        echoDelayFrames_ = moved.frames;
+        skewAtRefine_ = laneSkew_;
+    }
 }
 
 void CallCleanup::CleanMicrophone(float* mono) {
@@ -313,48 +321,31 @@ void CallCleanup::CleanMicrophone(float* mono) {
         // moves, the reference follows it to the sample, so the room the canceller learned
         // still fits and nothing is learned anew.
         const std::optional<double> foundMs = finder_->PreciseDelayMs();
-        if (foundMs && (!cancellingAtMs_ || *foundMs != *cancellingAtMs_)) {
-            const bool first = !cancellingAtMs_;
+        if (foundMs && !cancellingAtMs_) {
             cancellingAtMs_ = foundMs;
-            echoDelayFrames_ = RefineDelay(*foundMs);
+            echoDelayFrames_ = RefineDelay(*foundMs).frames;
             skewAtRefine_ = laneSkew_;
-            tracker_->Centre(echoDelayFrames_);
-            if (getenv("SV_DBG"))
-                fprintf(stderr, "DBG t %.2f found %.3f refined %zu\n", blocksSeen_ / 100.0,
-                        *foundMs, echoDelayFrames_);
-            if (first) {
-                StartCanceller(ReferenceLag(static_cast<double>(echoDelayFrames_)));
-            }
+            StartCanceller(ReferenceLag(static_cast<double>(echoDelayFrames_)));
+        } else if (foundMs && *foundMs != *cancellingAtMs_) {
+            cancellingAtMs_ = foundMs;
+            FollowMovedEcho(*foundMs);
         }
         if (cancellingAtMs_) {
-            TrackEchoPath();
-            referenceLag_ = getenv("SV_TRACK") ? ReferenceLag(tracker_->DelayFrames().value_or(0.0)) : ReferenceLag(static_cast<double>(echoDelayFrames_) + laneSkew_ - skewAtRefine_);
-            if (getenv("SV_DBG") && blocksSeen_ % 100 == 0)
-                fprintf(stderr, "DBG track %.1f %.2f\n", blocksSeen_ / 100.0,
-                        *tracker_->DelayFrames());
+            referenceLag_ = ReferenceLag(static_cast<double>(echoDelayFrames_) + laneSkew_ -
+                                         skewAtRefine_);
         }
         // Only where the microphone carries the system sound's echo is its sound replaced:
         // a headset's microphone comes out as it went in. Until then the canceller waits.
         if (cancellingAtMs_) {
             PlaceReference(1, referenceLag_, reference_.data());
-            double power = 0.0;
-            for (int i = 0; i < block_; ++i) {
-                power += static_cast<double>(reference_[static_cast<size_t>(i)]) * reference_[static_cast<size_t>(i)];
-            }
-            const bool silent = power < 1e-9 * block_;
-            silentBlocks_ = silent ? silentBlocks_ + 1 : 0;
-            const bool skip = getenv("SV_SKIP") && silentBlocks_ > 30;
-            if (skip) {
-                skipping_ = true;
-            } else {
-                if (skipping_) {
-                    std::vector<float> zeros(static_cast<size_t>(block_), 0.0f);
-                    std::vector<float> zmic(static_cast<size_t>(block_), 0.0f);
-                    for (int k = 0; k < 25; ++k) { canceller_->AnalyzeReference(zeros.data()); canceller_->ProcessMicrophone(zmic.data()); std::fill(zmic.begin(), zmic.end(), 0.0f); }
-                    skipping_ = false;
-                }
-                canceller_->AnalyzeReference(reference_.data());
-                canceller_->ProcessMicrophone(mono);
+            canceller_->AnalyzeReference(reference_.data());
+            static double dIn = 0, dOut = 0, dRef = 0;
+            for (int i = 0; i < block_; ++i) { dIn += mono[i] * mono[i]; dRef += reference_[i] * reference_[i]; }
+            canceller_->ProcessMicrophone(mono);
+            for (int i = 0; i < block_; ++i) { dOut += mono[i] * mono[i]; }
+            if (getenv("SV_DBG") && blocksSeen_ % 50 == 0) {
+                fprintf(stderr, "DBG %.1f lag %.2f skew %.2f ref %.0f erle %.1f\n", blocksSeen_ / 100.0, referenceLag_, laneSkew_ - skewAtRefine_, 10 * log10(dRef + 1e-12), 10 * log10((dIn + 1e-12) / (dOut + 1e-12)));
+                dIn = dOut = dRef = 0;
             }
         }
     }

@@ -11,7 +11,6 @@
 // line). With every option off the stage is inactive and costs nothing.
 #include "engine/EchoCanceller.h"
 #include "engine/EchoDelayFinder.h"
-#include "engine/EchoPathTracker.h"
 #include "engine/HumFilter.h"
 #include "engine/SideLeveller.h"
 
@@ -34,6 +33,14 @@ public:
     // How much of the recent past the canceller learns from at once when the echo is first
     // found, so that it starts adapted to the room rather than from nothing.
     static constexpr int kReplayMs = 4000;
+    // How many times it goes over that past: more passes bring the model closer to the room
+    // before the far side's next words.
+    static constexpr int kReplayPasses = 3;
+    // A new delay the finder reports further than this from where the echo is expected is
+    // checked at full rate; the echo is taken as moved there only when the microphone matches
+    // the system sound this much better there than at the expected delay.
+    static constexpr double kMovedEchoLeastMs = 1.0;
+    static constexpr double kMovedEchoMargin = 1.5;
 
     // For one recording: spans of `channels` interleaved samples at `sampleRate` Hz.
     // `microphone`, `system`: whether each side is recorded. Echo removal and noise reduction
@@ -76,12 +83,17 @@ private:
     void PlaceReference(size_t blocksAgo, double lag, float* reference) const;
     // The reference's lag for an echo `echoDelayFrames` late.
     double ReferenceLag(double echoDelayFrames) const;
-    // Hands the current block to the tracker of the echo's delay.
-    void TrackEchoPath();
     // A fresh canceller that has learned from the kept past at the found delay.
     void StartCanceller(double lag);
-    // The echo's delay in frames, to the sample, near `roughMs`.
-    size_t RefineDelay(double roughMs) const;
+    // Where the microphone matches the system sound best within a millisecond of `roughMs`
+    // (to the sample), and how well (the correlation against the system sound's energy).
+    struct EchoPeak {
+        size_t frames = 0;
+        double value = 0.0;
+    };
+    EchoPeak RefineDelay(double roughMs) const;
+    // The finder reports the echo at `foundMs`: follows it there if it really moved.
+    void FollowMovedEcho(double foundMs);
 
     bool active_ = false;
     int rate_ = 0;
@@ -91,8 +103,6 @@ private:
     bool system_ = false;
     std::unique_ptr<EchoCanceller> canceller_;
     std::unique_ptr<EchoDelayFinder> finder_;
-    std::unique_ptr<EchoPathTracker> tracker_;
-    std::vector<float> trackerSystem_; // scratch: the system sound the tracker reads
     std::unique_ptr<HumFilter> hum_;
     std::unique_ptr<NoiseSuppressor> noise_;
     std::unique_ptr<SideLeveller> micLeveller_;
@@ -115,8 +125,7 @@ private:
     std::optional<double> cancellingAtMs_;
     size_t echoDelayFrames_ = 0;
     double referenceLag_ = 0.0;
-    int silentBlocks_ = 0;
+    // The lanes' skew now, and where it stood when the echo's delay was last measured.
     double laneSkew_ = 0.0;
     double skewAtRefine_ = 0.0;
-    bool skipping_ = false;
 };

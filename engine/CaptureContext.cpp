@@ -1,6 +1,4 @@
 #include "engine/CaptureContext.h"
-#include <cstdio>
-#include <cstdlib>
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +12,8 @@ bool CaptureContext::PrepareBuffers(const AVChannelLayout& encoderLayout, int en
             continue;
         }
         lane->steering.Reset();
+        lane->offsetLog.Clear();
+        lane->capturedFrames = 0;
         if (!lane->fifo.Allocate(channels, kFifoFrames, maxFrames,
                                  CaptureConverter::kCapacityFrames) ||
             !lane->converter.PrepareOutput(encoderLayout, encoderRate)) {
@@ -97,6 +97,7 @@ int32_t ConvertBlock(CaptureContext& context, CaptureLaneState& lane, const int1
             auto landingOffset = static_cast<int64_t>(std::llround(steering.SmoothedError()));
             int64_t landing = position;
             const int64_t skipped = lane.skippedFrames.exchange(-1);
+            lane.capturedFrames += std::max<int64_t>(skipped, 0);
             const bool resumed = skipped >= 0 && fifo.Restarting();
             if (resumed) {
                 // The stream ran on through the pause: its audio continues where it ended
@@ -108,7 +109,6 @@ int32_t ConvertBlock(CaptureContext& context, CaptureLaneState& lane, const int1
             }
             const SampleFifo::Placement placement =
                 fifo.WriteAt(out, n, landing, tolerance, landingOffset);
-            if (getenv("SV_DBG") && placement.jumped) fprintf(stderr, "DBG jump lane %p pos %ld err %ld t %.2f\n", (void*)&lane, (long)landing, (long)placement.errorFrames, landing / 48000.0);
             if (!converter.Steerable()) {
                 return;
             }
@@ -124,23 +124,18 @@ int32_t ConvertBlock(CaptureContext& context, CaptureLaneState& lane, const int1
             }
             const DriftSteering::Steer steer =
                 steering.Update(placement.errorFrames, outFrames, converter.OutputRate());
-            if (getenv("SV_DBG") && steer.stepFrames != 0) fprintf(stderr, "DBG step lane %p %ld\n", (void*)&lane, (long)steer.stepFrames);
             if (steer.stepFrames != 0) {
                 fifo.Step(steer.stepFrames);
             }
             converter.SetCompensation(steer.compensation);
-            lane.steeringLog.Add(fifo.EndPosition(),
-                                 static_cast<double>(steer.compensation) * outFrames /
-                                         converter.OutputRate() +
-                                     static_cast<double>(steer.stepFrames));
-            if (getenv("SV_DBG")) {
-                static double cum[2] = {0, 0};
-                static int count[2] = {0, 0};
-                const int which = &lane == &context.microphone ? 0 : 1;
-                cum[which] += static_cast<double>(steer.compensation) * outFrames / converter.OutputRate();
-                if (++count[which] % 25 == 0) fprintf(stderr, "DBG cum %s t %.2f comp %d cum %.2f err %ld smooth %.1f\n", which == 0 ? "mic" : "sys", position / 48000.0, steer.compensation, cum[which], (long)placement.errorFrames, steering.SmoothedError());
-            }
         });
+    // Where the lane now stands against what its source captured (see LaneOffsetLog).
+    lane.capturedFrames += frames;
+    const double capturedOut = static_cast<double>(lane.capturedFrames) * converter.OutputRate() /
+                               std::max(converter.InputRate(), 1);
+    lane.offsetLog.Add(fifo.EndPosition(),
+                       static_cast<double>(fifo.EndPosition()) + converter.PreciseDelayFrames() -
+                           capturedOut);
     context.workerWake.Notify();
     return peak;
 }

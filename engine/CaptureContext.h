@@ -36,39 +36,49 @@ enum class CaptureLane { Microphone, System, Reference };
 
 // One source's way to the mixer. The FIFO has its own lock; the converter and the steering
 // belong to the lane's one capture callback at a time.
-// How many frames a lane's steering has added (taken away, negative) up to each position of the
-// time line, so that the echo canceller can keep its reference in step with the microphone.
-class SteeringLog {
+// Where a lane's audio stands against the samples its source captured: at each write, the
+// lane's end position on the time line less the source's captured frames (at the output rate)
+// up to it. Steering, steps and placements all show in it; two sources that share a clock keep
+// a fixed difference unless one of them was moved against the other. The echo canceller reads
+// the difference between the microphone's lane and its reference's to keep the echo's delay
+// where the room put it. Written by the lane's capture callback, read by the worker.
+class LaneOffsetLog {
 public:
-    void Add(int64_t endPosition, double frames) {
+    void Add(int64_t endPosition, double offset) {
         std::lock_guard<std::mutex> guard(lock_);
-        total_ += frames;
-        entries_.emplace_back(endPosition, total_);
-        while (entries_.size() > 4096) {
+        latest_ = offset;
+        entries_.emplace_back(endPosition, offset);
+        while (entries_.size() > kKept) {
             entries_.pop_front();
         }
     }
-    // The total at the write that held `position` (the latest total before any write).
+    // The offset of the write that holds `position` (the latest one when none reached it yet;
+    // older writes than it are forgotten).
     double At(int64_t position) {
         std::lock_guard<std::mutex> guard(lock_);
-        while (entries_.size() > 1 && entries_[1].first <= position) {
+        while (entries_.size() > 1 && entries_.front().first < position) {
             entries_.pop_front();
         }
-        if (entries_.empty()) {
-            return total_;
-        }
-        return entries_.front().first >= position || entries_.size() == 1 ? entries_.front().second
-                                                                          : entries_[1].second;
+        return entries_.empty() || entries_.front().first < position ? latest_
+                                                                   : entries_.front().second;
+    }
+    void Clear() {
+        std::lock_guard<std::mutex> guard(lock_);
+        entries_.clear();
+        latest_ = 0.0;
     }
 
 private:
+    static constexpr size_t kKept = 4096;
     std::mutex lock_;
-    double total_ = 0.0;
+    double latest_ = 0.0;
     std::deque<std::pair<int64_t, double>> entries_;
 };
 
 struct CaptureLaneState {
-    SteeringLog steeringLog;
+    LaneOffsetLog offsetLog;
+    // Frames the source has captured (delivered or reported skipped), for offsetLog.
+    int64_t capturedFrames = 0;
     SampleFifo fifo;
     CaptureConverter converter;
     DriftSteering steering;

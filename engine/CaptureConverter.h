@@ -41,6 +41,8 @@ public:
     // Output frames the resampler still holds back (the first frame it gives next was taken
     // in that long ago).
     int64_t DelayFrames() const;
+    // The same to a fraction of a frame.
+    double PreciseDelayFrames() const;
     // Adds `frames` output frames (takes them away when negative) spread over the next
     // second of output. Only on a steerable converter.
     void SetCompensation(int frames);

@@ -208,7 +208,6 @@ void EchoDelayFinder::FollowMove() {
         moveBlocks_ = 0;
         return;
     }
-    if (getenv("SV_DBG2") && blocks_ % 10 == 0) fprintf(stderr, "DBG2 blocks %ld short %.3f ms %.3f found %.3f\n", (long)blocks_, value, ms, *found_);
     if (std::abs(ms - *found_) <= kFollowMs) {
         moveBlocks_ = 0;
         return;

@@ -1,4 +1,5 @@
 #include "engine/TimelineMixer.h"
+#include <cstdio>
 #include <cstdlib>
 
 #include <algorithm>
@@ -189,11 +190,14 @@ void TimelineMixer::Fill(int frames) {
     } else {
         std::fill(system, system + samples, int16_t{0});
     }
+    if (getenv("SV_DBGOFF")) { static int64_t last = 0; if (mixPosition_ - last >= 24000) { last = mixPosition_; fprintf(stderr, "OFF %.2f mic %.2f sys %.2f\n", mixPosition_ / 48000.0, context_.microphone.offsetLog.At(mixPosition_), context_.system.offsetLog.At(mixPosition_)); } }
     if (cleanup_.Active()) {
+        // How far the microphone's lane stands against its reference's, beyond what their
+        // sources captured: the echo's delay moves by that much on the time line.
         CaptureLaneState* referenceLane =
             ReferenceApart() != nullptr ? ReferenceApart() : &context_.system;
-        if (!getenv("SV_NOSKEW")) cleanup_.SetLaneSkew(context_.microphone.steeringLog.At(mixPosition_) -
-                             referenceLane->steeringLog.At(mixPosition_));
+        cleanup_.SetLaneSkew(context_.microphone.offsetLog.At(mixPosition_) -
+                             referenceLane->offsetLog.At(mixPosition_));
         const int16_t* reference = nullptr;
         if (CaptureLaneState* lane = ReferenceApart()) {
             // The reference lane's span for the echo canceller; it is not written anywhere.
