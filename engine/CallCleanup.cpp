@@ -1,7 +1,9 @@
 #include "engine/CallCleanup.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <numbers>
 #include <cstdio>
 #include <cstdlib>
 
@@ -54,6 +56,7 @@ bool CallCleanup::Prepare(const CallCleanupOptions& options, int sampleRate, int
                                   (EchoDelayFinder::kMaxDelayMs + kReplayMs + 100) / 1000,
                               0.0f);
         micRing_.assign(static_cast<size_t>(block_) * static_cast<size_t>(kReplayMs / 10), 0.0f);
+        skewRing_.assign(static_cast<size_t>(kReplayMs / 10), 0.0);
     }
     if (microphone && options.noiseReduce && processingRate) {
         noise_ = MakeNoiseSuppressor(sampleRate);
@@ -110,14 +113,31 @@ void CallCleanup::Release() {
     micRingPos_ = 0;
     blocksSeen_ = 0;
     cancellingAtMs_.reset();
-    echoDelayFrames_ = 0;
+    echoDelayFrames_ = 0.0;
     referenceLag_ = 0.0;
     laneSkew_ = 0.0;
     skewAtRefine_ = 0.0;
+    skewRing_.clear();
+}
+
+double CallCleanup::SkewAgo(size_t blocksAgo) const {
+    const size_t count = skewRing_.size();
+    return skewRing_[(blocksSeen_ + count - blocksAgo % count) % count];
+}
+
+double CallCleanup::SkewOver(size_t blocks) const {
+    // The lanes' skew over the last `blocks` blocks, on average: where a measurement over them
+    // stands.
+    const size_t counted = std::min({blocks, blocksSeen_, skewRing_.size()});
+    double sum = 0.0;
+    for (size_t ago = 1; ago <= counted; ++ago) {
+        sum += SkewAgo(ago);
+    }
+    return counted > 0 ? sum / static_cast<double>(counted) : laneSkew_;
 }
 
 int CallCleanup::EchoDelayMs() const {
-    return cancellingAtMs_ ? static_cast<int>(echoDelayFrames_ * 1000 / static_cast<size_t>(rate_))
+    return cancellingAtMs_ ? static_cast<int>(echoDelayFrames_ * 1000.0 / rate_)
                            : -1;
 }
 
@@ -195,35 +215,49 @@ void CallCleanup::ProcessBlock() {
 }
 
 void CallCleanup::PlaceReference(size_t blocksAgo, double lag, float* reference) const {
-    // Four-point cubic interpolation between the ring's samples.
+    // Windowed-sinc interpolation between the ring's samples: the lanes' steering moves the
+    // echo by fractions of a sample, and the canceller can take out no more of the echo than
+    // the reference matches it, up to the top of the voice's band (a short polynomial would
+    // blur its upper octaves and leave them in).
     const size_t ring = referenceRing_.size();
     const auto whole = static_cast<size_t>(std::floor(lag));
-    const auto t = static_cast<float>(lag - static_cast<double>(whole));
+    const double t = lag - static_cast<double>(whole);
     const size_t back = blocksAgo * static_cast<size_t>(block_) + whole;
-    // The sample `offset` after the one `whole` frames behind block sample i.
-    const auto at = [&](size_t i, int offset) {
-        return referenceRing_[(ringPos_ + 2 * ring + i + static_cast<size_t>(offset + 2) - 2 -
-                               back) %
-                              ring];
-    };
+    // The wanted instant lies t behind the sample `whole` frames back; tap j reads the sample j
+    // frames after that one, at a distance of j + t from the instant.
+    std::array<float, 2 * kInterpolationHalfWidth> taps{};
+    double sum = 0.0;
+    for (int j = -kInterpolationHalfWidth + 1; j <= kInterpolationHalfWidth; ++j) {
+        const double d = j + t;
+        const double sinc =
+            std::fabs(d) < 1e-9 ? 1.0 : std::sin(std::numbers::pi * d) / (std::numbers::pi * d);
+        const double x = d / kInterpolationHalfWidth; // -1..1 across the window
+        const double window = 0.42 + 0.5 * std::cos(std::numbers::pi * x) +
+                              0.08 * std::cos(2.0 * std::numbers::pi * x);
+        const double weight = std::fabs(x) < 1.0 ? sinc * window : 0.0;
+        taps[static_cast<size_t>(j + kInterpolationHalfWidth - 1)] = static_cast<float>(weight);
+        sum += weight;
+    }
+    for (float& tap : taps) {
+        tap = static_cast<float>(tap / sum);
+    }
     for (int n = 0; n < block_; ++n) {
-        const auto i = static_cast<size_t>(n);
-        // The sample `lag` behind position i lies between the ones whole and whole + 1 behind.
-        const float p0 = at(i, 1);
-        const float p1 = at(i, 0);
-        const float p2 = at(i, -1);
-        const float p3 = at(i, -2);
-        reference[n] =
-            p1 +
-            0.5f * t *
-                (p2 - p0 +
-                 t * (2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3 + t * (3.0f * (p1 - p2) + p3 - p0)));
+        // The sample `whole` frames behind block sample n, and the taps around it.
+        const size_t first = (ringPos_ + 2 * ring + static_cast<size_t>(n) - back -
+                              static_cast<size_t>(kInterpolationHalfWidth - 1)) %
+                             ring;
+        float value = 0.0f;
+        for (size_t tap = 0; tap < taps.size(); ++tap) {
+            value += taps[tap] * referenceRing_[(first + tap) % ring];
+        }
+        reference[n] = value;
     }
 }
 
 double CallCleanup::ReferenceLag(double echoDelayFrames) const {
-    // At least a frame behind: the interpolation reads one frame ahead of the lag.
-    return std::max(1.0, echoDelayFrames - rate_ * kReferenceLeadMs / 1000.0);
+    // Far enough behind that the interpolation's taps ahead of the lag are already there.
+    return std::max(static_cast<double>(kInterpolationHalfWidth),
+                    echoDelayFrames - rate_ * kReferenceLeadMs / 1000.0);
 }
 
 void CallCleanup::StartCanceller(double lag) {
@@ -240,7 +274,11 @@ void CallCleanup::StartCanceller(double lag) {
     const size_t micRing = micRing_.size();
     for (int pass = 0; pass < kReplayPasses; ++pass) {
         for (size_t ago = kept; ago >= 2; --ago) {
-            PlaceReference(ago, lag, reference_.data());
+            // Each block with the reference where the lanes stood then.
+            PlaceReference(ago,
+                           std::max(static_cast<double>(kInterpolationHalfWidth),
+                                    lag + SkewAgo(ago) - skewAtRefine_),
+                           reference_.data());
             const size_t from =
                 (micRingPos_ + micRing - ago * static_cast<size_t>(block_)) % micRing;
             std::copy_n(micRing_.begin() + static_cast<long>(from), block_, mic.begin());
@@ -250,20 +288,24 @@ void CallCleanup::StartCanceller(double lag) {
     }
 }
 
-CallCleanup::EchoPeak CallCleanup::RefineDelay(double roughMs) const {
+size_t CallCleanup::RefineWindowFrames() const {
+    return std::min({static_cast<size_t>(rate_), blocksSeen_ * static_cast<size_t>(block_),
+                     micRing_.size()});
+}
+
+CallCleanup::EchoPeak CallCleanup::RefineDelay(double roughMs, double reachMs) const {
     // The microphone against the system sound at full rate over the last second, at every
-    // delay within a millisecond of the rough one: the room's direct path stands out to the
-    // sample there.
+    // delay within `reachMs` of the rough one: the room's direct path stands out there, and a
+    // parabola through the best delay and its neighbours places it between samples (the lanes'
+    // steering moves the echo by fractions of a sample).
     const auto rough = static_cast<long>(std::lround(roughMs * rate_ / 1000.0));
-    const long reach = rate_ / 1000;
+    const auto reach = static_cast<long>(std::lround(reachMs * rate_ / 1000.0));
     const size_t ring = referenceRing_.size();
     const size_t micRing = micRing_.size();
-    const size_t window = std::min({static_cast<size_t>(rate_), blocksSeen_ * block_, micRing});
-    long best = std::max(0L, rough);
-    double bestValue = 0.0;
-    for (long delay = std::max(0L, rough - reach); delay <= rough + reach; ++delay) {
-        if (static_cast<size_t>(delay) + window >= ring) {
-            break;
+    const size_t window = RefineWindowFrames();
+    const auto matchAt = [&](long delay) {
+        if (delay < 0 || static_cast<size_t>(delay) + window >= ring) {
+            return 0.0;
         }
         double cross = 0.0;
         double energy = 0.0;
@@ -274,13 +316,27 @@ CallCleanup::EchoPeak CallCleanup::RefineDelay(double roughMs) const {
             cross += static_cast<double>(mic) * sys;
             energy += static_cast<double>(sys) * sys;
         }
-        const double value = energy > 0.0 ? cross / std::sqrt(energy) : 0.0;
+        return energy > 0.0 ? cross / std::sqrt(energy) : 0.0;
+    };
+    long best = std::max(0L, rough);
+    double bestValue = 0.0;
+    for (long delay = std::max(0L, rough - reach); delay <= rough + reach; ++delay) {
+        const double value = matchAt(delay);
         if (value > bestValue) {
             bestValue = value;
             best = delay;
         }
     }
-    return EchoPeak{static_cast<size_t>(best), bestValue};
+    double frames = static_cast<double>(best);
+    if (bestValue > 0.0 && best > 0) {
+        const double before = matchAt(best - 1);
+        const double after = matchAt(best + 1);
+        const double curve = before - 2.0 * bestValue + after;
+        if (curve < 0.0) {
+            frames += std::clamp(0.5 * (before - after) / curve, -0.5, 0.5);
+        }
+    }
+    return EchoPeak{frames, bestValue};
 }
 
 void CallCleanup::FollowMovedEcho(double foundMs) {
@@ -289,17 +345,20 @@ void CallCleanup::FollowMovedEcho(double foundMs) {
     // when the microphone matches the system sound clearly better at the new delay than where
     // the echo was expected. A stretch of double talk or a talker's repetition can make the
     // finder's coarse correlation wander, and following it would throw away a working model.
-    const double expected = static_cast<double>(echoDelayFrames_) + laneSkew_ - skewAtRefine_;
+    const double measuredSkew = SkewOver(RefineWindowFrames() / static_cast<size_t>(block_));
+    const double expected = echoDelayFrames_ + measuredSkew - skewAtRefine_;
     if (std::fabs(foundMs - expected * 1000.0 / rate_) <= kMovedEchoLeastMs) {
         return; // within the finder's own wander
     }
-    const EchoPeak moved = RefineDelay(foundMs);
-    const EchoPeak staying = RefineDelay(expected * 1000.0 / rate_);
+    // The finder's own figure is coarse (its analysis rate): the moved echo is looked for
+    // over a few milliseconds around it.
+    const EchoPeak moved = RefineDelay(foundMs, kMovedEchoReachMs);
+    const EchoPeak staying = RefineDelay(expected * 1000.0 / rate_, 0.1);
     const bool clearlyBetter = moved.value > kMovedEchoMargin * staying.value;
-    const bool apart = std::fabs(static_cast<double>(moved.frames) - expected) > rate_ / 1000.0;
+    const bool apart = std::fabs(moved.frames - expected) > rate_ / 1000.0;
     if (clearlyBetter && apart) {
         echoDelayFrames_ = moved.frames;
-        skewAtRefine_ = laneSkew_;
+        skewAtRefine_ = measuredSkew;
     }
 }
 
@@ -307,6 +366,10 @@ void CallCleanup::CleanMicrophone(float* mono) {
     if (canceller_) {
         DownMix(echoBlock_.data(), block_, channels_, systemMono_.data());
         finder_->Push(mono, systemMono_.data(), block_);
+        static FILE* dumpMic = getenv("SV_DUMP") ? fopen("/tmp/keep/d_mic.f32", "wb") : nullptr;
+        static FILE* dumpSys = getenv("SV_DUMP") ? fopen("/tmp/keep/d_sys.f32", "wb") : nullptr;
+        static FILE* dumpLag = getenv("SV_DUMP") ? fopen("/tmp/keep/d_lag.txt", "w") : nullptr;
+        if (dumpMic) { fwrite(mono, 4, block_, dumpMic); fwrite(systemMono_.data(), 4, block_, dumpSys); fprintf(dumpLag, "%zu %.3f %.3f %d\n", blocksSeen_, referenceLag_, laneSkew_, cancellingAtMs_ ? 1 : 0); }
         const size_t ring = referenceRing_.size();
         for (int i = 0; i < block_; ++i) {
             referenceRing_[(ringPos_ + static_cast<size_t>(i)) % ring] =
@@ -315,6 +378,7 @@ void CallCleanup::CleanMicrophone(float* mono) {
         std::copy_n(mono, block_, micRing_.begin() + static_cast<long>(micRingPos_));
         ringPos_ = (ringPos_ + static_cast<size_t>(block_)) % ring;
         micRingPos_ = (micRingPos_ + static_cast<size_t>(block_)) % micRing_.size();
+        skewRing_[blocksSeen_ % skewRing_.size()] = laneSkew_;
         ++blocksSeen_;
         // The reference is the system sound placed shortly before where the echo was found,
         // so the canceller's filter covers the room's response from its start. When the echo
@@ -324,14 +388,15 @@ void CallCleanup::CleanMicrophone(float* mono) {
         if (foundMs && !cancellingAtMs_) {
             cancellingAtMs_ = foundMs;
             echoDelayFrames_ = RefineDelay(*foundMs).frames;
-            skewAtRefine_ = laneSkew_;
-            StartCanceller(ReferenceLag(static_cast<double>(echoDelayFrames_)));
+            // The delay was measured over the last second, where the lanes stood on average.
+            skewAtRefine_ = SkewOver(RefineWindowFrames() / static_cast<size_t>(block_));
+            StartCanceller(ReferenceLag(echoDelayFrames_));
         } else if (foundMs && *foundMs != *cancellingAtMs_) {
             cancellingAtMs_ = foundMs;
             FollowMovedEcho(*foundMs);
         }
         if (cancellingAtMs_) {
-            referenceLag_ = ReferenceLag(static_cast<double>(echoDelayFrames_) + laneSkew_ -
+            referenceLag_ = ReferenceLag(echoDelayFrames_ + laneSkew_ -
                                          skewAtRefine_);
         }
         // Only where the microphone carries the system sound's echo is its sound replaced:

@@ -30,6 +30,8 @@ public:
     // How far the canceller's reference is placed before the echo found: the room's response
     // starts a little before the envelopes' correlation peaks.
     static constexpr int kReferenceLeadMs = 30;
+    // Half the length of the interpolator that places the reference between samples.
+    static constexpr int kInterpolationHalfWidth = 16;
     // How much of the recent past the canceller learns from at once when the echo is first
     // found, so that it starts adapted to the room rather than from nothing.
     static constexpr int kReplayMs = 4000;
@@ -41,6 +43,7 @@ public:
     // the system sound this much better there than at the expected delay.
     static constexpr double kMovedEchoLeastMs = 1.0;
     static constexpr double kMovedEchoMargin = 1.5;
+    static constexpr double kMovedEchoReachMs = 3.0;
 
     // For one recording: spans of `channels` interleaved samples at `sampleRate` Hz.
     // `microphone`, `system`: whether each side is recorded. Echo removal and noise reduction
@@ -70,6 +73,10 @@ public:
     // How many frames more the microphone's lane was steered than the reference's, at the
     // span handed next: the echo moves by that much against the reference.
     void SetLaneSkew(double frames) { laneSkew_ = frames; }
+    // The stage's block, in frames.
+    int BlockFrames() const { return block_; }
+    // The echo's delay on the time line as last measured, in frames (0 while none was found).
+    double EchoDelayFrames() const { return echoDelayFrames_; }
     // The echo's delay found (ms), -1 while none.
     int EchoDelayMs() const;
     const SideLeveller* MicrophoneLeveller() const { return micLeveller_.get(); }
@@ -85,13 +92,19 @@ private:
     double ReferenceLag(double echoDelayFrames) const;
     // A fresh canceller that has learned from the kept past at the found delay.
     void StartCanceller(double lag);
-    // Where the microphone matches the system sound best within a millisecond of `roughMs`
+    // Where the microphone matches the system sound best within `reachMs` of `roughMs`
     // (to the sample), and how well (the correlation against the system sound's energy).
     struct EchoPeak {
-        size_t frames = 0;
+        double frames = 0.0;
         double value = 0.0;
     };
-    EchoPeak RefineDelay(double roughMs) const;
+    EchoPeak RefineDelay(double roughMs, double reachMs = 1.0) const;
+    // How much of the past RefineDelay measures over, in frames.
+    size_t RefineWindowFrames() const;
+    // The lanes' skew at the block `blocksAgo` blocks back (1: the current one), and on average
+    // over the last `blocks` blocks.
+    double SkewAgo(size_t blocksAgo) const;
+    double SkewOver(size_t blocks) const;
     // The finder reports the echo at `foundMs`: follows it there if it really moved.
     void FollowMovedEcho(double foundMs);
 
@@ -123,9 +136,10 @@ private:
     // The finder's delay the canceller works at (ms), none before the echo was found; the
     // echo's delay to the sample, and the reference's lag behind the system sound, in frames.
     std::optional<double> cancellingAtMs_;
-    size_t echoDelayFrames_ = 0;
+    double echoDelayFrames_ = 0.0;
     double referenceLag_ = 0.0;
     // The lanes' skew now, and where it stood when the echo's delay was last measured.
     double laneSkew_ = 0.0;
     double skewAtRefine_ = 0.0;
+    std::vector<double> skewRing_; // the skew at each kept block (as micRing_)
 };

@@ -1,6 +1,4 @@
 #include "engine/TimelineMixer.h"
-#include <cstdio>
-#include <cstdlib>
 
 #include <algorithm>
 #include <climits>
@@ -190,14 +188,9 @@ void TimelineMixer::Fill(int frames) {
     } else {
         std::fill(system, system + samples, int16_t{0});
     }
-    if (getenv("SV_DBGOFF")) { static int64_t last = 0; if (mixPosition_ - last >= 24000) { last = mixPosition_; fprintf(stderr, "OFF %.2f mic %.2f sys %.2f\n", mixPosition_ / 48000.0, context_.microphone.offsetLog.At(mixPosition_), context_.system.offsetLog.At(mixPosition_)); } }
     if (cleanup_.Active()) {
-        // How far the microphone's lane stands against its reference's, beyond what their
-        // sources captured: the echo's delay moves by that much on the time line.
         CaptureLaneState* referenceLane =
             ReferenceApart() != nullptr ? ReferenceApart() : &context_.system;
-        cleanup_.SetLaneSkew(context_.microphone.offsetLog.At(mixPosition_) -
-                             referenceLane->offsetLog.At(mixPosition_));
         const int16_t* reference = nullptr;
         if (CaptureLaneState* lane = ReferenceApart()) {
             // The reference lane's span for the echo canceller; it is not written anywhere.
@@ -205,8 +198,23 @@ void TimelineMixer::Fill(int frames) {
             lane->fifo.ReadSpan(reference_.data(), frames, mixPosition_);
             reference = reference_.data();
         }
-        cleanup_.Process(micRecorded ? microphone : nullptr, systemRecorded ? system : nullptr,
-                         frames, reference);
+        // In pieces of the stage's block, each told how far the microphone's lane stands
+        // against its reference's beyond what their sources captured (the echo's delay moves by
+        // that much on the time line): the microphone where it is, the reference where the
+        // echo heard now left the speakers.
+        const int channels = microphone_->ch_layout.nb_channels;
+        const int piece = std::max(1, cleanup_.BlockFrames());
+        const auto echoDelay = static_cast<int64_t>(cleanup_.EchoDelayFrames());
+        for (int done = 0; done < frames; done += piece) {
+            const int count = std::min(piece, frames - done);
+            const int64_t at = mixPosition_ + done;
+            cleanup_.SetLaneSkew(context_.microphone.offsetLog.At(at) -
+                                 referenceLane->offsetLog.At(at - echoDelay));
+            const size_t skip = static_cast<size_t>(done) * channels;
+            cleanup_.Process(micRecorded ? microphone + skip : nullptr,
+                             systemRecorded ? system + skip : nullptr, count,
+                             reference != nullptr ? reference + skip : nullptr);
+        }
     }
     mixPosition_ += frames;
     Push(frames);

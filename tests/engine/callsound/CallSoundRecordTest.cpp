@@ -14,6 +14,7 @@
 #include "tests/engine/capture/LiveRecording.h"
 #include "tests/support/AppPlayer.h"
 #include "tests/support/CallSignals.h"
+#include "tests/support/TrainPlayer.h"
 
 #include <gtest/gtest.h>
 
@@ -321,6 +322,38 @@ struct ConversationCase {
 
 class CallEchoConversation : public ::testing::TestWithParam<ConversationCase> {};
 
+// The players' buffers. A call's program asks for 20 ms, but a 20 ms player runs dry now and
+// then on the test's null sink, even alone on an idle server; each time, the far side in the
+// speakers slips against its echo, which the scene's microphone has baked in (in a room the
+// echo follows what the speakers play). Both players keep the same deeper buffer, so that they
+// are heard from the same instant and the scene stays whole.
+constexpr int kPlayerLatencyMs = 100;
+
+std::vector<int16_t> Stereo(const std::vector<float>& mono) {
+    std::vector<int16_t> out(mono.size() * 2);
+    for (size_t i = 0; i < mono.size(); ++i) {
+        out[2 * i] = out[2 * i + 1] =
+            static_cast<int16_t>(std::clamp(std::lround(mono[i] * 32767.0f), -32768L, 32767L));
+    }
+    return out;
+}
+
+// Plays the call: the far side into the speakers and what the microphone hears into its sink,
+// started in the same instant, each from a real-time thread as a call's program plays (the
+// microphone's player stands for a sound card's capture, which never runs dry). Returns whether
+// either player ran dry: then the echo in the scene slipped against what the speakers played,
+// which no room does.
+bool PlayCall(const std::vector<float>& far, const std::vector<float>& microphone, double seconds) {
+    testsupport::TrainPlayer farPlayer("speakers", Stereo(far), kPlayerLatencyMs, kRate);
+    testsupport::TrainPlayer micPlayer("micsink", Stereo(microphone), kPlayerLatencyMs, kRate);
+    farPlayer.SetRealtime(true);
+    micPlayer.SetRealtime(true);
+    EXPECT_TRUE(testsupport::TrainPlayer::StartTogether(farPlayer, micPlayer));
+    EXPECT_TRUE(farPlayer.WaitDone(seconds + 10.0));
+    EXPECT_TRUE(micPlayer.WaitDone(5.0));
+    return farPlayer.Underran() || micPlayer.Underran();
+}
+
 TEST_P(CallEchoConversation, EveryFarSideTurnHasItsEchoTakenOutFromItsStart) {
     const ConversationCase& c = GetParam();
     const testsupport::Conversation talk =
@@ -335,7 +368,9 @@ TEST_P(CallEchoConversation, EveryFarSideTurnHasItsEchoTakenOutFromItsStart) {
     ASSERT_TRUE(rig.ServerOk());
     testsupport::AppPlayer chosen("callbox");
     if (c.chosenApps) {
-        ASSERT_TRUE(chosen.Play("speakers", 300.0, c.seconds + 5.0, 0.05));
+        // The chosen application plays faintly: the scene's microphone hears only the far side
+        // through the room, and a loud sound from the speakers with no echo is none a room makes.
+        ASSERT_TRUE(chosen.Play("speakers", 300.0, c.seconds + 5.0, 0.002));
         rig.Plan().captureApps = {"callbox"};
     }
     testsupport::AppPlayer otherRecorder("otherrec");
@@ -355,12 +390,12 @@ TEST_P(CallEchoConversation, EveryFarSideTurnHasItsEchoTakenOutFromItsStart) {
     }
     RecordParams params = Params(c.source, kRate, 1);
     params.tracks = c.source == RecordSource::Both;
-    params.echoCancel = getenv("SV_NOAEC") == nullptr;
+    params.echoCancel = true;
     ASSERT_EQ(rig.Begin(params, "call.wav"), StartResult::Ok);
     Sleep(0.5);
-    EXPECT_TRUE(
-        testsupport::PlayTogether({{"speakers", talk.far}, {"micsink", microphone}}, kRate));
-    if (getenv("SV_KEEP")) { rig.Engine().Stop(); std::system(("cp " + rig.PathFor("") + "/*.wav /tmp/keep/").c_str()); }
+    // A player that ran dry moved the scene's echo against the speakers: the figures would
+    // judge the scene, not the canceller.
+    EXPECT_FALSE(PlayCall(talk.far, microphone, c.seconds)) << "a player ran dry";
     Sleep(0.3);
     rig.Engine().Stop();
     busyRuns = false;
@@ -381,11 +416,16 @@ TEST_P(CallEchoConversation, EveryFarSideTurnHasItsEchoTakenOutFromItsStart) {
         if (c.chosenApps) {
             start = FirstAbove(mic.samples, 0.003f) - FirstAbove(echo, 0.003f);
         } else {
-            // The system track holds the far side as played: it places the scene and sets the
-            // scale the microphone was recorded at (both sides at the same gain).
-            start = FirstAbove(system.samples, 0.003f) - FirstAbove(talk.far, 0.003f);
-            const std::vector<float> far = FromScene(system.samples, start);
+            // The system track holds the far side as played: it sets the scale the microphone
+            // was recorded at (both sides at the same gain). The microphone's scene is placed
+            // by its own first sound (the echo, before the canceller knows it), as the players
+            // are heard within a few milliseconds of each other.
+            const long systemStart =
+                FirstAbove(system.samples, 0.003f) - FirstAbove(talk.far, 0.003f);
+            ASSERT_GE(systemStart, 0);
+            const std::vector<float> far = FromScene(system.samples, systemStart);
             scale = std::sqrt(Power(talk.far, 0.0, c.seconds) / Power(far, 0.0, c.seconds));
+            start = FirstAbove(mic.samples, 0.003f) - FirstAbove(echo, 0.003f);
         }
     } else {
         const DecodedAudio file = DecodeAudioFile(path);
