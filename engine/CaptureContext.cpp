@@ -1,4 +1,5 @@
 #include "engine/CaptureContext.h"
+#include <cstdlib>
 
 #include <algorithm>
 #include <cmath>
@@ -127,7 +128,12 @@ int32_t ConvertBlock(CaptureContext& context, CaptureLaneState& lane, const int1
             if (steer.stepFrames != 0) {
                 fifo.Step(steer.stepFrames);
             }
-            converter.SetCompensation(steer.compensation);
+            lane.compensation.store(steer.compensation);
+            CaptureLaneState* reference = context.echoReference.load();
+            const bool followsReference = getenv("SV_LOCK") && &lane == &context.microphone && reference != nullptr &&
+                                          reference != &lane && reference->converter.Steerable();
+            converter.SetCompensation(followsReference ? reference->compensation.load()
+                                                       : steer.compensation);
         });
     // Where the lane now stands against what its source captured (see LaneOffsetLog).
     lane.capturedFrames += frames;

@@ -52,15 +52,28 @@ public:
             entries_.pop_front();
         }
     }
-    // The offset of the write that holds `position` (the latest one when none reached it yet;
-    // older writes than it are forgotten).
+    // The offset at `position`: between the offsets at the ends of the writes around it, as the
+    // resampler moves the lane by fractions of a frame within a write (the latest one when no
+    // write reached it yet; older writes than the one before it are forgotten).
     double At(int64_t position) {
         std::lock_guard<std::mutex> guard(lock_);
-        while (entries_.size() > 1 && entries_.front().first < position) {
+        while (entries_.size() > 2 && entries_[1].first < position) {
             entries_.pop_front();
         }
-        return entries_.empty() || entries_.front().first < position ? latest_
-                                                                   : entries_.front().second;
+        if (entries_.empty()) {
+            return latest_;
+        }
+        if (entries_.size() == 1 || entries_[1].first < position) {
+            return entries_.back().first < position ? latest_ : entries_.front().second;
+        }
+        const auto& [fromEnd, fromOffset] = entries_[0];
+        const auto& [toEnd, toOffset] = entries_[1];
+        if (position <= fromEnd || toEnd <= fromEnd) {
+            return position <= fromEnd ? fromOffset : toOffset;
+        }
+        const double part = static_cast<double>(position - fromEnd) /
+                            static_cast<double>(toEnd - fromEnd);
+        return fromOffset + part * (toOffset - fromOffset);
     }
     void Clear() {
         std::lock_guard<std::mutex> guard(lock_);
@@ -97,6 +110,8 @@ struct CaptureLaneState {
     std::atomic<int64_t> skippedFrames{-1};
     // The stream was moved to another source since its last block (OnCaptureMoved).
     std::atomic<bool> moved{false};
+    // The correction the lane's steering asked for last (frames over a second of output).
+    std::atomic<int32_t> compensation{0};
 };
 
 class CaptureContext {
@@ -166,6 +181,9 @@ public:
     // chosen applications, or without recording the system sound, prepares the reference lane
     // in Open and feeds it.
     bool wantsReference = false;
+    // While the echo canceller works: the lane its reference comes from. The microphone's lane
+    // is then steered as that lane is, so that the echo stays where the room put it.
+    std::atomic<CaptureLaneState*> echoReference{nullptr};
     std::atomic<RecordState> state{RecordState::Idle};
     std::atomic<RecordSource> source{RecordSource::SystemSound};
     // Positions of capture times on the recording's time line.

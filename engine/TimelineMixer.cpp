@@ -60,6 +60,7 @@ void TimelineMixer::ChooseReference() {
                (referenceOnly_ || CaptureContext::Records(source_, CaptureLane::System))) {
         referenceLane_ = &context_.system;
     }
+    context_.echoReference.store(referenceLane_);
 }
 
 void TimelineMixer::Begin() {
@@ -73,6 +74,7 @@ void TimelineMixer::Release() {
     referenceOnly_ = false;
     referenceLane_ = nullptr;
     context_.wantsReference = false;
+    context_.echoReference.store(nullptr);
     graph_.Release();
     sides_ = nullptr;
     microphone_.reset();
