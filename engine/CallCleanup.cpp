@@ -396,6 +396,7 @@ void CallCleanup::CleanMicrophone(float* mono) {
             FollowMovedEcho(*foundMs);
         }
         if (cancellingAtMs_) {
+            if (getenv("SV_FREEZE")) laneSkew_ = skewAtRefine_;
             referenceLag_ = ReferenceLag(echoDelayFrames_ + laneSkew_ -
                                          skewAtRefine_);
         }
