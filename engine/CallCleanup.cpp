@@ -56,7 +56,6 @@ bool CallCleanup::Prepare(const CallCleanupOptions& options, int sampleRate, int
                                   (EchoDelayFinder::kMaxDelayMs + kReplayMs + 100) / 1000,
                               0.0f);
         micRing_.assign(static_cast<size_t>(block_) * static_cast<size_t>(kReplayMs / 10), 0.0f);
-        skewRing_.assign(static_cast<size_t>(kReplayMs / 10), 0.0);
     }
     if (microphone && options.noiseReduce && processingRate) {
         noise_ = MakeNoiseSuppressor(sampleRate);
@@ -115,25 +114,6 @@ void CallCleanup::Release() {
     cancellingAtMs_.reset();
     echoDelayFrames_ = 0.0;
     referenceLag_ = 0.0;
-    laneSkew_ = 0.0;
-    skewAtRefine_ = 0.0;
-    skewRing_.clear();
-}
-
-double CallCleanup::SkewAgo(size_t blocksAgo) const {
-    const size_t count = skewRing_.size();
-    return skewRing_[(blocksSeen_ + count - blocksAgo % count) % count];
-}
-
-double CallCleanup::SkewOver(size_t blocks) const {
-    // The lanes' skew over the last `blocks` blocks, on average: where a measurement over them
-    // stands.
-    const size_t counted = std::min({blocks, blocksSeen_, skewRing_.size()});
-    double sum = 0.0;
-    for (size_t ago = 1; ago <= counted; ++ago) {
-        sum += SkewAgo(ago);
-    }
-    return counted > 0 ? sum / static_cast<double>(counted) : laneSkew_;
 }
 
 int CallCleanup::EchoDelayMs() const {
@@ -274,11 +254,7 @@ void CallCleanup::StartCanceller(double lag) {
     const size_t micRing = micRing_.size();
     for (int pass = 0; pass < kReplayPasses; ++pass) {
         for (size_t ago = kept; ago >= 2; --ago) {
-            // Each block with the reference where the lanes stood then.
-            PlaceReference(ago,
-                           std::max(static_cast<double>(kInterpolationHalfWidth),
-                                    lag + SkewAgo(ago) - skewAtRefine_),
-                           reference_.data());
+            PlaceReference(ago, lag, reference_.data());
             const size_t from =
                 (micRingPos_ + micRing - ago * static_cast<size_t>(block_)) % micRing;
             std::copy_n(micRing_.begin() + static_cast<long>(from), block_, mic.begin());
@@ -340,13 +316,11 @@ CallCleanup::EchoPeak CallCleanup::RefineDelay(double roughMs, double reachMs) c
 }
 
 void CallCleanup::FollowMovedEcho(double foundMs) {
-    // The finder sees a new delay. The lanes' own moves are already followed (the lane skew);
-    // the echo has really moved (a stream moved to another device, a player that skipped) only
+    // The finder sees a new delay. The echo has really moved (a stream moved to another device, a player that skipped) only
     // when the microphone matches the system sound clearly better at the new delay than where
     // the echo was expected. A stretch of double talk or a talker's repetition can make the
     // finder's coarse correlation wander, and following it would throw away a working model.
-    const double measuredSkew = SkewOver(RefineWindowFrames() / static_cast<size_t>(block_));
-    const double expected = echoDelayFrames_ + measuredSkew - skewAtRefine_;
+    const double expected = echoDelayFrames_;
     if (std::fabs(foundMs - expected * 1000.0 / rate_) <= kMovedEchoLeastMs) {
         return; // within the finder's own wander
     }
@@ -358,7 +332,6 @@ void CallCleanup::FollowMovedEcho(double foundMs) {
     const bool apart = std::fabs(moved.frames - expected) > rate_ / 1000.0;
     if (clearlyBetter && apart) {
         echoDelayFrames_ = moved.frames;
-        skewAtRefine_ = measuredSkew;
     }
 }
 
@@ -368,8 +341,7 @@ void CallCleanup::CleanMicrophone(float* mono) {
         finder_->Push(mono, systemMono_.data(), block_);
         static FILE* dumpMic = getenv("SV_DUMP") ? fopen("/tmp/keep/d_mic.f32", "wb") : nullptr;
         static FILE* dumpSys = getenv("SV_DUMP") ? fopen("/tmp/keep/d_sys.f32", "wb") : nullptr;
-        static FILE* dumpLag = getenv("SV_DUMP") ? fopen("/tmp/keep/d_lag.txt", "w") : nullptr;
-        if (dumpMic) { fwrite(mono, 4, block_, dumpMic); fwrite(systemMono_.data(), 4, block_, dumpSys); fprintf(dumpLag, "%zu %.3f %.3f %d\n", blocksSeen_, referenceLag_, laneSkew_, cancellingAtMs_ ? 1 : 0); }
+        if (dumpMic) { fwrite(mono, 4, block_, dumpMic); fwrite(systemMono_.data(), 4, block_, dumpSys); }
         const size_t ring = referenceRing_.size();
         for (int i = 0; i < block_; ++i) {
             referenceRing_[(ringPos_ + static_cast<size_t>(i)) % ring] =
@@ -378,7 +350,6 @@ void CallCleanup::CleanMicrophone(float* mono) {
         std::copy_n(mono, block_, micRing_.begin() + static_cast<long>(micRingPos_));
         ringPos_ = (ringPos_ + static_cast<size_t>(block_)) % ring;
         micRingPos_ = (micRingPos_ + static_cast<size_t>(block_)) % micRing_.size();
-        skewRing_[blocksSeen_ % skewRing_.size()] = laneSkew_;
         ++blocksSeen_;
         // The reference is the system sound placed shortly before where the echo was found,
         // so the canceller's filter covers the room's response from its start. When the echo
@@ -388,17 +359,13 @@ void CallCleanup::CleanMicrophone(float* mono) {
         if (foundMs && !cancellingAtMs_) {
             cancellingAtMs_ = foundMs;
             echoDelayFrames_ = RefineDelay(*foundMs).frames;
-            // The delay was measured over the last second, where the lanes stood on average.
-            skewAtRefine_ = SkewOver(RefineWindowFrames() / static_cast<size_t>(block_));
             StartCanceller(ReferenceLag(echoDelayFrames_));
         } else if (foundMs && *foundMs != *cancellingAtMs_) {
             cancellingAtMs_ = foundMs;
             FollowMovedEcho(*foundMs);
         }
         if (cancellingAtMs_) {
-            if (getenv("SV_FREEZE")) laneSkew_ = skewAtRefine_;
-            referenceLag_ = ReferenceLag(echoDelayFrames_ + laneSkew_ -
-                                         skewAtRefine_);
+            referenceLag_ = ReferenceLag(echoDelayFrames_);
         }
         // Only where the microphone carries the system sound's echo is its sound replaced:
         // a headset's microphone comes out as it went in. Until then the canceller waits.
@@ -410,7 +377,7 @@ void CallCleanup::CleanMicrophone(float* mono) {
             canceller_->ProcessMicrophone(mono);
             for (int i = 0; i < block_; ++i) { dOut += mono[i] * mono[i]; }
             if (getenv("SV_DBG") && blocksSeen_ % 50 == 0) {
-                fprintf(stderr, "DBG %.1f lag %.2f skew %.2f ref %.0f erle %.1f\n", blocksSeen_ / 100.0, referenceLag_, laneSkew_ - skewAtRefine_, 10 * log10(dRef + 1e-12), 10 * log10((dIn + 1e-12) / (dOut + 1e-12)));
+                fprintf(stderr, "DBG %.1f lag %.2f ref %.0f erle %.1f\n", blocksSeen_ / 100.0, referenceLag_, 10 * log10(dRef + 1e-12), 10 * log10((dIn + 1e-12) / (dOut + 1e-12)));
                 dIn = dOut = dRef = 0;
             }
         }

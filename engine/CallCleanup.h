@@ -70,9 +70,6 @@ public:
     // (as for Process; nullptr for a side not recorded).
     void Flush(int16_t* microphone, int16_t* system);
 
-    // How many frames more the microphone's lane was steered than the reference's, at the
-    // span handed next: the echo moves by that much against the reference.
-    void SetLaneSkew(double frames) { laneSkew_ = frames; }
     // The stage's block, in frames.
     int BlockFrames() const { return block_; }
     // The echo's delay on the time line as last measured, in frames (0 while none was found).
@@ -101,10 +98,6 @@ private:
     EchoPeak RefineDelay(double roughMs, double reachMs = 1.0) const;
     // How much of the past RefineDelay measures over, in frames.
     size_t RefineWindowFrames() const;
-    // The lanes' skew at the block `blocksAgo` blocks back (1: the current one), and on average
-    // over the last `blocks` blocks.
-    double SkewAgo(size_t blocksAgo) const;
-    double SkewOver(size_t blocks) const;
     // The finder reports the echo at `foundMs`: follows it there if it really moved.
     void FollowMovedEcho(double foundMs);
 
@@ -138,8 +131,4 @@ private:
     std::optional<double> cancellingAtMs_;
     double echoDelayFrames_ = 0.0;
     double referenceLag_ = 0.0;
-    // The lanes' skew now, and where it stood when the echo's delay was last measured.
-    double laneSkew_ = 0.0;
-    double skewAtRefine_ = 0.0;
-    std::vector<double> skewRing_; // the skew at each kept block (as micRing_)
 };

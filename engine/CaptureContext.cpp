@@ -1,5 +1,4 @@
 #include "engine/CaptureContext.h"
-#include <cstdlib>
 
 #include <algorithm>
 #include <cmath>
@@ -13,8 +12,6 @@ bool CaptureContext::PrepareBuffers(const AVChannelLayout& encoderLayout, int en
             continue;
         }
         lane->steering.Reset();
-        lane->offsetLog.Clear();
-        lane->capturedFrames = 0;
         if (!lane->fifo.Allocate(channels, kFifoFrames, maxFrames,
                                  CaptureConverter::kCapacityFrames) ||
             !lane->converter.PrepareOutput(encoderLayout, encoderRate)) {
@@ -37,6 +34,7 @@ bool CaptureContext::PrepareInput(CaptureLane lane, int channels, int sampleRate
 }
 
 void CaptureContext::FlushConverters() {
+    echoStage.Flush();
     for (CaptureLaneState* lane : {&microphone, &system, &reference}) {
         lane->converter.Flush([lane](const int16_t* out, int n) { lane->fifo.Write(out, n); });
     }
@@ -98,7 +96,6 @@ int32_t ConvertBlock(CaptureContext& context, CaptureLaneState& lane, const int1
             auto landingOffset = static_cast<int64_t>(std::llround(steering.SmoothedError()));
             int64_t landing = position;
             const int64_t skipped = lane.skippedFrames.exchange(-1);
-            lane.capturedFrames += std::max<int64_t>(skipped, 0);
             const bool resumed = skipped >= 0 && fifo.Restarting();
             if (resumed) {
                 // The stream ran on through the pause: its audio continues where it ended
@@ -128,31 +125,19 @@ int32_t ConvertBlock(CaptureContext& context, CaptureLaneState& lane, const int1
             if (steer.stepFrames != 0) {
                 fifo.Step(steer.stepFrames);
             }
-            lane.compensation.store(steer.compensation);
-            CaptureLaneState* reference = context.echoReference.load();
-            const bool followsReference = getenv("SV_LOCK") && &lane == &context.microphone && reference != nullptr &&
-                                          reference != &lane && reference->converter.Steerable();
-            converter.SetCompensation(followsReference ? reference->compensation.load()
-                                                       : steer.compensation);
+            converter.SetCompensation(steer.compensation);
         });
-    // Where the lane now stands against what its source captured (see LaneOffsetLog).
-    lane.capturedFrames += frames;
-    const double capturedOut = static_cast<double>(lane.capturedFrames) * converter.OutputRate() /
-                               std::max(converter.InputRate(), 1);
-    lane.offsetLog.Add(fifo.EndPosition(),
-                       static_cast<double>(fifo.EndPosition()) + converter.PreciseDelayFrames() -
-                           capturedOut);
     context.workerWake.Notify();
     return peak;
 }
 
 } // namespace
 
-void OnCapture(CaptureContext& context, CaptureLane lane, const int16_t* samples, int frames,
-               int channels, int sampleRate, int64_t captureTimeNs) {
-    if (frames <= 0 || samples == nullptr) {
-        return;
-    }
+namespace {
+
+// A block into its lane: converted, placed, metered.
+void IntoLane(CaptureContext& context, CaptureLane lane, const int16_t* samples, int frames,
+              int channels, int sampleRate, int64_t captureTimeNs) {
     CaptureLaneState& state = context.Lane(lane);
     if (!state.converter.InputMatches(channels, sampleRate) &&
         !context.PrepareInput(lane, channels, sampleRate, state.converter.Steerable())) {
@@ -164,6 +149,64 @@ void OnCapture(CaptureContext& context, CaptureLane lane, const int16_t* samples
     while (peak > loudest &&
            !state.loudest.compare_exchange_weak(loudest, peak, std::memory_order_relaxed)) {
     }
+}
+
+// The echo stage hands on a cleaned microphone block: into the microphone's lane, with what its
+// stream said before it.
+void DeliverCleaned(void* owner, const CaptureEchoStage::Block& block) {
+    auto& context = *static_cast<CaptureContext*>(owner);
+    if (block.skipped >= 0) {
+        context.microphone.skippedFrames.store(block.skipped);
+    }
+    if (block.moved) {
+        context.microphone.moved.store(true);
+    }
+    IntoLane(context, CaptureLane::Microphone, block.samples, block.frames, block.channels,
+             block.rate, block.timeNs);
+}
+
+} // namespace
+
+bool CaptureContext::ArmEchoStage() {
+    const CaptureConverter& converter = microphone.converter;
+    return echoStage.Arm(converter.InputChannels(), converter.InputRate(), DeliverCleaned, this);
+}
+
+void OnCapture(CaptureContext& context, CaptureLane lane, const int16_t* samples, int frames,
+               int channels, int sampleRate, int64_t captureTimeNs) {
+    if (frames <= 0 || samples == nullptr) {
+        return;
+    }
+    CaptureLaneState& state = context.Lane(lane);
+    if (context.echoStage.Armed()) {
+        CaptureEchoStage::Block block;
+        block.samples = samples;
+        block.frames = frames;
+        block.channels = channels;
+        block.rate = sampleRate;
+        block.timeNs = captureTimeNs;
+        if (lane == CaptureLane::Microphone) {
+            // Cleaned of the echo first; the stage hands it on to the lane when the reference
+            // of its moments is there.
+            block.skipped = state.skippedFrames.exchange(-1);
+            block.moved = state.moved.exchange(false);
+            context.echoStage.Microphone(block);
+            return;
+        }
+        if (&state == context.echoReference.load()) {
+            block.skipped = state.skippedFrames.load();
+            block.moved = state.moved.load();
+            context.echoStage.Reference(block);
+            if (context.echoReferenceOnly.load()) {
+                // Read for the echo stage alone: its lane is not recorded.
+                state.skippedFrames.store(-1);
+                state.moved.store(false);
+                state.peak.store(0);
+                return;
+            }
+        }
+    }
+    IntoLane(context, lane, samples, frames, channels, sampleRate, captureTimeNs);
 }
 
 void OnCaptureSkipped(CaptureContext& context, CaptureLane lane, int64_t frames) {

@@ -11,6 +11,7 @@
 // (DriftSteering). A block without a time follows the lane's previous block.
 #include "engine/CaptureConverter.h"
 #include "engine/DriftSteering.h"
+#include "engine/CaptureEchoStage.h"
 #include "engine/Gain.h"
 #include "engine/ICaptureClock.h"
 #include "engine/RecordState.h"
@@ -20,9 +21,7 @@
 #include "engine/WorkerWake.h"
 
 #include <atomic>
-#include <deque>
 #include <mutex>
-#include <utility>
 #include <cstdint>
 
 extern "C" {
@@ -36,62 +35,7 @@ enum class CaptureLane { Microphone, System, Reference };
 
 // One source's way to the mixer. The FIFO has its own lock; the converter and the steering
 // belong to the lane's one capture callback at a time.
-// Where a lane's audio stands against the samples its source captured: at each write, the
-// lane's end position on the time line less the source's captured frames (at the output rate)
-// up to it. Steering, steps and placements all show in it; two sources that share a clock keep
-// a fixed difference unless one of them was moved against the other. The echo canceller reads
-// the difference between the microphone's lane and its reference's to keep the echo's delay
-// where the room put it. Written by the lane's capture callback, read by the worker.
-class LaneOffsetLog {
-public:
-    void Add(int64_t endPosition, double offset) {
-        std::lock_guard<std::mutex> guard(lock_);
-        latest_ = offset;
-        entries_.emplace_back(endPosition, offset);
-        while (entries_.size() > kKept) {
-            entries_.pop_front();
-        }
-    }
-    // The offset at `position`: between the offsets at the ends of the writes around it, as the
-    // resampler moves the lane by fractions of a frame within a write (the latest one when no
-    // write reached it yet; older writes than the one before it are forgotten).
-    double At(int64_t position) {
-        std::lock_guard<std::mutex> guard(lock_);
-        while (entries_.size() > 2 && entries_[1].first < position) {
-            entries_.pop_front();
-        }
-        if (entries_.empty()) {
-            return latest_;
-        }
-        if (entries_.size() == 1 || entries_[1].first < position) {
-            return entries_.back().first < position ? latest_ : entries_.front().second;
-        }
-        const auto& [fromEnd, fromOffset] = entries_[0];
-        const auto& [toEnd, toOffset] = entries_[1];
-        if (position <= fromEnd || toEnd <= fromEnd) {
-            return position <= fromEnd ? fromOffset : toOffset;
-        }
-        const double part = static_cast<double>(position - fromEnd) /
-                            static_cast<double>(toEnd - fromEnd);
-        return fromOffset + part * (toOffset - fromOffset);
-    }
-    void Clear() {
-        std::lock_guard<std::mutex> guard(lock_);
-        entries_.clear();
-        latest_ = 0.0;
-    }
-
-private:
-    static constexpr size_t kKept = 4096;
-    std::mutex lock_;
-    double latest_ = 0.0;
-    std::deque<std::pair<int64_t, double>> entries_;
-};
-
 struct CaptureLaneState {
-    LaneOffsetLog offsetLog;
-    // Frames the source has captured (delivered or reported skipped), for offsetLog.
-    int64_t capturedFrames = 0;
     SampleFifo fifo;
     CaptureConverter converter;
     DriftSteering steering;
@@ -110,8 +54,6 @@ struct CaptureLaneState {
     std::atomic<int64_t> skippedFrames{-1};
     // The stream was moved to another source since its last block (OnCaptureMoved).
     std::atomic<bool> moved{false};
-    // The correction the lane's steering asked for last (frames over a second of output).
-    std::atomic<int32_t> compensation{0};
 };
 
 class CaptureContext {
@@ -165,8 +107,8 @@ public:
     // device side while opening the stream). `steerable`: the stream's blocks carry capture
     // times and its rate is corrected to keep to them.
     bool PrepareInput(CaptureLane lane, int channels, int sampleRate, bool steerable = false);
-    // At the end of the recording, with no stream running: appends what both resamplers
-    // still hold to the FIFOs.
+    // At the end of the recording, with no stream running: appends what the echo stage and
+    // the resamplers still hold to the FIFOs.
     void FlushConverters();
     // Frees FIFOs, converters and frames. No stream may be running.
     void ReleaseBuffers();
@@ -181,9 +123,15 @@ public:
     // chosen applications, or without recording the system sound, prepares the reference lane
     // in Open and feeds it.
     bool wantsReference = false;
-    // While the echo canceller works: the lane its reference comes from. The microphone's lane
-    // is then steered as that lane is, so that the echo stays where the room put it.
+    // While the echo is taken out: the lane whose source is its reference (set before the
+    // streams start; only read there when it is not recorded), and the stage that cleans the
+    // microphone's blocks against it before they enter their lane.
     std::atomic<CaptureLaneState*> echoReference{nullptr};
+    std::atomic<bool> echoReferenceOnly{false};
+    CaptureEchoStage echoStage;
+    // Starts the echo stage for the microphone's stream as prepared (before the streams start);
+    // false when it cannot work.
+    bool ArmEchoStage();
     std::atomic<RecordState> state{RecordState::Idle};
     std::atomic<RecordSource> source{RecordSource::SystemSound};
     // Positions of capture times on the recording's time line.

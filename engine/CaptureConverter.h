@@ -4,6 +4,7 @@
 // frame of fixed capacity. Everything is allocated up front, so processing a captured buffer
 // allocates nothing. Used by one capture callback at a time.
 #include "engine/FfmpegPtr.h"
+#include "engine/Gain.h"
 
 #include <atomic>
 #include <cstdint>
@@ -59,6 +60,9 @@ public:
     template <typename Sink>
     int32_t Process(const int16_t* samples, int frames, int32_t gain, Sink&& sink);
 
+    // One resampler call on `frames` frames (at most kStepFrames) at unity gain.
+    template <typename Sink> void ConvertOnce(const int16_t* samples, int frames, Sink&& sink);
+
 private:
     // Frames of the next step: at most kStepFrames, and few enough that the resampler's
     // output fits the conversion frame.
@@ -80,6 +84,18 @@ private:
     int inRate_ = 0;
     bool steerable_ = false;
 };
+
+template <typename Sink>
+void CaptureConverter::ConvertOnce(const int16_t* samples, int frames, Sink&& sink) {
+    if (!Ready() || samples == nullptr || frames <= 0 || frames > kStepFrames) {
+        return;
+    }
+    ConvertStep(samples, frames, kUnityGain);
+    if (convertedFrames_ > 0) {
+        sink(Converted(), convertedFrames_);
+    }
+}
+
 
 template <typename Sink>
 int32_t CaptureConverter::Process(const int16_t* samples, int frames, int32_t gain, Sink&& sink) {

@@ -107,13 +107,6 @@ private:
     std::span<CaptureLaneState* const> RecordedLanes() const {
         return {recordedLanes_.data(), recordedLaneCount_};
     }
-    // The reference's lane when it is read for the canceller alone (not recorded).
-    CaptureLaneState* ReferenceApart() const {
-        return referenceLane_ != nullptr && (referenceLane_ == &context_.reference ||
-                                             !CaptureContext::Records(source_, CaptureLane::System))
-                   ? referenceLane_
-                   : nullptr;
-    }
     // How far behind the clock the mixer waits for `fifo`'s lane.
     int64_t HoldBackFrames(const SampleFifo& fifo) const;
     bool PrepareFrame(AVFrame* frame, int frames) const;
@@ -134,12 +127,12 @@ private:
     // Before the worker (ChooseReference): the lane the echo canceller's reference is read
     // from (nullptr when none): the system lane, or the reference lane fed by the device side.
     CaptureLaneState* referenceLane_ = nullptr;
+    bool echoCancel_ = false;        // before the worker (Prepare): the echo is taken out
     CallCleanup cleanup_;            // prepared before the worker, then worker only
     MixGraph graph_;                 // built before the worker, then worker only
     FramePtr microphone_;            // allocated before the worker, then worker only
     FramePtr system_;                // allocated before the worker, then worker only
     FramePtr mixed_;                 // allocated before the worker, then worker only
-    std::vector<int16_t> reference_; // worker only: the reference's span
     int64_t graphPts_ = 0;           // zeroed before the worker (Begin), then worker only
     int64_t mixPosition_ = 0;  // zeroed before the worker, then worker only: mixing stands here
     int64_t mixedSamples_ = 0; // zeroed before the worker, then worker only: mixed since Begin
