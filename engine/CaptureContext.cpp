@@ -53,10 +53,17 @@ void CaptureContext::ReleaseBuffers() {
 
 namespace {
 
+// What a lane's stream said before one of its blocks: the frames it ran on without handing them
+// over (-1: nothing said), and whether it moved.
+struct StreamNotes {
+    int64_t skipped = -1;
+    bool moved = false;
+};
+
 // Converts one captured buffer of a lane's stream into the lane's FIFO, placed by its capture
 // time when it has one. Returns the buffer's peak.
 int32_t ConvertBlock(CaptureContext& context, CaptureLaneState& lane, const int16_t* samples,
-                     int frames, int64_t captureTimeNs) {
+                     int frames, int64_t captureTimeNs, const StreamNotes& notes) {
     CaptureConverter& converter = lane.converter;
     DriftSteering& steering = lane.steering;
     SampleFifo& fifo = lane.fifo;
@@ -77,7 +84,7 @@ int32_t ConvertBlock(CaptureContext& context, CaptureLaneState& lane, const int1
             fifo.NoteLateness(arrivedAt - (position + outFrames));
         }
     }
-    if (timed && lane.moved.exchange(false)) {
+    if (timed && notes.moved) {
         fifo.DropFrom(position);
         fifo.Restart();
         steering.Reset();
@@ -95,7 +102,7 @@ int32_t ConvertBlock(CaptureContext& context, CaptureLaneState& lane, const int1
             // audio, and the steering carries on from there.
             auto landingOffset = static_cast<int64_t>(std::llround(steering.SmoothedError()));
             int64_t landing = position;
-            const int64_t skipped = lane.skippedFrames.exchange(-1);
+            const int64_t skipped = notes.skipped;
             const bool resumed = skipped >= 0 && fifo.Restarting();
             if (resumed) {
                 // The stream ran on through the pause: its audio continues where it ended
@@ -135,15 +142,15 @@ int32_t ConvertBlock(CaptureContext& context, CaptureLaneState& lane, const int1
 
 namespace {
 
-// A block into its lane: converted, placed, metered.
+// A block into its lane: converted, placed, metered. `notes`: what its stream said before it.
 void IntoLane(CaptureContext& context, CaptureLane lane, const int16_t* samples, int frames,
-              int channels, int sampleRate, int64_t captureTimeNs) {
+              int channels, int sampleRate, int64_t captureTimeNs, const StreamNotes& notes) {
     CaptureLaneState& state = context.Lane(lane);
     if (!state.converter.InputMatches(channels, sampleRate) &&
         !context.PrepareInput(lane, channels, sampleRate, state.converter.Steerable())) {
         return;
     }
-    const int32_t peak = ConvertBlock(context, state, samples, frames, captureTimeNs);
+    const int32_t peak = ConvertBlock(context, state, samples, frames, captureTimeNs, notes);
     state.peak.store(peak);
     int32_t loudest = state.loudest.load(std::memory_order_relaxed);
     while (peak > loudest &&
@@ -151,18 +158,23 @@ void IntoLane(CaptureContext& context, CaptureLane lane, const int16_t* samples,
     }
 }
 
+// What the stream of `lane` said since its last block, taken. A block without a capture time
+// is not placed, and leaves it for the next one that is.
+StreamNotes TakeNotes(CaptureContext& context, CaptureLaneState& lane, int64_t captureTimeNs) {
+    StreamNotes notes;
+    if (captureTimeNs != RecordingTimeline::kNoTime && context.timeline.Rate() > 0) {
+        notes.skipped = lane.skippedFrames.exchange(-1);
+        notes.moved = lane.moved.exchange(false);
+    }
+    return notes;
+}
+
 // The echo stage hands on a cleaned microphone block: into the microphone's lane, with what its
 // stream said before it.
 void DeliverCleaned(void* owner, const CaptureEchoStage::Block& block) {
     auto& context = *static_cast<CaptureContext*>(owner);
-    if (block.skipped >= 0) {
-        context.microphone.skippedFrames.store(block.skipped);
-    }
-    if (block.moved) {
-        context.microphone.moved.store(true);
-    }
     IntoLane(context, CaptureLane::Microphone, block.samples, block.frames, block.channels,
-             block.rate, block.timeNs);
+             block.rate, block.timeNs, StreamNotes{block.skipped, block.moved});
 }
 
 } // namespace
@@ -185,28 +197,26 @@ void OnCapture(CaptureContext& context, CaptureLane lane, const int16_t* samples
         block.channels = channels;
         block.rate = sampleRate;
         block.timeNs = captureTimeNs;
+        const StreamNotes notes = TakeNotes(context, state, captureTimeNs);
+        block.skipped = notes.skipped;
+        block.moved = notes.moved;
         if (lane == CaptureLane::Microphone) {
             // Cleaned of the echo first; the stage hands it on to the lane when the reference
             // of its moments is there.
-            block.skipped = state.skippedFrames.exchange(-1);
-            block.moved = state.moved.exchange(false);
             context.echoStage.Microphone(block);
             return;
         }
         if (&state == context.echoReference.load()) {
-            block.skipped = state.skippedFrames.load();
-            block.moved = state.moved.load();
             context.echoStage.Reference(block);
             if (context.echoReferenceOnly.load()) {
-                // Read for the echo stage alone: its lane is not recorded.
-                state.skippedFrames.store(-1);
-                state.moved.store(false);
-                state.peak.store(0);
-                return;
+                return; // read for the echo stage alone: its lane is not recorded
             }
         }
+        IntoLane(context, lane, samples, frames, channels, sampleRate, captureTimeNs, notes);
+        return;
     }
-    IntoLane(context, lane, samples, frames, channels, sampleRate, captureTimeNs);
+    IntoLane(context, lane, samples, frames, channels, sampleRate, captureTimeNs,
+             TakeNotes(context, state, captureTimeNs));
 }
 
 void OnCaptureSkipped(CaptureContext& context, CaptureLane lane, int64_t frames) {
