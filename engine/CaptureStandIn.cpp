@@ -87,7 +87,7 @@ void CaptureStandIn::Run() {
         for (Lane& lane : lanes_) {
             if (lane.configured) {
                 FeedLocked(lane, now);
-                feeding = feeding || lane.standingIn;
+                feeding = feeding || (lane.standingIn && lane.deliver != nullptr);
             }
         }
     }

@@ -17,7 +17,7 @@
 
 class CaptureStandIn {
 public:
-    static constexpr int kLanes = 2;
+    static constexpr int kLanes = 3;
     // `captureTimeNs`: the time on MonotonicClock the silence stands for.
     using DeliverFn = void (*)(void* user, const int16_t* samples, unsigned long frames,
                                int64_t captureTimeNs);
@@ -30,10 +30,11 @@ public:
     // How often a lost stream is opened again.
     static constexpr std::chrono::milliseconds kReconnectPeriod{2000};
 
-    // Describes the stream of `lane` (0 or 1), before Launch. `isLost` tells whether the
-    // stream was lost; `deliver` takes silence in its place; `reconnect` (may be empty)
-    // opens and starts the stream again, true when it runs. It is called on this object's
-    // thread while capture runs and no other operation of the streams can run.
+    // Describes the stream of `lane` (0 to kLanes - 1), before Launch. `isLost` tells whether
+    // the stream was lost; `deliver` takes silence in its place (nullptr: nothing stands in
+    // for it, it is only opened again); `reconnect` (may be empty) opens and starts the stream
+    // again, true when it runs. It is called on this object's thread while capture runs and
+    // no other operation of the streams can run.
     void Configure(int lane, int sampleRate, int channels, unsigned long framesPerBuffer,
                    DeliverFn deliver, void* user, std::function<bool()> isLost,
                    std::function<bool()> reconnect = {});

@@ -187,6 +187,7 @@ bool PulseCaptureDevices::Open(const CaptureRequest& request, CaptureContext& co
     const bool wantSystem = source != RecordSource::Microphone;
     microphoneGone_ = false;
     systemGone_ = false;
+    referenceGone_ = false;
     activeApps_.clear();
     for (const std::string& binary : request.captureApps) {
         if (!binary.empty()) {
@@ -232,7 +233,8 @@ bool PulseCaptureDevices::Open(const CaptureRequest& request, CaptureContext& co
         OpenReference(*devices_.monitor, context);
     }
 
-    // Lane 0 of the stand-in is the microphone's stream, lane 1 the system sound's.
+    // Lane 0 of the stand-in is the microphone's stream, lane 1 the system sound's, lane 2
+    // the reference's, which is only opened again (nothing stands in for it).
     if (systemOpen_) {
         standIn_.Configure(
             1, systemRate_, systemChannels_, FramesPerBuffer(systemRate_), DeliverSystem, this,
@@ -242,6 +244,11 @@ bool PulseCaptureDevices::Open(const CaptureRequest& request, CaptureContext& co
         standIn_.Configure(
             0, micRate_, micChannels_, FramesPerBuffer(micRate_), DeliverMicrophone, this,
             [this] { return MicrophoneLost(); }, [this] { return ReconnectMicrophone(); });
+    }
+    if (reference_.IsOpen()) {
+        standIn_.Configure(
+            2, referenceRate_, referenceChannels_, FramesPerBuffer(referenceRate_), nullptr, this,
+            [this] { return ReferenceLost(); }, [this] { return ReconnectReference(); });
     }
     standIn_.Launch();
     return true;
@@ -330,6 +337,10 @@ bool PulseCaptureDevices::SystemLost() const {
     return systemGone_.load() || !system_.IsOpen() || system_.IsLost();
 }
 
+bool PulseCaptureDevices::ReferenceLost() const {
+    return referenceGone_.load() || !reference_.IsOpen() || reference_.IsLost();
+}
+
 bool PulseCaptureDevices::EnsureConnection() {
     // After the server went away, the streams of the former connection are dead: each
     // lane's stand-in opens its own again once the session is connected anew.
@@ -365,6 +376,9 @@ bool PulseCaptureDevices::ReconnectMicrophone() {
         micRate_ = rate;
         return false;
     }
+    // A new stream: its capture times owe nothing to the lost one's, nor to the silence that
+    // stood in for it, so the lane takes it as a stream moved to another source.
+    OnCaptureMoved(*context_, CaptureLane::Microphone);
     microphone_->Start(kServerTimeoutMs);
     microphoneGone_ = false;
     return !microphone_->IsLost();
@@ -390,6 +404,7 @@ bool PulseCaptureDevices::ReconnectSystem() {
     if (!OpenSystem(*monitor)) {
         return false;
     }
+    OnCaptureMoved(*context_, CaptureLane::System); // a new stream (see ReconnectMicrophone)
     if (!activeApps_.empty()) {
         apps_.Start();
         systemGone_ = false;
@@ -398,6 +413,28 @@ bool PulseCaptureDevices::ReconnectSystem() {
     system_.Start();
     systemGone_ = false;
     return !system_.IsLost();
+}
+
+bool PulseCaptureDevices::ReconnectReference() {
+    referenceGone_ = true;
+    if (!EnsureConnection()) {
+        return false;
+    }
+    reference_.Close();
+    std::optional<PulseSourceInfo> monitor = server_->Model().DefaultSinkMonitor();
+    if (!monitor) {
+        return false;
+    }
+    monitor->channels = referenceChannels_;
+    monitor->sampleRate = referenceRate_;
+    if (!reference_.Open(Server(), *monitor, FramesPerBuffer(referenceRate_), DeliverReference,
+                         this)) {
+        return false;
+    }
+    OnCaptureMoved(*context_, CaptureLane::Reference); // a new stream (see ReconnectMicrophone)
+    reference_.Start();
+    referenceGone_ = false;
+    return !reference_.IsLost();
 }
 
 void PulseCaptureDevices::DeliverMicrophone(void* user, const int16_t* samples,

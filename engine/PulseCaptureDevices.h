@@ -12,7 +12,9 @@
 // silence at its own pace (CaptureStandIn), so the other source is still recorded, the clock
 // keeps going and Stop finishes the file with everything captured; every couple of seconds
 // the stream is opened again (on the session's new connection when the server itself went
-// away and came back).
+// away and came back), the echo canceller's reference stream too. A stream opened again is
+// new to its lane, as one moved to another source: placed by its own capture times, its
+// steering started afresh.
 //
 // Threads: Record serialises every operation (see ICaptureDevices). The callbacks run on the
 // connection's loop thread and the stand-in's thread; none of them allocates or waits on
@@ -119,6 +121,7 @@ private:
     bool OpenSystem(const PulseSourceInfo& monitor);
     bool MicrophoneLost() const;
     bool SystemLost() const;
+    bool ReferenceLost() const;
     // Opens the microphone's stream on `source` (corked); false on failure.
     bool OpenMicrophone(const PulseSourceInfo& source);
     // Closes the microphone's stream (its mute watch first).
@@ -131,9 +134,11 @@ private:
     bool WarmStreamsFit(const CaptureRequest& request);
     void CloseStreams();
     // On the stand-in's thread, with capture running: open and start a lost stream again in
-    // the format it had. True when it runs.
+    // the format it had (the echo reference on the default sink's monitor as it is now); its
+    // lane takes it as a stream moved to another source. True when it runs.
     bool ReconnectMicrophone();
     bool ReconnectSystem();
+    bool ReconnectReference();
     // A live connection for a stream opened again (the session connects again by itself
     // after the server went away).
     bool EnsureConnection();
@@ -152,7 +157,8 @@ private:
     PulseAppCapture apps_;
     // The whole system sound for the echo canceller alone. It is not stood in for: when its
     // server goes away the recording goes on without it (the worker waits for it no longer
-    // than for any source that keeps time).
+    // than for any source that keeps time), and it is opened again with the other streams
+    // once the server is back.
     PulseMonitorCapture reference_;
     int referenceChannels_ = 0;
     int referenceRate_ = 0;
@@ -169,6 +175,7 @@ private:
     int systemRate_ = 0;
     std::atomic<bool> microphoneGone_{false}; // closed after its loss, not yet reopened
     std::atomic<bool> systemGone_{false};
+    std::atomic<bool> referenceGone_{false};
     // Declared last: its thread ends before the streams and the context go.
     CaptureStandIn standIn_;
 };

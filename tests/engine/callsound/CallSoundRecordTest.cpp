@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -94,6 +95,16 @@ std::vector<float> FromScene(const std::vector<float>& samples, long start) {
         return {};
     }
     return std::vector<float>(samples.begin() + start, samples.end());
+}
+
+// The first sample of `s` from `from` on whose magnitude passes `threshold`; -1 when none.
+long FirstAbove(const std::vector<float>& s, float threshold, size_t from = 0) {
+    if (from >= s.size()) {
+        return -1;
+    }
+    const auto it = std::find_if(s.begin() + static_cast<long>(from), s.end(),
+                                 [&](float v) { return std::fabs(v) > threshold; });
+    return it == s.end() ? -1 : static_cast<long>(it - s.begin());
 }
 
 // Where the scene starts in a microphone recording (its first sound, the echo or the user),
@@ -213,10 +224,12 @@ TEST(CallEchoTest, HeadsetVoiceComesOutUnchanged) {
 
 // How far the echo is down in the recorded microphone: echo against the user's voice, in the
 // recording and as played.
-double EchoDownAgainstTheVoice(const Scene& scene, const Recorded& rec) {
-    const double played = Power(scene.echo, 5.5, kFarTo) / Power(scene.near, kNearFrom, kNearTo);
+// `echoFrom`: where the echo is measured from, up to the end of the far side's talk.
+double EchoDownAgainstTheVoice(const Scene& scene, const Recorded& rec, double echoFrom = 5.5) {
+    const double played =
+        Power(scene.echo, echoFrom, kFarTo) / Power(scene.near, kNearFrom, kNearTo);
     const double recorded =
-        Power(rec.microphone, 5.5, kFarTo) / Power(rec.microphone, kNearFrom, kNearTo);
+        Power(rec.microphone, echoFrom, kFarTo) / Power(rec.microphone, kNearFrom, kNearTo);
     return Db(played / recorded);
 }
 
@@ -227,6 +240,77 @@ TEST(CallEchoTest, MicrophoneAloneStillHasItsEchoTakenOut) {
     const double down = EchoDownAgainstTheVoice(scene, rec);
     std::printf("microphone alone: echo down %.1f dB\n", down);
     EXPECT_GE(down, 25.0);
+}
+
+// The sound server restarts in the middle of a call recorded from the microphone alone, whose
+// echo reference is a stream of its own on the speakers' monitor: once the server is back and
+// the call's programs play again, the echo is taken out again within three seconds of the far
+// side's next talk, as it was before the restart.
+TEST(CallEchoTest, MicrophoneAloneHasItsEchoTakenOutAgainAfterTheServerRestarts) {
+    const Scene scene = MakeScene(110, 0.6);
+    // Before the restart the far side talks alone for five seconds (the canceller learns the
+    // room). After it the scene plays again up to the user's talk alone, with a word of the
+    // user's before the far side starts, which tells where the scene stands in the recording
+    // whatever the canceller does to the echo.
+    constexpr double kBeforeSeconds = 6.0, kAfterSeconds = 11.0;
+    const auto head = [](const std::vector<float>& s, double seconds) {
+        return std::vector<float>(s.begin(), s.begin() + static_cast<long>(seconds * kRate));
+    };
+    Scene after = scene;
+    after.near = Gate(testsupport::TalkBursts(kRate, kSceneSeconds, 47, 0.08),
+                      {{0.2, 0.7}, {kNearFrom, kNearTo}});
+    const std::vector<float> afterMicrophone = head(MicrophoneSound(after), kAfterSeconds);
+    const long markerPlayed = FirstAbove(afterMicrophone, 0.02f);
+    ASSERT_GE(markerPlayed, 0);
+    ASSERT_LT(markerPlayed, static_cast<long>(kFarFrom * kRate));
+
+    LiveRig rig;
+    ASSERT_TRUE(rig.ServerOk());
+    RecordParams params = Params(RecordSource::Microphone, kRate, 1);
+    params.echoCancel = true;
+    ASSERT_EQ(rig.Begin(params, "call.wav"), StartResult::Ok);
+    Sleep(0.5);
+    ASSERT_TRUE(
+        testsupport::PlayTogether({{"speakers", head(scene.far, kBeforeSeconds)},
+                                   {"micsink", head(MicrophoneSound(scene), kBeforeSeconds)}},
+                                  kRate));
+    rig.Server().Kill();
+    Sleep(1.0);
+    ASSERT_TRUE(rig.Server().Restart());
+    // The microphone is read again (the program opens its streams anew every couple of
+    // seconds); then the call's programs, which died with the server, play again.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (rig.Devices().IsMicrophoneLost() && std::chrono::steady_clock::now() < until) {
+        Sleep(0.1);
+    }
+    ASSERT_FALSE(rig.Devices().IsMicrophoneLost());
+    ASSERT_TRUE(testsupport::PlayTogether(
+        {{"speakers", head(after.far, kAfterSeconds)}, {"micsink", afterMicrophone}}, kRate));
+    Sleep(0.3);
+    rig.Engine().Stop();
+
+    const DecodedAudio file = DecodeAudioFile(rig.PathFor("call.wav"));
+    ASSERT_TRUE(file.ok) << file.error;
+    ASSERT_EQ(file.channels, 1);
+    const long beforeStart = MicrophoneSceneStart(file.samples);
+    ASSERT_GE(beforeStart, 0);
+    // The second scene's marker is the first sound after the first scene and the gap.
+    const long markerRecorded = FirstAbove(
+        file.samples, 0.02f, static_cast<size_t>(beforeStart + (kBeforeSeconds + 1.0) * kRate));
+    ASSERT_GE(markerRecorded, markerPlayed);
+    const Recorded rec{FromScene(file.samples, markerRecorded - markerPlayed), {}, true};
+    ASSERT_GE(rec.microphone.size(), static_cast<size_t>(kNearTo * kRate));
+    // The echo over the far side's talk from three seconds after it started again, against
+    // the echo as it would be left in; and, for comparison, the same before the restart.
+    const double down = EchoDownAgainstTheVoice(after, rec, kFarFrom + 3.0);
+    const std::vector<float> before = FromScene(file.samples, beforeStart);
+    const double downBefore = Db((Power(scene.echo, kFarFrom + 3.0, kBeforeSeconds) /
+                                  Power(after.near, kNearFrom, kNearTo)) /
+                                 (Power(before, kFarFrom + 3.0, kBeforeSeconds) /
+                                  Power(rec.microphone, kNearFrom, kNearTo)));
+    std::printf("microphone alone: echo down %.1f dB before the restart, %.1f dB after it\n",
+                downBefore, down);
+    EXPECT_GE(down, 20.0);
 }
 
 // The canceller keeps what it learned through a pause and into the next part of a split
