@@ -4,8 +4,6 @@
 #include <array>
 #include <cmath>
 #include <numbers>
-#include <cstdio>
-#include <cstdlib>
 
 namespace {
 constexpr float kScale = 1.0f / 32768.0f;
@@ -195,10 +193,9 @@ void CallCleanup::ProcessBlock() {
 }
 
 void CallCleanup::PlaceReference(size_t blocksAgo, double lag, float* reference) const {
-    // Windowed-sinc interpolation between the ring's samples: the lanes' steering moves the
-    // echo by fractions of a sample, and the canceller can take out no more of the echo than
-    // the reference matches it, up to the top of the voice's band (a short polynomial would
-    // blur its upper octaves and leave them in).
+    // Windowed-sinc interpolation between the ring's samples, for a lag with a fraction (the
+    // canceller can take out no more of the echo than the reference matches it, up to the top
+    // of the voice's band: a short polynomial would blur its upper octaves and leave them in).
     const size_t ring = referenceRing_.size();
     const auto whole = static_cast<size_t>(std::floor(lag));
     const double t = lag - static_cast<double>(whole);
@@ -272,8 +269,7 @@ size_t CallCleanup::RefineWindowFrames() const {
 CallCleanup::EchoPeak CallCleanup::RefineDelay(double roughMs, double reachMs) const {
     // The microphone against the system sound at full rate over the last second, at every
     // delay within `reachMs` of the rough one: the room's direct path stands out there, and a
-    // parabola through the best delay and its neighbours places it between samples (the lanes'
-    // steering moves the echo by fractions of a sample).
+    // parabola through the best delay and its neighbours places it between samples.
     const auto rough = static_cast<long>(std::lround(roughMs * rate_ / 1000.0));
     const auto reach = static_cast<long>(std::lround(reachMs * rate_ / 1000.0));
     const size_t ring = referenceRing_.size();
@@ -316,9 +312,9 @@ CallCleanup::EchoPeak CallCleanup::RefineDelay(double roughMs, double reachMs) c
 }
 
 void CallCleanup::FollowMovedEcho(double foundMs) {
-    // The finder sees a new delay. The echo has really moved (a stream moved to another device, a player that skipped) only
-    // when the microphone matches the system sound clearly better at the new delay than where
-    // the echo was expected. A stretch of double talk or a talker's repetition can make the
+    // The finder sees a new delay. The echo has really moved (a stream moved to another
+    // device, a player that skipped) only when the microphone matches the system sound clearly
+    // better at the new delay than where the echo was expected. A stretch of double talk or a talker's repetition can make the
     // finder's coarse correlation wander, and following it would throw away a working model.
     const double expected = echoDelayFrames_;
     if (std::fabs(foundMs - expected * 1000.0 / rate_) <= kMovedEchoLeastMs) {
@@ -339,9 +335,6 @@ void CallCleanup::CleanMicrophone(float* mono) {
     if (canceller_) {
         DownMix(echoBlock_.data(), block_, channels_, systemMono_.data());
         finder_->Push(mono, systemMono_.data(), block_);
-        static FILE* dumpMic = getenv("SV_DUMP") ? fopen("/tmp/keep/d_mic.f32", "wb") : nullptr;
-        static FILE* dumpSys = getenv("SV_DUMP") ? fopen("/tmp/keep/d_sys.f32", "wb") : nullptr;
-        if (dumpMic) { fwrite(mono, 4, block_, dumpMic); fwrite(systemMono_.data(), 4, block_, dumpSys); }
         const size_t ring = referenceRing_.size();
         for (int i = 0; i < block_; ++i) {
             referenceRing_[(ringPos_ + static_cast<size_t>(i)) % ring] =
@@ -372,14 +365,7 @@ void CallCleanup::CleanMicrophone(float* mono) {
         if (cancellingAtMs_) {
             PlaceReference(1, referenceLag_, reference_.data());
             canceller_->AnalyzeReference(reference_.data());
-            static double dIn = 0, dOut = 0, dRef = 0;
-            for (int i = 0; i < block_; ++i) { dIn += mono[i] * mono[i]; dRef += reference_[i] * reference_[i]; }
             canceller_->ProcessMicrophone(mono);
-            for (int i = 0; i < block_; ++i) { dOut += mono[i] * mono[i]; }
-            if (getenv("SV_DBG") && blocksSeen_ % 50 == 0) {
-                fprintf(stderr, "DBG %.1f lag %.2f ref %.0f erle %.1f\n", blocksSeen_ / 100.0, referenceLag_, 10 * log10(dRef + 1e-12), 10 * log10((dIn + 1e-12) / (dOut + 1e-12)));
-                dIn = dOut = dRef = 0;
-            }
         }
     }
     if (noise_) {

@@ -1,9 +1,11 @@
 #pragma once
-// The call's sound clean-up between the aligned lanes and the mixer, on the engine's worker:
-// echo of the system sound taken out of the microphone (the whole system sound, as captured,
-// is the reference), mains hum and steady noise taken out of the microphone, and each side's speech
-// led to one loudness. The microphone side's result is what the mix and the microphone's
-// track file take; the system side is changed only by the levelling.
+// The call's sound clean-up: echo of the system sound taken out of the microphone (the whole
+// system sound, as captured, is the reference), mains hum and steady noise taken out of the
+// microphone, and each side's speech led to one loudness. The microphone side's result is what
+// the mix and the microphone's track file take; the system side is changed only by the
+// levelling. The engine runs the echo removal on the microphone's stream as captured
+// (CaptureEchoStage), where the echo's delay is a fixed number of frames, and the rest between
+// the aligned lanes and the mixer, on its worker.
 //
 // The stage works on 10 ms blocks, so it hands out each side one block late: both sides are
 // delayed alike and stay in step with each other. At the recording's end Flush hands out the

@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 namespace {
 // Microphone blocks the stage may hold: a stream hands over tens of blocks a second.
@@ -122,7 +120,6 @@ void CaptureEchoStage::Reference(const Block& block) {
         block.channels <= 0 || block.rate <= 0 || ring_.empty()) {
         return;
     }
-    if (getenv("SV_DBG") && (block.skipped >= 0 || block.moved)) fprintf(stderr, "STAGE ref skipped %lld moved %d t %lld end %lld\n", (long long)block.skipped, block.moved, (long long)block.timeNs, (long long)referenceEnd_);
     const bool converts = block.rate != cleanupRate_;
     if (converts && !referenceConverter_.InputMatches(1, block.rate)) {
         AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
@@ -220,7 +217,6 @@ void CaptureEchoStage::AlignLocked(const Held& held) {
     const double apart =
         static_cast<double>(held.block.timeNs - referenceMarkNs_) * cleanupRate_ / kNsPerSecond;
     offset_ = referenceMarkFrame_ + std::llround(apart) - first;
-    if (getenv("SV_DBG")) fprintf(stderr, "STAGE align offset %lld mic %lld\n", (long long)offset_, (long long)first);
     aligned_ = true;
     alignWanted_ = false;
 }
@@ -245,7 +241,6 @@ bool CaptureEchoStage::ReadyLocked(const Held& held, bool force) {
 
 void CaptureEchoStage::CleanLocked(const Held& held) {
     const Block& block = held.block;
-    if (getenv("SV_DBG") && (block.skipped >= 0 || block.moved)) fprintf(stderr, "STAGE mic skipped %lld moved %d t %lld frame %lld\n", (long long)block.skipped, block.moved, (long long)block.timeNs, (long long)micFrame_);
     const auto channels = static_cast<size_t>(block.channels);
     const auto frames = static_cast<size_t>(block.frames);
     micFrame_ += std::max<int64_t>(block.skipped, 0);

@@ -384,12 +384,6 @@ INSTANTIATE_TEST_SUITE_P(Sources, CallEchoChosenApps,
 
 // ---- A whole conversation ----
 
-long FirstAbove(const std::vector<float>& s, float threshold) {
-    const auto it =
-        std::find_if(s.begin(), s.end(), [&](float v) { return std::fabs(v) > threshold; });
-    return it == s.end() ? -1 : static_cast<long>(it - s.begin());
-}
-
 // The far side and the user take turns for `seconds`; the microphone hears the far side
 // through a room (70 ms late, decaying over about 100 ms, 6 dB under the user's voice). Each
 // far-side turn after the first 10 s must have its echo down from its first syllable on, the
