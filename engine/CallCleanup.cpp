@@ -115,8 +115,7 @@ void CallCleanup::Release() {
 }
 
 int CallCleanup::EchoDelayMs() const {
-    return cancellingAtMs_ ? static_cast<int>(echoDelayFrames_ * 1000.0 / rate_)
-                           : -1;
+    return cancellingAtMs_ ? static_cast<int>(echoDelayFrames_ * 1000.0 / rate_) : -1;
 }
 
 void CallCleanup::Process(int16_t* microphone, int16_t* system, int frames,
@@ -262,8 +261,8 @@ void CallCleanup::StartCanceller(double lag) {
 }
 
 size_t CallCleanup::RefineWindowFrames() const {
-    return std::min({static_cast<size_t>(rate_), blocksSeen_ * static_cast<size_t>(block_),
-                     micRing_.size()});
+    return std::min(
+        {static_cast<size_t>(rate_), blocksSeen_ * static_cast<size_t>(block_), micRing_.size()});
 }
 
 CallCleanup::EchoPeak CallCleanup::RefineDelay(double roughMs, double reachMs) const {
@@ -314,8 +313,9 @@ CallCleanup::EchoPeak CallCleanup::RefineDelay(double roughMs, double reachMs) c
 void CallCleanup::FollowMovedEcho(double foundMs) {
     // The finder sees a new delay. The echo has really moved (a stream moved to another
     // device, a player that skipped) only when the microphone matches the system sound clearly
-    // better at the new delay than where the echo was expected. A stretch of double talk or a talker's repetition can make the
-    // finder's coarse correlation wander, and following it would throw away a working model.
+    // better at the new delay than where the echo was expected. A stretch of double talk or a
+    // talker's repetition can make the finder's coarse correlation wander, and following it would
+    // throw away a working model.
     const double expected = echoDelayFrames_;
     if (std::fabs(foundMs - expected * 1000.0 / rate_) <= kMovedEchoLeastMs) {
         return; // within the finder's own wander

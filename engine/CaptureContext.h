@@ -10,8 +10,8 @@
 // SampleFifo), and the lane's resampler is steered so that its samples keep to their times
 // (DriftSteering). A block without a time follows the lane's previous block.
 #include "engine/CaptureConverter.h"
-#include "engine/DriftSteering.h"
 #include "engine/CaptureEchoStage.h"
+#include "engine/DriftSteering.h"
 #include "engine/Gain.h"
 #include "engine/ICaptureClock.h"
 #include "engine/RecordState.h"
@@ -21,8 +21,8 @@
 #include "engine/WorkerWake.h"
 
 #include <atomic>
-#include <mutex>
 #include <cstdint>
+#include <mutex>
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -146,7 +146,9 @@ public:
 // The capture callbacks' work for one captured buffer of `frames` frames of `channels`
 // interleaved signed 16-bit samples at `sampleRate` Hz from the stream of `lane`: applies the
 // lane's gain, converts to the encoder's format and appends to the lane's FIFO, and never waits
-// for anything but the FIFO's lock. If the buffer's format differs from the one the stream was
+// for anything but the FIFO's lock (and the echo stage's). While the echo stage works, the
+// microphone's buffers pass it first (they may reach the lane later, cleaned), and the
+// reference's feed it. If the buffer's format differs from the one the stream was
 // prepared with, the converter is rebuilt (the only case in which it allocates).
 // `captureTimeNs`: when the buffer's first frame was captured, on the recording's clock, or
 // RecordingTimeline::kNoTime.

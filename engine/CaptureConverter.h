@@ -96,7 +96,6 @@ void CaptureConverter::ConvertOnce(const int16_t* samples, int frames, Sink&& si
     }
 }
 
-
 template <typename Sink>
 int32_t CaptureConverter::Process(const int16_t* samples, int frames, int32_t gain, Sink&& sink) {
     int32_t peak = 0;

@@ -265,8 +265,8 @@ void CaptureEchoStage::CleanLocked(const Held& held) {
     if (Timed(block)) {
         // The stage hands out one of its blocks late: what comes out now was captured that
         // much earlier.
-        cleaned.timeNs =
-            block.timeNs - static_cast<int64_t>(cleanup_.HeldFrames()) * kNsPerSecond / cleanupRate_;
+        cleaned.timeNs = block.timeNs -
+                         static_cast<int64_t>(cleanup_.HeldFrames()) * kNsPerSecond / cleanupRate_;
     }
     deliver_(owner_, cleaned);
 }

@@ -41,7 +41,7 @@ public:
         int frames = 0;
         int channels = 0;
         int rate = 0;
-        int64_t timeNs = 0;  // RecordingTimeline::kNoTime when unknown
+        int64_t timeNs = 0;   // RecordingTimeline::kNoTime when unknown
         int64_t skipped = -1; // as OnCaptureSkipped said before it; -1: nothing said
         bool moved = false;   // the stream moved before it (OnCaptureMoved)
     };

@@ -68,9 +68,8 @@ void TimelineMixer::ChooseReference() {
     // for its format.
     if (referenceLane_ != nullptr && context_.microphone.converter.InputRate() > 0 &&
         context_.ArmEchoStage()) {
-        context_.echoReferenceOnly.store(
-            referenceLane_ == &context_.reference ||
-            !CaptureContext::Records(source_, CaptureLane::System));
+        context_.echoReferenceOnly.store(referenceLane_ == &context_.reference ||
+                                         !CaptureContext::Records(source_, CaptureLane::System));
         context_.echoReference.store(referenceLane_);
     } else {
         referenceLane_ = nullptr;

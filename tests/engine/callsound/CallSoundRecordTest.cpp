@@ -396,6 +396,9 @@ struct ConversationCase {
     bool busy;
     double seconds;
     unsigned seed;
+    // The user wears a headset: the microphone hears no echo, and its voice must come out as
+    // it went in through the whole call.
+    bool headset = false;
 };
 
 class CallEchoConversation : public ::testing::TestWithParam<ConversationCase> {};
@@ -437,7 +440,9 @@ TEST_P(CallEchoConversation, EveryFarSideTurnHasItsEchoTakenOutFromItsStart) {
     const testsupport::Conversation talk =
         testsupport::MakeConversation(kRate, c.seconds, c.seed, 0.12, 0.12, 1.0);
     const std::vector<float> echo =
-        testsupport::Convolve(talk.far, testsupport::RoomResponse(kRate, 70, c.seed, 0.45));
+        c.headset
+            ? std::vector<float>(talk.far.size(), 0.0f)
+            : testsupport::Convolve(talk.far, testsupport::RoomResponse(kRate, 70, c.seed, 0.45));
     std::vector<float> microphone = talk.near;
     for (size_t i = 0; i < microphone.size(); ++i) {
         microphone[i] += echo[i];
@@ -503,7 +508,8 @@ TEST_P(CallEchoConversation, EveryFarSideTurnHasItsEchoTakenOutFromItsStart) {
             ASSERT_GE(systemStart, 0);
             const std::vector<float> far = FromScene(system.samples, systemStart);
             scale = std::sqrt(Power(talk.far, 0.0, c.seconds) / Power(far, 0.0, c.seconds));
-            start = FirstAbove(mic.samples, 0.003f) - FirstAbove(echo, 0.003f);
+            start =
+                FirstAbove(mic.samples, 0.003f) - FirstAbove(c.headset ? talk.near : echo, 0.003f);
         }
     } else {
         const DecodedAudio file = DecodeAudioFile(path);
@@ -529,6 +535,13 @@ TEST_P(CallEchoConversation, EveryFarSideTurnHasItsEchoTakenOutFromItsStart) {
         v = static_cast<float>(v * scale);
     }
     const callsoundtest::TurnFigures f = callsoundtest::Measure(talk, echo, out);
+    if (c.headset) {
+        std::printf("%s: voice alone %.2f dB, while both talk worst %.2f dB\n", c.name,
+                    f.voiceAlone, f.voiceBothWorst);
+        EXPECT_NEAR(f.voiceAlone, 0.0, 1.0);
+        EXPECT_GE(f.voiceBothWorst, -1.0);
+        return;
+    }
     callsoundtest::Print(c.name, f);
     ASSERT_GE(f.wholeTurn.size(), 3u);
     for (size_t i = 0; i < f.wholeTurn.size(); ++i) {
@@ -546,7 +559,8 @@ INSTANTIATE_TEST_SUITE_P(
         ConversationCase{"Both", RecordSource::Both, false, false, 90.0, 11},
         ConversationCase{"BothBesideABusyRecorder", RecordSource::Both, false, true, 60.0, 12},
         ConversationCase{"MicrophoneAlone", RecordSource::Microphone, false, false, 60.0, 13},
-        ConversationCase{"ChosenApplications", RecordSource::Both, true, false, 60.0, 14}),
+        ConversationCase{"ChosenApplications", RecordSource::Both, true, false, 60.0, 14},
+        ConversationCase{"Headset", RecordSource::Both, false, false, 60.0, 15, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Levelling and noise reduction on spoken sound ----
