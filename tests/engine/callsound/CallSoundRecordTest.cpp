@@ -118,6 +118,40 @@ long MicrophoneSceneStart(const std::vector<float>& microphone) {
     return -1;
 }
 
+// The players' buffers. A call's program asks for 20 ms, but a 20 ms player runs dry now and
+// then on the test's null sink, even alone on an idle server; each time, the far side in the
+// speakers slips against its echo, which the scene's microphone has baked in (in a room the
+// echo follows what the speakers play). Both players keep the same deeper buffer, so that they
+// are heard from the same instant and the scene stays whole.
+constexpr int kPlayerLatencyMs = 100;
+
+std::vector<int16_t> Stereo(const std::vector<float>& mono) {
+    std::vector<int16_t> out(mono.size() * 2);
+    for (size_t i = 0; i < mono.size(); ++i) {
+        out[2 * i] = out[2 * i + 1] =
+            static_cast<int16_t>(std::clamp(std::lround(mono[i] * 32767.0f), -32768L, 32767L));
+    }
+    return out;
+}
+
+// Plays the call: the far side into the speakers and what the microphone hears into its sink,
+// started in the same instant, each from a real-time thread as a call's program plays (the
+// microphone's player stands for a sound card's capture, which never runs dry). Returns whether
+// both played whole: a player that ran dry slipped the echo in the scene against what the
+// speakers played, which no room does, and the figures would judge the scene, not the canceller.
+bool PlayCall(const std::vector<float>& far, const std::vector<float>& microphone) {
+    const double seconds = static_cast<double>(std::max(far.size(), microphone.size())) / kRate;
+    testsupport::TrainPlayer farPlayer("speakers", Stereo(far), kPlayerLatencyMs, kRate);
+    testsupport::TrainPlayer micPlayer("micsink", Stereo(microphone), kPlayerLatencyMs, kRate);
+    farPlayer.SetRealtime(true);
+    micPlayer.SetRealtime(true);
+    if (!testsupport::TrainPlayer::StartTogether(farPlayer, micPlayer)) {
+        return false;
+    }
+    const bool done = farPlayer.WaitDone(seconds + 10.0) && micPlayer.WaitDone(5.0);
+    return done && !farPlayer.Underran() && !micPlayer.Underran();
+}
+
 // Records `scene` with the clean-up's echo removal; returns the microphone track and the
 // system track (or the file alone for the microphone recorded alone), from the scene's start.
 // With `chosenApps` the program records those applications as the system side, and one of
@@ -146,8 +180,7 @@ Recorded RecordScene(const Scene& scene, RecordSource source,
     params.echoCancel = true;
     EXPECT_EQ(rig.Begin(params, "call.wav"), StartResult::Ok);
     Sleep(0.5);
-    EXPECT_TRUE(testsupport::PlayTogether(
-        {{"speakers", scene.far}, {"micsink", MicrophoneSound(scene)}}, kRate));
+    EXPECT_TRUE(PlayCall(scene.far, MicrophoneSound(scene))) << "a player ran dry";
     Sleep(0.3);
     rig.Engine().Stop();
     const std::string path = rig.PathFor("call.wav");
@@ -271,9 +304,7 @@ TEST(CallEchoTest, MicrophoneAloneHasItsEchoTakenOutAgainAfterTheServerRestarts)
     ASSERT_EQ(rig.Begin(params, "call.wav"), StartResult::Ok);
     Sleep(0.5);
     ASSERT_TRUE(
-        testsupport::PlayTogether({{"speakers", head(scene.far, kBeforeSeconds)},
-                                   {"micsink", head(MicrophoneSound(scene), kBeforeSeconds)}},
-                                  kRate));
+        PlayCall(head(scene.far, kBeforeSeconds), head(MicrophoneSound(scene), kBeforeSeconds)));
     rig.Server().Kill();
     Sleep(1.0);
     ASSERT_TRUE(rig.Server().Restart());
@@ -284,8 +315,7 @@ TEST(CallEchoTest, MicrophoneAloneHasItsEchoTakenOutAgainAfterTheServerRestarts)
         Sleep(0.1);
     }
     ASSERT_FALSE(rig.Devices().IsMicrophoneLost());
-    ASSERT_TRUE(testsupport::PlayTogether(
-        {{"speakers", head(after.far, kAfterSeconds)}, {"micsink", afterMicrophone}}, kRate));
+    ASSERT_TRUE(PlayCall(head(after.far, kAfterSeconds), afterMicrophone));
     Sleep(0.3);
     rig.Engine().Stop();
 
@@ -327,10 +357,7 @@ TEST(CallEchoTest, StaysLockedThroughAPauseAndASplit) {
     ASSERT_EQ(rig.Begin(params, "call.wav"), StartResult::Ok);
     Sleep(0.5);
     bool played = false;
-    std::thread player([&] {
-        played = testsupport::PlayTogether(
-            {{"speakers", scene.far}, {"micsink", MicrophoneSound(scene)}}, kRate);
-    });
+    std::thread player([&] { played = PlayCall(scene.far, MicrophoneSound(scene)); });
     // The far side talks from the scene's first second to its eighth: the pause and the split
     // (six recorded seconds, about seven after the start) both fall inside its talk.
     Sleep(3.0);
@@ -403,38 +430,6 @@ struct ConversationCase {
 
 class CallEchoConversation : public ::testing::TestWithParam<ConversationCase> {};
 
-// The players' buffers. A call's program asks for 20 ms, but a 20 ms player runs dry now and
-// then on the test's null sink, even alone on an idle server; each time, the far side in the
-// speakers slips against its echo, which the scene's microphone has baked in (in a room the
-// echo follows what the speakers play). Both players keep the same deeper buffer, so that they
-// are heard from the same instant and the scene stays whole.
-constexpr int kPlayerLatencyMs = 100;
-
-std::vector<int16_t> Stereo(const std::vector<float>& mono) {
-    std::vector<int16_t> out(mono.size() * 2);
-    for (size_t i = 0; i < mono.size(); ++i) {
-        out[2 * i] = out[2 * i + 1] =
-            static_cast<int16_t>(std::clamp(std::lround(mono[i] * 32767.0f), -32768L, 32767L));
-    }
-    return out;
-}
-
-// Plays the call: the far side into the speakers and what the microphone hears into its sink,
-// started in the same instant, each from a real-time thread as a call's program plays (the
-// microphone's player stands for a sound card's capture, which never runs dry). Returns whether
-// either player ran dry: then the echo in the scene slipped against what the speakers played,
-// which no room does.
-bool PlayCall(const std::vector<float>& far, const std::vector<float>& microphone, double seconds) {
-    testsupport::TrainPlayer farPlayer("speakers", Stereo(far), kPlayerLatencyMs, kRate);
-    testsupport::TrainPlayer micPlayer("micsink", Stereo(microphone), kPlayerLatencyMs, kRate);
-    farPlayer.SetRealtime(true);
-    micPlayer.SetRealtime(true);
-    EXPECT_TRUE(testsupport::TrainPlayer::StartTogether(farPlayer, micPlayer));
-    EXPECT_TRUE(farPlayer.WaitDone(seconds + 10.0));
-    EXPECT_TRUE(micPlayer.WaitDone(5.0));
-    return farPlayer.Underran() || micPlayer.Underran();
-}
-
 TEST_P(CallEchoConversation, EveryFarSideTurnHasItsEchoTakenOutFromItsStart) {
     const ConversationCase& c = GetParam();
     const testsupport::Conversation talk =
@@ -476,9 +471,7 @@ TEST_P(CallEchoConversation, EveryFarSideTurnHasItsEchoTakenOutFromItsStart) {
     params.echoCancel = true;
     ASSERT_EQ(rig.Begin(params, "call.wav"), StartResult::Ok);
     Sleep(0.5);
-    // A player that ran dry moved the scene's echo against the speakers: the figures would
-    // judge the scene, not the canceller.
-    EXPECT_FALSE(PlayCall(talk.far, microphone, c.seconds)) << "a player ran dry";
+    EXPECT_TRUE(PlayCall(talk.far, microphone)) << "a player ran dry";
     Sleep(0.3);
     rig.Engine().Stop();
     busyRuns = false;
@@ -625,7 +618,7 @@ Sides RecordSides(RecordParams params, const std::vector<float>& speakers,
     params.tracks = true;
     EXPECT_EQ(rig.Begin(params, "call.wav"), StartResult::Ok);
     Sleep(0.5);
-    EXPECT_TRUE(testsupport::PlayTogether({{"speakers", speakers}, {"micsink", micsink}}, kRate));
+    EXPECT_TRUE(PlayCall(speakers, micsink));
     Sleep(0.3);
     rig.Engine().Stop();
     const std::string path = rig.PathFor("call.wav");
