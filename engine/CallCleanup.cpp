@@ -327,7 +327,9 @@ void CallCleanup::FollowMovedEcho(double foundMs) {
     const bool clearlyBetter = moved.value > kMovedEchoMargin * staying.value;
     const bool apart = std::fabs(moved.frames - expected) > rate_ / 1000.0;
     if (clearlyBetter && apart) {
-        echoDelayFrames_ = moved.frames;
+        // Streams move by whole frames: the room the canceller learned stays where it was
+        // against the echo's direct path, to the fraction it had.
+        echoDelayFrames_ += std::round(moved.frames - expected);
     }
 }
 

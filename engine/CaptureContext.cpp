@@ -201,14 +201,16 @@ void OnCapture(CaptureContext& context, CaptureLane lane, const int16_t* samples
         block.skipped = notes.skipped;
         block.moved = notes.moved;
         if (lane == CaptureLane::Microphone) {
-            // Cleaned of the echo first; the stage hands it on to the lane when the reference
-            // of its moments is there.
+            // Cleaned of the echo first: the worker has the stage hand it on to the lane when
+            // the reference of its moments is there.
             context.echoStage.Microphone(block);
+            context.workerWake.Notify();
             return;
         }
         if (&state == context.echoReference.load()) {
             context.echoStage.Reference(block);
             if (context.echoReferenceOnly.load()) {
+                context.workerWake.Notify();
                 return; // read for the echo stage alone: its lane is not recorded
             }
         }

@@ -51,6 +51,8 @@ bool CaptureEchoStage::PrepareLocked(int channels, int rate) {
     ring_.assign(static_cast<size_t>(rate) * kKeptSeconds, 0);
     referenceConverter_.Release();
     aligned_ = false;
+    everAligned_ = false;
+    startOver_ = false;
     alignWanted_ = true;
     return true;
 }
@@ -111,7 +113,6 @@ void CaptureEchoStage::Microphone(const Block& block) {
     if (Timed(block)) {
         newestNs_ = block.timeNs;
     }
-    PumpLocked(false);
 }
 
 void CaptureEchoStage::Reference(const Block& block) {
@@ -173,7 +174,6 @@ void CaptureEchoStage::Reference(const Block& block) {
         }
         done += piece;
     }
-    PumpLocked(false);
 }
 
 void CaptureEchoStage::PushReferenceLocked(const int16_t* mono, int frames) {
@@ -182,6 +182,13 @@ void CaptureEchoStage::PushReferenceLocked(const int16_t* mono, int frames) {
         ring_[static_cast<size_t>((referenceEnd_ + i) % size)] = mono[i];
     }
     referenceEnd_ += frames;
+}
+
+void CaptureEchoStage::Pump() {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (armed_.load(std::memory_order_relaxed)) {
+        PumpLocked(false);
+    }
 }
 
 void CaptureEchoStage::Flush() {
@@ -216,8 +223,15 @@ void CaptureEchoStage::AlignLocked(const Held& held) {
     const int64_t first = micFrame_ + std::max<int64_t>(held.block.skipped, 0);
     const double apart =
         static_cast<double>(held.block.timeNs - referenceMarkNs_) * cleanupRate_ / kNsPerSecond;
-    offset_ = referenceMarkFrame_ + std::llround(apart) - first;
+    const int64_t offset = referenceMarkFrame_ + std::llround(apart) - first;
+    // Aligned anew (a stream moved or was opened again): the echo's delay is known only to
+    // the timing reports' noise, a few milliseconds, so the canceller finds it and learns the
+    // room afresh, as at a recording's start, rather than working on with a model that no
+    // longer fits.
+    startOver_ = startOver_ || (everAligned_ && offset != offset_);
+    offset_ = offset;
     aligned_ = true;
+    everAligned_ = true;
     alignWanted_ = false;
 }
 
@@ -259,6 +273,9 @@ void CaptureEchoStage::CleanLocked(const Held& held) {
         std::fill_n(referenceBlock_.begin() + static_cast<long>(i * channels), channels, value);
     }
     micFrame_ += static_cast<int64_t>(frames);
+    if (startOver_) {
+        StartOverLocked();
+    }
     cleanup_.Process(micBlock_.data(), nullptr, block.frames, referenceBlock_.data());
     Block cleaned = block;
     cleaned.samples = micBlock_.data();
@@ -269,6 +286,28 @@ void CaptureEchoStage::CleanLocked(const Held& held) {
                          static_cast<int64_t>(cleanup_.HeldFrames()) * kNsPerSecond / cleanupRate_;
     }
     deliver_(owner_, cleaned);
+}
+
+void CaptureEchoStage::StartOverLocked() {
+    startOver_ = false;
+    // What the cleaning still holds of the stream before goes on first.
+    const int frames = cleanup_.HeldFrames();
+    std::vector<int16_t> held(static_cast<size_t>(frames) * static_cast<size_t>(cleanupChannels_));
+    cleanup_.Flush(held.data(), nullptr);
+    CallCleanupOptions options;
+    options.echoCancel = true;
+    if (!cleanup_.Prepare(options, cleanupRate_, cleanupChannels_, true, false)) {
+        cleanup_.Release();
+    }
+    if (frames > 0) {
+        Block block;
+        block.samples = held.data();
+        block.frames = frames;
+        block.channels = cleanupChannels_;
+        block.rate = cleanupRate_;
+        block.timeNs = RecordingTimeline::kNoTime;
+        deliver_(owner_, block);
+    }
 }
 
 void CaptureEchoStage::PumpLocked(bool force) {

@@ -13,11 +13,14 @@
 // when a stream moves or restarts), and cleans each microphone block against the reference's
 // frames of the same moments (CallCleanup's echo removal: the delay finder and the canceller).
 //
-// A microphone block waits in the stage until the reference frames of its moments have come (a
-// monitor may hand out after the microphone), at most kWaitMs; a reference that stays away is
-// silence. The cleaning holds one 10 ms block back; each cleaned block is handed on with its
-// capture time moved back by that block, so it lands where it was captured. Every call takes the
-// stage's lock: the two streams' callbacks may come from different threads.
+// The capture callbacks only hand their blocks in (a copy); the engine's worker cleans them
+// (Pump), so that the canceller's work, and its learning from the last seconds when the echo is
+// found, never holds up the sound server's callbacks (a stream that is not read in time loses
+// audio). A microphone block waits in the stage until the reference frames of its moments have
+// come (a monitor may hand out after the microphone), at most kWaitMs; a reference that stays
+// away is silence. The cleaning holds one 10 ms block back; each cleaned block is handed on with
+// its capture time moved back by that block, so it lands where it was captured. Every call takes
+// the stage's lock: the streams' callbacks and the worker come from different threads.
 #include "engine/CallCleanup.h"
 #include "engine/CaptureConverter.h"
 
@@ -52,17 +55,20 @@ public:
     CaptureEchoStage& operator=(const CaptureEchoStage&) = delete;
 
     // Starts for a microphone stream of `channels` at `rate` Hz; cleaned blocks go to
-    // deliver(owner, block) (called with the stage's lock held, from the callback that made
-    // them ready). False when the canceller cannot work at that rate.
+    // deliver(owner, block) (called with the stage's lock held, from Pump, or from a callback
+    // when the stage is full). False when the canceller cannot work at that rate.
     bool Arm(int channels, int rate, Deliver deliver, void* owner);
     // Stops and frees everything. No capture callback may be running.
     void Release();
     bool Armed() const { return armed_.load(std::memory_order_acquire); }
 
-    // A microphone block (see Block); cleaned blocks that are ready are handed on.
+    // A microphone block (see Block), kept until Pump cleans it.
     void Microphone(const Block& block);
     // A block of the reference's stream as captured; skipped/moved as for the microphone.
     void Reference(const Block& block);
+    // Cleans and hands on every microphone block whose reference frames are there (or waited
+    // long enough). The engine's worker calls it before each pass.
+    void Pump();
     // Hands on everything held, the reference frames that have not come taken as silence (the
     // recording ends or pauses).
     void Flush();
@@ -77,6 +83,8 @@ private:
     bool ReadyLocked(const Held& held, bool force);
     void AlignLocked(const Held& held);
     void CleanLocked(const Held& held);
+    // The cleaning starts afresh (after the streams were aligned anew).
+    void StartOverLocked();
     void PushReferenceLocked(const int16_t* mono, int frames);
 
     std::mutex lock_;
@@ -110,7 +118,9 @@ private:
     // Reference frame number = microphone frame number + offset_, once aligned.
     int64_t offset_ = 0;
     bool aligned_ = false;
+    bool everAligned_ = false;
     bool alignWanted_ = true;
+    bool startOver_ = false;
     // Scratch for one block: the microphone's samples and the reference in its channels.
     std::vector<int16_t> micBlock_;
     std::vector<int16_t> referenceBlock_;
