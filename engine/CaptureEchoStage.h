@@ -36,7 +36,7 @@ public:
     // Microphone audio the stage may hold, in seconds.
     static constexpr int kHeldSeconds = 3;
     // How long a microphone block waits for the reference frames of its moments.
-    static constexpr int kWaitMs = 300;
+    static constexpr int kWaitMs = 1000;
 
     // A cleaned microphone block, handed on as its stream handed it over.
     struct Block {

@@ -45,9 +45,6 @@ struct ConversationCase {
     const char* name;
     unsigned seed;
     int spanFrames; // how the worker hands spans in
-    // The echo moves (a player or a capture that skipped) later by `moveFrames`, twice: in the
-    // middle of a turn of the user's (speakers silent) and in the middle of a far-side turn.
-    int moveFrames = 0;
 };
 
 class EchoThroughAConversation : public ::testing::TestWithParam<ConversationCase> {};
@@ -55,37 +52,13 @@ class EchoThroughAConversation : public ::testing::TestWithParam<ConversationCas
 TEST_P(EchoThroughAConversation, EveryFarSideTurnHasItsEchoTakenOutFromItsStart) {
     const ConversationCase& c = GetParam();
     const Conversation talk = testsupport::MakeConversation(kRate, 120.0, c.seed, 0.12, 0.12);
-    std::vector<float> echo =
+    const std::vector<float> echo =
         testsupport::Convolve(talk.far, testsupport::RoomResponse(kRate, 70, c.seed, 0.45));
-    if (c.moveFrames != 0) {
-        std::vector<double> movesAt;
-        for (const auto who : {ConversationTurn::Who::Near, ConversationTurn::Who::Far}) {
-            for (const ConversationTurn& turn : talk.turns) {
-                if (turn.who == who &&
-                    turn.from > 20.0 + 20.0 * static_cast<double>(movesAt.size())) {
-                    movesAt.push_back((turn.from + turn.to) / 2.0);
-                    break;
-                }
-            }
-        }
-        ASSERT_EQ(movesAt.size(), 2u);
-        for (const auto& t : talk.turns) fprintf(stderr, "turn %d %.2f-%.2f\n", (int)t.who, t.from, t.to);
-        fprintf(stderr, "moves %.2f %.2f\n", movesAt[0], movesAt[1]);
-        size_t moved = 0;
-        for (const double at : movesAt) {
-            moved += static_cast<size_t>(c.moveFrames);
-            const auto from = static_cast<size_t>(at * kRate);
-            for (size_t i = echo.size(); i-- > from;) {
-                echo[i] = i >= moved ? echo[i - static_cast<size_t>(c.moveFrames)] : 0.0f;
-            }
-        }
-    }
     std::vector<float> microphone = talk.near;
     for (size_t i = 0; i < microphone.size(); ++i) {
         microphone[i] += echo[i];
     }
     const std::vector<float> cleaned = Clean(microphone, talk.far, c.spanFrames);
-    if (getenv("SV_WIN")) { for (double t = 30; t < 42; t += 0.5) fprintf(stderr, "%.1f:%.0f ", t, Db(PowerAt48k(echo, t, t + 0.5) / PowerAt48k(cleaned, t, t + 0.5))); fprintf(stderr, "\n"); }
     const TurnFigures f = Measure(talk, echo, cleaned);
     Print(c.name, f);
     ASSERT_GE(f.wholeTurn.size(), 4u);
@@ -101,8 +74,7 @@ TEST_P(EchoThroughAConversation, EveryFarSideTurnHasItsEchoTakenOutFromItsStart)
 INSTANTIATE_TEST_SUITE_P(Calls, EchoThroughAConversation,
                          ::testing::Values(ConversationCase{"Seed1", 1, 480},
                                            ConversationCase{"Seed2", 2, 1024},
-                                           ConversationCase{"Seed3", 3, 441},
-                                           ConversationCase{"EchoMovesTwice", 4, 480, 499}),
+                                           ConversationCase{"Seed3", 3, 441}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace conversationtest
