@@ -1,9 +1,11 @@
 // CPU of the call's sound clean-up (CallCleanup) per second of 48 kHz audio, for each option
-// alone and all together, on a generated call: the far side talking on the system side, the
-// microphone carrying the user's talk, the far side's echo 90 ms late, 50 Hz hum and hiss.
-// Spans of 40 ms are handed in as the engine's worker hands them.
+// alone and all together, on a generated conversation: the two sides take turns of 4-9 s with
+// pauses between and a little double talk, the far side on the system side, the microphone
+// carrying the user's talk, the far side's echo 90 ms late, 50 Hz hum and hiss. Spans of 40 ms
+// are handed in as the engine hands them. The process's resident memory is printed before and
+// after each option's run: a stage that keeps nothing per second of talk does not grow.
 //
-// Usage: callsound_cpu [--seconds N] [--channels 1|2]   (default 120 s, 2 channels)
+// Usage: callsound_cpu [--seconds N] [--channels 1|2]   (default 360 s, 2 channels)
 #include "engine/CallCleanup.h"
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <numbers>
 #include <random>
 #include <string>
@@ -49,13 +52,63 @@ std::vector<float> Talk(size_t frames, unsigned seed, double rms) {
     return out;
 }
 
+// The process's resident memory, in KiB.
+long ResidentKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    long value = 0;
+    while (status >> key) {
+        if (key == "VmRSS:") {
+            status >> value;
+            return value;
+        }
+        status.ignore(4096, '\n');
+    }
+    return -1;
+}
+
+// Who talks when: the far side and the user take turns of 4-9 s, a pause of up to a second
+// between, and now and then the user starts 1-2 s before the far side ends (double talk).
+struct Turns {
+    std::vector<bool> far, near;
+};
+
+Turns MakeTurns(size_t frames) {
+    std::mt19937 random(17);
+    std::uniform_real_distribution<double> length(4.0, 9.0), pause(0.2, 1.0), overlap(1.0, 2.0);
+    std::uniform_int_distribution<int> chance(0, 3);
+    Turns turns{std::vector<bool>(frames, false), std::vector<bool>(frames, false)};
+    size_t at = kRate;
+    bool farSpeaks = true;
+    while (at < frames) {
+        const auto turn = static_cast<size_t>(length(random) * kRate);
+        std::vector<bool>& who = farSpeaks ? turns.far : turns.near;
+        for (size_t i = at; i < std::min(frames, at + turn); ++i) {
+            who[i] = true;
+        }
+        at += turn;
+        if (farSpeaks && chance(random) == 0) {
+            at -= std::min(at, static_cast<size_t>(overlap(random) * kRate));
+        } else {
+            at += static_cast<size_t>(pause(random) * kRate);
+        }
+        farSpeaks = !farSpeaks;
+    }
+    return turns;
+}
+
 struct Call {
     std::vector<int16_t> microphone, system;
 };
 
 Call MakeCall(size_t frames, int channels) {
-    const std::vector<float> far = Talk(frames, 31, 0.1);
-    const std::vector<float> near = Talk(frames, 47, 0.08);
+    std::vector<float> far = Talk(frames, 31, 0.1);
+    std::vector<float> near = Talk(frames, 47, 0.08);
+    const Turns turns = MakeTurns(frames);
+    for (size_t i = 0; i < frames; ++i) {
+        far[i] = turns.far[i] ? far[i] : 0.0f;
+        near[i] = turns.near[i] ? near[i] : 0.0f;
+    }
     std::mt19937 random(5);
     std::normal_distribution<double> hiss(0.0, 0.005);
     const size_t delay = kRate * 90 / 1000;
@@ -99,7 +152,7 @@ double Measure(const CallCleanupOptions& options, const Call& call, int channels
 } // namespace
 
 int main(int argc, char** argv) {
-    double seconds = 120.0;
+    double seconds = 360.0;
     int channels = 2;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--seconds") == 0) {
@@ -119,12 +172,15 @@ int main(int argc, char** argv) {
         {"noisereduce", {false, false, true}},
         {"all three", {true, true, true}},
     };
-    std::printf("%.0f s of 48 kHz audio, %d channel(s), spans of 40 ms, one thread\n", seconds,
-                channels);
+    std::printf("%.0f s of 48 kHz audio in turns, %d channel(s), spans of 40 ms, one thread\n",
+                seconds, channels);
     for (const Row& row : rows) {
+        const long before = ResidentKiB();
         const double perSecond = Measure(row.options, call, channels);
-        std::printf("%-12s %6.2f ms CPU per second of audio (%.2f %% of a core)\n", row.name,
-                    perSecond * 1000.0, perSecond * 100.0);
+        const long after = ResidentKiB();
+        std::printf("%-12s %6.2f ms CPU per second of audio (%.2f %% of a core); resident %ld KiB "
+                    "before, %ld KiB after\n",
+                    row.name, perSecond * 1000.0, perSecond * 100.0, before, after);
     }
     return 0;
 }

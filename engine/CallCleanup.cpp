@@ -1,7 +1,9 @@
 #include "engine/CallCleanup.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <numbers>
 
 namespace {
 constexpr float kScale = 1.0f / 32768.0f;
@@ -48,8 +50,10 @@ bool CallCleanup::Prepare(const CallCleanupOptions& options, int sampleRate, int
             return false;
         }
         finder_ = std::make_unique<EchoDelayFinder>(sampleRate);
-        referenceRing_.assign(
-            static_cast<size_t>(sampleRate) * (EchoDelayFinder::kMaxDelayMs + 100) / 1000, 0.0f);
+        referenceRing_.assign(static_cast<size_t>(sampleRate) *
+                                  (EchoDelayFinder::kMaxDelayMs + kReplayMs + 100) / 1000,
+                              0.0f);
+        micRing_.assign(static_cast<size_t>(block_) * static_cast<size_t>(kReplayMs / 10), 0.0f);
     }
     if (microphone && options.noiseReduce && processingRate) {
         noise_ = MakeNoiseSuppressor(sampleRate);
@@ -102,10 +106,16 @@ void CallCleanup::Release() {
     systemOut_.clear();
     referenceRing_.clear();
     ringPos_ = 0;
+    micRing_.clear();
+    micRingPos_ = 0;
+    blocksSeen_ = 0;
+    cancellingAtMs_.reset();
+    echoDelayFrames_ = 0.0;
+    referenceLag_ = 0.0;
 }
 
 int CallCleanup::EchoDelayMs() const {
-    return finder_ && finder_->DelayMs() ? *finder_->DelayMs() : -1;
+    return cancellingAtMs_ ? static_cast<int>(echoDelayFrames_ * 1000.0 / rate_) : -1;
 }
 
 void CallCleanup::Process(int16_t* microphone, int16_t* system, int frames,
@@ -181,33 +191,183 @@ void CallCleanup::ProcessBlock() {
     }
 }
 
+void CallCleanup::PlaceReference(size_t blocksAgo, double lag, float* reference) const {
+    // Windowed-sinc interpolation between the ring's samples, for a lag with a fraction (the
+    // canceller can take out no more of the echo than the reference matches it, up to the top
+    // of the voice's band: a short polynomial would blur its upper octaves and leave them in).
+    const size_t ring = referenceRing_.size();
+    const auto whole = static_cast<size_t>(std::floor(lag));
+    const double t = lag - static_cast<double>(whole);
+    const size_t back = blocksAgo * static_cast<size_t>(block_) + whole;
+    // The wanted instant lies t behind the sample `whole` frames back; tap j reads the sample j
+    // frames after that one, at a distance of j + t from the instant.
+    std::array<float, 2 * kInterpolationHalfWidth> taps{};
+    double sum = 0.0;
+    for (int j = -kInterpolationHalfWidth + 1; j <= kInterpolationHalfWidth; ++j) {
+        const double d = j + t;
+        const double sinc =
+            std::fabs(d) < 1e-9 ? 1.0 : std::sin(std::numbers::pi * d) / (std::numbers::pi * d);
+        const double x = d / kInterpolationHalfWidth; // -1..1 across the window
+        const double window = 0.42 + 0.5 * std::cos(std::numbers::pi * x) +
+                              0.08 * std::cos(2.0 * std::numbers::pi * x);
+        const double weight = std::fabs(x) < 1.0 ? sinc * window : 0.0;
+        taps[static_cast<size_t>(j + kInterpolationHalfWidth - 1)] = static_cast<float>(weight);
+        sum += weight;
+    }
+    for (float& tap : taps) {
+        tap = static_cast<float>(tap / sum);
+    }
+    for (int n = 0; n < block_; ++n) {
+        // The sample `whole` frames behind block sample n, and the taps around it.
+        const size_t first = (ringPos_ + 2 * ring + static_cast<size_t>(n) - back -
+                              static_cast<size_t>(kInterpolationHalfWidth - 1)) %
+                             ring;
+        float value = 0.0f;
+        for (size_t tap = 0; tap < taps.size(); ++tap) {
+            value += taps[tap] * referenceRing_[(first + tap) % ring];
+        }
+        reference[n] = value;
+    }
+}
+
+double CallCleanup::ReferenceLag(double echoDelayFrames) const {
+    // Far enough behind that the interpolation's taps ahead of the lag are already there.
+    return std::max(static_cast<double>(kInterpolationHalfWidth),
+                    echoDelayFrames - rate_ * kReferenceLeadMs / 1000.0);
+}
+
+void CallCleanup::StartCanceller(double lag) {
+    std::unique_ptr<EchoCanceller> fresh = MakeEchoCanceller(rate_);
+    if (!fresh) {
+        return; // the one made at the start goes on
+    }
+    canceller_ = std::move(fresh);
+    // The kept past before the current block, oldest first, with the reference where the echo
+    // was found: the canceller learns the room from the talk that revealed the echo, and takes
+    // it out from here on.
+    const size_t kept = std::min(blocksSeen_, micRing_.size() / static_cast<size_t>(block_));
+    std::vector<float> mic(static_cast<size_t>(block_));
+    const size_t micRing = micRing_.size();
+    for (int pass = 0; pass < kReplayPasses; ++pass) {
+        for (size_t ago = kept; ago >= 2; --ago) {
+            PlaceReference(ago, lag, reference_.data());
+            const size_t from =
+                (micRingPos_ + micRing - ago * static_cast<size_t>(block_)) % micRing;
+            std::copy_n(micRing_.begin() + static_cast<long>(from), block_, mic.begin());
+            canceller_->AnalyzeReference(reference_.data());
+            canceller_->ProcessMicrophone(mic.data());
+        }
+    }
+}
+
+size_t CallCleanup::RefineWindowFrames() const {
+    return std::min(
+        {static_cast<size_t>(rate_), blocksSeen_ * static_cast<size_t>(block_), micRing_.size()});
+}
+
+CallCleanup::EchoPeak CallCleanup::RefineDelay(double roughMs, double reachMs) const {
+    // The microphone against the system sound at full rate over the last second, at every
+    // delay within `reachMs` of the rough one: the room's direct path stands out there, and a
+    // parabola through the best delay and its neighbours places it between samples.
+    const auto rough = static_cast<long>(std::lround(roughMs * rate_ / 1000.0));
+    const auto reach = static_cast<long>(std::lround(reachMs * rate_ / 1000.0));
+    const size_t ring = referenceRing_.size();
+    const size_t micRing = micRing_.size();
+    const size_t window = RefineWindowFrames();
+    const auto matchAt = [&](long delay) {
+        if (delay < 0 || static_cast<size_t>(delay) + window >= ring) {
+            return 0.0;
+        }
+        double cross = 0.0;
+        double energy = 0.0;
+        for (size_t age = 0; age < window; ++age) {
+            const float mic = micRing_[(micRingPos_ + micRing - 1 - age) % micRing];
+            const float sys =
+                referenceRing_[(ringPos_ + ring - 1 - age - static_cast<size_t>(delay)) % ring];
+            cross += static_cast<double>(mic) * sys;
+            energy += static_cast<double>(sys) * sys;
+        }
+        return energy > 0.0 ? cross / std::sqrt(energy) : 0.0;
+    };
+    long best = std::max(0L, rough);
+    double bestValue = 0.0;
+    for (long delay = std::max(0L, rough - reach); delay <= rough + reach; ++delay) {
+        const double value = matchAt(delay);
+        if (value > bestValue) {
+            bestValue = value;
+            best = delay;
+        }
+    }
+    double frames = static_cast<double>(best);
+    if (bestValue > 0.0 && best > 0) {
+        const double before = matchAt(best - 1);
+        const double after = matchAt(best + 1);
+        const double curve = before - 2.0 * bestValue + after;
+        if (curve < 0.0) {
+            frames += std::clamp(0.5 * (before - after) / curve, -0.5, 0.5);
+        }
+    }
+    return EchoPeak{frames, bestValue};
+}
+
+void CallCleanup::FollowMovedEcho(double foundMs) {
+    // The finder sees a new delay. The echo has really moved (a stream moved to another
+    // device, a player that skipped) only when the microphone matches the system sound clearly
+    // better at the new delay than where the echo was expected. A stretch of double talk or a
+    // talker's repetition can make the finder's coarse correlation wander, and following it would
+    // throw away a working model.
+    const double expected = echoDelayFrames_;
+    if (std::fabs(foundMs - expected * 1000.0 / rate_) <= kMovedEchoLeastMs) {
+        return; // within the finder's own wander
+    }
+    // The finder's own figure is coarse (its analysis rate): the moved echo is looked for
+    // over a few milliseconds around it.
+    const EchoPeak moved = RefineDelay(foundMs, kMovedEchoReachMs);
+    const EchoPeak staying = RefineDelay(expected * 1000.0 / rate_, 0.1);
+    const bool clearlyBetter = moved.value > kMovedEchoMargin * staying.value;
+    const bool apart = std::fabs(moved.frames - expected) > rate_ / 1000.0;
+    if (clearlyBetter && apart) {
+        // Streams move by whole frames: the room the canceller learned stays where it was
+        // against the echo's direct path, to the fraction it had.
+        echoDelayFrames_ += std::round(moved.frames - expected);
+    }
+}
+
 void CallCleanup::CleanMicrophone(float* mono) {
     if (canceller_) {
         DownMix(echoBlock_.data(), block_, channels_, systemMono_.data());
         finder_->Push(mono, systemMono_.data(), block_);
-        // The reference is the system sound placed shortly before where the echo was found,
-        // so the canceller's filter covers the room's response from its start.
         const size_t ring = referenceRing_.size();
         for (int i = 0; i < block_; ++i) {
             referenceRing_[(ringPos_ + static_cast<size_t>(i)) % ring] =
                 systemMono_[static_cast<size_t>(i)];
         }
-        const int delayMs = EchoDelayMs();
-        const size_t lag = delayMs > kReferenceLeadMs
-                               ? static_cast<size_t>(rate_) * (delayMs - kReferenceLeadMs) / 1000
-                               : 0;
-        for (int i = 0; i < block_; ++i) {
-            reference_[static_cast<size_t>(i)] =
-                referenceRing_[(ringPos_ + ring + static_cast<size_t>(i) - lag) % ring];
-        }
+        std::copy_n(mono, block_, micRing_.begin() + static_cast<long>(micRingPos_));
         ringPos_ = (ringPos_ + static_cast<size_t>(block_)) % ring;
-        canceller_->AnalyzeReference(reference_.data());
-        std::copy_n(mono, block_, cancelled_.begin());
-        canceller_->ProcessMicrophone(cancelled_.data());
+        micRingPos_ = (micRingPos_ + static_cast<size_t>(block_)) % micRing_.size();
+        ++blocksSeen_;
+        // The reference is the system sound placed shortly before where the echo was found,
+        // so the canceller's filter covers the room's response from its start. When the echo
+        // moves, the reference follows it to the sample, so the room the canceller learned
+        // still fits and nothing is learned anew.
+        const std::optional<double> foundMs = finder_->PreciseDelayMs();
+        if (foundMs && !cancellingAtMs_) {
+            cancellingAtMs_ = foundMs;
+            echoDelayFrames_ = RefineDelay(*foundMs).frames;
+            StartCanceller(ReferenceLag(echoDelayFrames_));
+        } else if (foundMs && *foundMs != *cancellingAtMs_) {
+            cancellingAtMs_ = foundMs;
+            FollowMovedEcho(*foundMs);
+        }
+        if (cancellingAtMs_) {
+            referenceLag_ = ReferenceLag(echoDelayFrames_);
+        }
         // Only where the microphone carries the system sound's echo is its sound replaced:
-        // a headset's microphone comes out as it went in.
-        if (delayMs >= 0) {
-            std::copy_n(cancelled_.begin(), block_, mono);
+        // a headset's microphone comes out as it went in. Until then the canceller waits.
+        if (cancellingAtMs_) {
+            PlaceReference(1, referenceLag_, reference_.data());
+            canceller_->AnalyzeReference(reference_.data());
+            canceller_->ProcessMicrophone(mono);
         }
     }
     if (noise_) {

@@ -1,9 +1,11 @@
 #pragma once
-// The call's sound clean-up between the aligned lanes and the mixer, on the engine's worker:
-// echo of the system sound taken out of the microphone (the whole system sound, as captured,
-// is the reference), mains hum and steady noise taken out of the microphone, and each side's speech
-// led to one loudness. The microphone side's result is what the mix and the microphone's
-// track file take; the system side is changed only by the levelling.
+// The call's sound clean-up: echo of the system sound taken out of the microphone (the whole
+// system sound, as captured, is the reference), mains hum and steady noise taken out of the
+// microphone, and each side's speech led to one loudness. The microphone side's result is what
+// the mix and the microphone's track file take; the system side is changed only by the
+// levelling. The engine runs the echo removal on the microphone's stream as captured
+// (CaptureEchoStage), where the echo's delay is a fixed number of frames, and the rest between
+// the aligned lanes and the mixer, on its worker.
 //
 // The stage works on 10 ms blocks, so it hands out each side one block late: both sides are
 // delayed alike and stay in step with each other. At the recording's end Flush hands out the
@@ -16,6 +18,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct CallCleanupOptions {
@@ -29,6 +32,20 @@ public:
     // How far the canceller's reference is placed before the echo found: the room's response
     // starts a little before the envelopes' correlation peaks.
     static constexpr int kReferenceLeadMs = 30;
+    // Half the length of the interpolator that places the reference between samples.
+    static constexpr int kInterpolationHalfWidth = 16;
+    // How much of the recent past the canceller learns from at once when the echo is first
+    // found, so that it starts adapted to the room rather than from nothing.
+    static constexpr int kReplayMs = 4000;
+    // How many times it goes over that past: more passes bring the model closer to the room
+    // before the far side's next words.
+    static constexpr int kReplayPasses = 3;
+    // A new delay the finder reports further than this from where the echo is expected is
+    // checked at full rate; the echo is taken as moved there only when the microphone matches
+    // the system sound this much better there than at the expected delay.
+    static constexpr double kMovedEchoLeastMs = 1.0;
+    static constexpr double kMovedEchoMargin = 1.5;
+    static constexpr double kMovedEchoReachMs = 3.0;
 
     // For one recording: spans of `channels` interleaved samples at `sampleRate` Hz.
     // `microphone`, `system`: whether each side is recorded. Echo removal and noise reduction
@@ -55,6 +72,10 @@ public:
     // (as for Process; nullptr for a side not recorded).
     void Flush(int16_t* microphone, int16_t* system);
 
+    // The stage's block, in frames.
+    int BlockFrames() const { return block_; }
+    // The echo's delay on the time line as last measured, in frames (0 while none was found).
+    double EchoDelayFrames() const { return echoDelayFrames_; }
     // The echo's delay found (ms), -1 while none.
     int EchoDelayMs() const;
     const SideLeveller* MicrophoneLeveller() const { return micLeveller_.get(); }
@@ -63,6 +84,24 @@ public:
 private:
     void ProcessBlock();
     void CleanMicrophone(float* block);
+    // The reference for the block that starts `blocksAgo` blocks before the current one,
+    // `lag` frames (with a fraction, read between samples) behind the system sound.
+    void PlaceReference(size_t blocksAgo, double lag, float* reference) const;
+    // The reference's lag for an echo `echoDelayFrames` late.
+    double ReferenceLag(double echoDelayFrames) const;
+    // A fresh canceller that has learned from the kept past at the found delay.
+    void StartCanceller(double lag);
+    // Where the microphone matches the system sound best within `reachMs` of `roughMs`
+    // (to the sample), and how well (the correlation against the system sound's energy).
+    struct EchoPeak {
+        double frames = 0.0;
+        double value = 0.0;
+    };
+    EchoPeak RefineDelay(double roughMs, double reachMs = 1.0) const;
+    // How much of the past RefineDelay measures over, in frames.
+    size_t RefineWindowFrames() const;
+    // The finder reports the echo at `foundMs`: follows it there if it really moved.
+    void FollowMovedEcho(double foundMs);
 
     bool active_ = false;
     int rate_ = 0;
@@ -82,7 +121,16 @@ private:
     // Scratch for one block.
     std::vector<float> micBlock_, systemBlock_, echoBlock_, micMono_, systemMono_, cancelled_,
         reference_;
-    // The system sound's recent past (mono), a ring, for the delayed reference.
+    // The system sound's recent past (mono), a ring, for the delayed reference; the
+    // microphone's (mono, as captured), a ring of whole blocks, for the canceller's first lesson.
     std::vector<float> referenceRing_;
     size_t ringPos_ = 0;
+    std::vector<float> micRing_;
+    size_t micRingPos_ = 0;
+    size_t blocksSeen_ = 0;
+    // The finder's delay the canceller works at (ms), none before the echo was found; the
+    // echo's delay to the sample, and the reference's lag behind the system sound, in frames.
+    std::optional<double> cancellingAtMs_;
+    double echoDelayFrames_ = 0.0;
+    double referenceLag_ = 0.0;
 };

@@ -34,6 +34,7 @@ bool CaptureContext::PrepareInput(CaptureLane lane, int channels, int sampleRate
 }
 
 void CaptureContext::FlushConverters() {
+    echoStage.Flush();
     for (CaptureLaneState* lane : {&microphone, &system, &reference}) {
         lane->converter.Flush([lane](const int16_t* out, int n) { lane->fifo.Write(out, n); });
     }
@@ -52,10 +53,17 @@ void CaptureContext::ReleaseBuffers() {
 
 namespace {
 
+// What a lane's stream said before one of its blocks: the frames it ran on without handing them
+// over (-1: nothing said), and whether it moved.
+struct StreamNotes {
+    int64_t skipped = -1;
+    bool moved = false;
+};
+
 // Converts one captured buffer of a lane's stream into the lane's FIFO, placed by its capture
 // time when it has one. Returns the buffer's peak.
 int32_t ConvertBlock(CaptureContext& context, CaptureLaneState& lane, const int16_t* samples,
-                     int frames, int64_t captureTimeNs) {
+                     int frames, int64_t captureTimeNs, const StreamNotes& notes) {
     CaptureConverter& converter = lane.converter;
     DriftSteering& steering = lane.steering;
     SampleFifo& fifo = lane.fifo;
@@ -76,7 +84,7 @@ int32_t ConvertBlock(CaptureContext& context, CaptureLaneState& lane, const int1
             fifo.NoteLateness(arrivedAt - (position + outFrames));
         }
     }
-    if (timed && lane.moved.exchange(false)) {
+    if (timed && notes.moved) {
         fifo.DropFrom(position);
         fifo.Restart();
         steering.Reset();
@@ -94,7 +102,7 @@ int32_t ConvertBlock(CaptureContext& context, CaptureLaneState& lane, const int1
             // audio, and the steering carries on from there.
             auto landingOffset = static_cast<int64_t>(std::llround(steering.SmoothedError()));
             int64_t landing = position;
-            const int64_t skipped = lane.skippedFrames.exchange(-1);
+            const int64_t skipped = notes.skipped;
             const bool resumed = skipped >= 0 && fifo.Restarting();
             if (resumed) {
                 // The stream ran on through the pause: its audio continues where it ended
@@ -132,22 +140,85 @@ int32_t ConvertBlock(CaptureContext& context, CaptureLaneState& lane, const int1
 
 } // namespace
 
+namespace {
+
+// A block into its lane: converted, placed, metered. `notes`: what its stream said before it.
+void IntoLane(CaptureContext& context, CaptureLane lane, const int16_t* samples, int frames,
+              int channels, int sampleRate, int64_t captureTimeNs, const StreamNotes& notes) {
+    CaptureLaneState& state = context.Lane(lane);
+    if (!state.converter.InputMatches(channels, sampleRate) &&
+        !context.PrepareInput(lane, channels, sampleRate, state.converter.Steerable())) {
+        return;
+    }
+    const int32_t peak = ConvertBlock(context, state, samples, frames, captureTimeNs, notes);
+    state.peak.store(peak);
+    int32_t loudest = state.loudest.load(std::memory_order_relaxed);
+    while (peak > loudest &&
+           !state.loudest.compare_exchange_weak(loudest, peak, std::memory_order_relaxed)) {
+    }
+}
+
+// What the stream of `lane` said since its last block, taken. A block without a capture time
+// is not placed, and leaves it for the next one that is.
+StreamNotes TakeNotes(CaptureContext& context, CaptureLaneState& lane, int64_t captureTimeNs) {
+    StreamNotes notes;
+    if (captureTimeNs != RecordingTimeline::kNoTime && context.timeline.Rate() > 0) {
+        notes.skipped = lane.skippedFrames.exchange(-1);
+        notes.moved = lane.moved.exchange(false);
+    }
+    return notes;
+}
+
+// The echo stage hands on a cleaned microphone block: into the microphone's lane, with what its
+// stream said before it.
+void DeliverCleaned(void* owner, const CaptureEchoStage::Block& block) {
+    auto& context = *static_cast<CaptureContext*>(owner);
+    IntoLane(context, CaptureLane::Microphone, block.samples, block.frames, block.channels,
+             block.rate, block.timeNs, StreamNotes{block.skipped, block.moved});
+}
+
+} // namespace
+
+bool CaptureContext::ArmEchoStage() {
+    const CaptureConverter& converter = microphone.converter;
+    return echoStage.Arm(converter.InputChannels(), converter.InputRate(), DeliverCleaned, this);
+}
+
 void OnCapture(CaptureContext& context, CaptureLane lane, const int16_t* samples, int frames,
                int channels, int sampleRate, int64_t captureTimeNs) {
     if (frames <= 0 || samples == nullptr) {
         return;
     }
     CaptureLaneState& state = context.Lane(lane);
-    if (!state.converter.InputMatches(channels, sampleRate) &&
-        !context.PrepareInput(lane, channels, sampleRate, state.converter.Steerable())) {
+    if (context.echoStage.Armed()) {
+        CaptureEchoStage::Block block;
+        block.samples = samples;
+        block.frames = frames;
+        block.channels = channels;
+        block.rate = sampleRate;
+        block.timeNs = captureTimeNs;
+        const StreamNotes notes = TakeNotes(context, state, captureTimeNs);
+        block.skipped = notes.skipped;
+        block.moved = notes.moved;
+        if (lane == CaptureLane::Microphone) {
+            // Cleaned of the echo first: the worker has the stage hand it on to the lane when
+            // the reference of its moments is there.
+            context.echoStage.Microphone(block);
+            context.workerWake.Notify();
+            return;
+        }
+        if (&state == context.echoReference.load()) {
+            context.echoStage.Reference(block);
+            if (context.echoReferenceOnly.load()) {
+                context.workerWake.Notify();
+                return; // read for the echo stage alone: its lane is not recorded
+            }
+        }
+        IntoLane(context, lane, samples, frames, channels, sampleRate, captureTimeNs, notes);
         return;
     }
-    const int32_t peak = ConvertBlock(context, state, samples, frames, captureTimeNs);
-    state.peak.store(peak);
-    int32_t loudest = state.loudest.load(std::memory_order_relaxed);
-    while (peak > loudest &&
-           !state.loudest.compare_exchange_weak(loudest, peak, std::memory_order_relaxed)) {
-    }
+    IntoLane(context, lane, samples, frames, channels, sampleRate, captureTimeNs,
+             TakeNotes(context, state, captureTimeNs));
 }
 
 void OnCaptureSkipped(CaptureContext& context, CaptureLane lane, int64_t frames) {

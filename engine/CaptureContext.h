@@ -10,6 +10,7 @@
 // SampleFifo), and the lane's resampler is steered so that its samples keep to their times
 // (DriftSteering). A block without a time follows the lane's previous block.
 #include "engine/CaptureConverter.h"
+#include "engine/CaptureEchoStage.h"
 #include "engine/DriftSteering.h"
 #include "engine/Gain.h"
 #include "engine/ICaptureClock.h"
@@ -21,6 +22,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -105,8 +107,8 @@ public:
     // device side while opening the stream). `steerable`: the stream's blocks carry capture
     // times and its rate is corrected to keep to them.
     bool PrepareInput(CaptureLane lane, int channels, int sampleRate, bool steerable = false);
-    // At the end of the recording, with no stream running: appends what both resamplers
-    // still hold to the FIFOs.
+    // At the end of the recording, with no stream running: appends what the echo stage and
+    // the resamplers still hold to the FIFOs.
     void FlushConverters();
     // Frees FIFOs, converters and frames. No stream may be running.
     void ReleaseBuffers();
@@ -121,6 +123,15 @@ public:
     // chosen applications, or without recording the system sound, prepares the reference lane
     // in Open and feeds it.
     bool wantsReference = false;
+    // While the echo is taken out: the lane whose source is its reference (set before the
+    // streams start; only read there when it is not recorded), and the stage that cleans the
+    // microphone's blocks against it before they enter their lane.
+    std::atomic<CaptureLaneState*> echoReference{nullptr};
+    std::atomic<bool> echoReferenceOnly{false};
+    CaptureEchoStage echoStage;
+    // Starts the echo stage for the microphone's stream as prepared (before the streams start);
+    // false when it cannot work.
+    bool ArmEchoStage();
     std::atomic<RecordState> state{RecordState::Idle};
     std::atomic<RecordSource> source{RecordSource::SystemSound};
     // Positions of capture times on the recording's time line.
@@ -135,7 +146,9 @@ public:
 // The capture callbacks' work for one captured buffer of `frames` frames of `channels`
 // interleaved signed 16-bit samples at `sampleRate` Hz from the stream of `lane`: applies the
 // lane's gain, converts to the encoder's format and appends to the lane's FIFO, and never waits
-// for anything but the FIFO's lock. If the buffer's format differs from the one the stream was
+// for anything but the FIFO's lock (and the echo stage's). While the echo stage works, the
+// microphone's buffers pass it first (they may reach the lane later, cleaned), and the
+// reference's feed it. If the buffer's format differs from the one the stream was
 // prepared with, the converter is rebuilt (the only case in which it allocates).
 // `captureTimeNs`: when the buffer's first frame was captured, on the recording's clock, or
 // RecordingTimeline::kNoTime.

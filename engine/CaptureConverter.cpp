@@ -75,6 +75,13 @@ int64_t CaptureConverter::DelayFrames() const {
     return swr_ ? swr_get_delay(swr_.get(), outRate_) : 0;
 }
 
+double CaptureConverter::PreciseDelayFrames() const {
+    // The resampler counts its position between input samples: asked in thousandths of an
+    // output frame, it tells where between two output frames the next one falls.
+    constexpr int64_t kParts = 1000;
+    return swr_ ? static_cast<double>(swr_get_delay(swr_.get(), outRate_ * kParts)) / kParts : 0.0;
+}
+
 void CaptureConverter::SetCompensation(int frames) {
     // Set on every block, even when unchanged: the resampler spreads the correction over
     // one second of output and then stops correcting.

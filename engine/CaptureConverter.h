@@ -4,6 +4,7 @@
 // frame of fixed capacity. Everything is allocated up front, so processing a captured buffer
 // allocates nothing. Used by one capture callback at a time.
 #include "engine/FfmpegPtr.h"
+#include "engine/Gain.h"
 
 #include <atomic>
 #include <cstdint>
@@ -41,6 +42,8 @@ public:
     // Output frames the resampler still holds back (the first frame it gives next was taken
     // in that long ago).
     int64_t DelayFrames() const;
+    // The same to a fraction of a frame.
+    double PreciseDelayFrames() const;
     // Adds `frames` output frames (takes them away when negative) spread over the next
     // second of output. Only on a steerable converter.
     void SetCompensation(int frames);
@@ -56,6 +59,9 @@ public:
     // largest absolute sample after the gain (0..32767).
     template <typename Sink>
     int32_t Process(const int16_t* samples, int frames, int32_t gain, Sink&& sink);
+
+    // One resampler call on `frames` frames (at most kStepFrames) at unity gain.
+    template <typename Sink> void ConvertOnce(const int16_t* samples, int frames, Sink&& sink);
 
 private:
     // Frames of the next step: at most kStepFrames, and few enough that the resampler's
@@ -78,6 +84,17 @@ private:
     int inRate_ = 0;
     bool steerable_ = false;
 };
+
+template <typename Sink>
+void CaptureConverter::ConvertOnce(const int16_t* samples, int frames, Sink&& sink) {
+    if (!Ready() || samples == nullptr || frames <= 0 || frames > kStepFrames) {
+        return;
+    }
+    ConvertStep(samples, frames, kUnityGain);
+    if (convertedFrames_ > 0) {
+        sink(Converted(), convertedFrames_);
+    }
+}
 
 template <typename Sink>
 int32_t CaptureConverter::Process(const int16_t* samples, int frames, int32_t gain, Sink&& sink) {

@@ -2,11 +2,26 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 // Correlation sums are taken over blocks of 10 ms and forgotten over about 4 s.
 constexpr int kBlockMs = 10;
 constexpr double kForget = 1.0 - 1.0 / 400.0;
+// The short memory that sees a move: about 0.4 s.
+constexpr double kForgetShort = 1.0 - 1.0 / 40.0;
+// A move is followed once the short memory's peak stood this clearly (normalised correlation)
+// at least kFollowMs away from the found delay, near the same lag, for kMoveBlocks blocks that
+// carried sound on both lanes (0.1 s): two unrelated talkers stay far under it over 0.4 s.
+constexpr double kMoveCorrelation = 0.35;
+// ... and the found delay's own correlation over the short memory has fallen under this share
+// of it: after a real move the old lag no longer correlates at all, while a reflection or the
+// rhythm of talk that lines up for a moment leaves the direct path standing.
+constexpr double kMovedAwayShare = 0.5;
+constexpr double kFollowMs = 0.08;
+constexpr double kSameMoveMs = 0.15;
+constexpr int kMoveBlocks = 10;
 constexpr double kPreEmphasis = 0.9;
 // A new lag must win this long (in blocks, 0.5 s) before it replaces the found one, and differ
 // from it by more than kSameLagMs.
@@ -26,7 +41,16 @@ EchoDelayFinder::EchoDelayFinder(int sampleRate)
       blockSamples_(kBlockMs * (sampleRate / decimation_) / 1000),
       micBlock_(static_cast<size_t>(blockSamples_), 0.0f),
       systemPast_(static_cast<size_t>(lags_ + blockSamples_), 0.0f),
-      cross_(static_cast<size_t>(lags_), 0.0), systemEnergy_(static_cast<size_t>(lags_), 0.0) {}
+      cross_(static_cast<size_t>(lags_), 0.0), systemEnergy_(static_cast<size_t>(lags_), 0.0),
+      crossShort_(static_cast<size_t>(lags_), 0.0),
+      systemEnergyShort_(static_cast<size_t>(lags_), 0.0) {}
+
+std::optional<int> EchoDelayFinder::DelayMs() const {
+    if (!found_) {
+        return std::nullopt;
+    }
+    return static_cast<int>(std::lround(*found_));
+}
 
 void EchoDelayFinder::Push(const float* microphone, const float* system, int frames) {
     for (int i = 0; i < frames; ++i) {
@@ -61,12 +85,14 @@ void EchoDelayFinder::EndBlock() {
                      micBlock_[static_cast<size_t>(n)];
     }
     micEnergy_ = kForget * micEnergy_ + micEnergy;
+    micEnergyShort_ = kForgetShort * micEnergyShort_ + micEnergy;
     double systemEnergy = 0.0;
     for (int n = 0; n < blockSamples_; ++n) {
         const double v = systemPast_[static_cast<size_t>(lags_ + n)];
         systemEnergy += v * v;
     }
-    if (micEnergy > kSoundEnergy && systemEnergy > kSoundEnergy) {
+    bothSound_ = micEnergy > kSoundEnergy && systemEnergy > kSoundEnergy;
+    if (bothSound_) {
         ++blocks_;
     }
     // systemPast_[lags_ + n] is the system sound at the block's sample n; lag L reads lags_ + n -
@@ -82,36 +108,66 @@ void EchoDelayFinder::EndBlock() {
         cross_[static_cast<size_t>(lag)] = kForget * cross_[static_cast<size_t>(lag)] + cross;
         systemEnergy_[static_cast<size_t>(lag)] =
             kForget * systemEnergy_[static_cast<size_t>(lag)] + energy;
+        crossShort_[static_cast<size_t>(lag)] =
+            kForgetShort * crossShort_[static_cast<size_t>(lag)] + cross;
+        systemEnergyShort_[static_cast<size_t>(lag)] =
+            kForgetShort * systemEnergyShort_[static_cast<size_t>(lag)] + energy;
     }
     // Keep the last lags_ samples of the system sound for the next block.
     std::copy(systemPast_.begin() + blockSamples_, systemPast_.end(), systemPast_.begin());
     Decide();
 }
 
+std::pair<double, double> EchoDelayFinder::BestLag(const std::vector<double>& cross,
+                                                   const std::vector<double>& systemEnergy,
+                                                   double micEnergy) const {
+    const auto value = [&](int lag) {
+        const double energy = systemEnergy[static_cast<size_t>(lag)];
+        return energy < kLeastEnergy
+                   ? 0.0
+                   : cross[static_cast<size_t>(lag)] / std::sqrt(micEnergy * energy);
+    };
+    int best = -1;
+    double bestValue = 0.0;
+    for (int lag = 0; lag < lags_; ++lag) {
+        const double v = value(lag);
+        if (v > bestValue) {
+            bestValue = v;
+            best = lag;
+        }
+    }
+    if (best < 0) {
+        return {-1.0, 0.0};
+    }
+    // The peak between lags: a parabola through the best lag and its neighbours.
+    double offset = 0.0;
+    if (best > 0 && best + 1 < lags_) {
+        const double before = value(best - 1);
+        const double after = value(best + 1);
+        const double curve = before - 2.0 * bestValue + after;
+        if (curve < 0.0) {
+            offset = std::clamp(0.5 * (before - after) / curve, -0.5, 0.5);
+        }
+    }
+    return {best + offset, bestValue};
+}
+
 void EchoDelayFinder::Decide() {
     if (blocks_ < kFirstDecisionBlocks || micEnergy_ < kLeastEnergy) {
         return;
     }
-    int best = -1;
-    double bestValue = 0.0;
-    for (int lag = 0; lag < lags_; ++lag) {
-        const double energy = systemEnergy_[static_cast<size_t>(lag)];
-        if (energy < kLeastEnergy) {
-            continue;
-        }
-        const double value = cross_[static_cast<size_t>(lag)] / std::sqrt(micEnergy_ * energy);
-        if (value > bestValue) {
-            bestValue = value;
-            best = lag;
-        }
-    }
+    const auto [bestLag, bestValue] = BestLag(cross_, systemEnergy_, micEnergy_);
+    const int best = static_cast<int>(std::lround(bestLag));
     bestCorrelation_ = bestValue;
+    if (found_) {
+        FollowMove();
+    }
     if (best < 0 || bestValue < kFoundCorrelation) {
         candidateBlocks_ = 0;
         return;
     }
     const int rate = kAnalysisRate;
-    const int bestMs = static_cast<int>(std::lround(best * 1000.0 / rate));
+    const double bestMs = bestLag * 1000.0 / rate;
     const int sameLag = kSameLagMs * rate / 1000;
     if (!found_) {
         found_ = bestMs;
@@ -133,4 +189,46 @@ void EchoDelayFinder::Decide() {
         candidateLag_ = best;
         candidateBlocks_ = 1;
     }
+}
+
+void EchoDelayFinder::FollowMove() {
+    if (!bothSound_ || micEnergyShort_ < kLeastEnergy) {
+        return;
+    }
+    const auto [lag, value] = BestLag(crossShort_, systemEnergyShort_, micEnergyShort_);
+    if (lag < 0.0 || value < kMoveCorrelation) {
+        return;
+    }
+    const double ms = lag * 1000.0 / kAnalysisRate;
+    const auto foundLag = static_cast<size_t>(std::lround(*found_ * kAnalysisRate / 1000.0));
+    if (foundLag < static_cast<size_t>(lags_) &&
+        systemEnergyShort_[foundLag] >= kLeastEnergy &&
+        crossShort_[foundLag] / std::sqrt(micEnergyShort_ * systemEnergyShort_[foundLag]) >
+            kMovedAwayShare * value) {
+        moveBlocks_ = 0;
+        return;
+    }
+    if (std::abs(ms - *found_) <= kFollowMs) {
+        moveBlocks_ = 0;
+        return;
+    }
+    if (moveBlocks_ > 0 && std::abs(ms - moveCandidateMs_) <= kSameMoveMs) {
+        if (++moveBlocks_ >= kMoveBlocks) {
+            found_ = ms;
+            moveBlocks_ = 0;
+            candidateBlocks_ = 0;
+            candidateLag_ = -1;
+            // What both memories hold is of the echo before the move: forget it, or the old
+            // lag would win back.
+            std::fill(cross_.begin(), cross_.end(), 0.0);
+            std::fill(systemEnergy_.begin(), systemEnergy_.end(), 0.0);
+            std::fill(crossShort_.begin(), crossShort_.end(), 0.0);
+            std::fill(systemEnergyShort_.begin(), systemEnergyShort_.end(), 0.0);
+            micEnergy_ = 0.0;
+            micEnergyShort_ = 0.0;
+        }
+    } else {
+        moveBlocks_ = 1;
+    }
+    moveCandidateMs_ = ms;
 }

@@ -7,10 +7,14 @@
 // two unrelated talkers give is the echo's delay (the room's direct path).
 //
 // A found delay is kept until another lag has won clearly for a while, so a pause or a stretch
-// of double talk does not move it; a stream that was moved or restarted shows as a new lag
-// winning, and the finder follows. One thread (the engine's worker).
+// of double talk does not move it. A move of the echo (a stream moved or restarted, a player
+// or a capture that skipped, clocks steered apart) is seen within a few tenths of a second of
+// the far side's talk by a second correlation with a short memory, and followed to a fraction
+// of a millisecond: a canceller's model of the room holds only while the echo stays put in
+// samples. One thread (the engine's worker).
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class EchoDelayFinder {
@@ -28,7 +32,12 @@ public:
     void Push(const float* microphone, const float* system, int frames);
 
     // The echo's delay in milliseconds, once one was found.
-    std::optional<int> DelayMs() const { return found_; }
+    std::optional<int> DelayMs() const;
+    // The same to a fraction of a millisecond (the correlation's peak between its lags).
+    std::optional<double> PreciseDelayMs() const { return found_; }
+    // Whether the echo seems to have moved and the finder waits to be sure: a canceller should
+    // neither learn from nor be trusted with the sound meanwhile.
+    bool MoveSuspected() const { return moveBlocks_ > 0; }
     // The normalised correlation of the best lag now (0..1).
     double Correlation() const { return bestCorrelation_; }
 
@@ -36,6 +45,13 @@ private:
     void AddSample(float microphone, float system);
     void EndBlock();
     void Decide();
+    // Follows a move seen by the short memory once the delay was found.
+    void FollowMove();
+    // The best lag of `cross` against `systemEnergy` and `micEnergy`, between lags (in
+    // analysis samples), and its normalised correlation; -1 when none.
+    std::pair<double, double> BestLag(const std::vector<double>& cross,
+                                      const std::vector<double>& systemEnergy,
+                                      double micEnergy) const;
 
     int decimation_;
     int lags_;
@@ -53,9 +69,16 @@ private:
     std::vector<double> cross_;        // per lag
     std::vector<double> systemEnergy_; // per lag
     double micEnergy_ = 0.0;
+    // The same over a short memory, for moves.
+    std::vector<double> crossShort_;
+    std::vector<double> systemEnergyShort_;
+    double micEnergyShort_ = 0.0;
+    bool bothSound_ = false; // the last block carried sound on both lanes
     int64_t blocks_ = 0;
     double bestCorrelation_ = 0.0;
     int candidateLag_ = -1;
     int candidateBlocks_ = 0;
-    std::optional<int> found_;
+    double moveCandidateMs_ = 0.0;
+    int moveBlocks_ = 0;
+    std::optional<double> found_;
 };

@@ -447,6 +447,8 @@ void Record::WorkerLoop() {
             break;
         }
         const uint64_t seen = context_.workerWake.Sequence();
+        // The microphone's blocks cleaned of the echo into their lane (when echo removal works).
+        context_.echoStage.Pump();
         const int64_t now = context_.timeline.PositionAt(Clock().NowNs());
         if (mixer_.MixableEnd(now) - mixer_.Position() >= passFrames) {
             mixer_.Fill(passFrames);

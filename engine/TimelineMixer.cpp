@@ -27,14 +27,18 @@ void TimelineMixer::Prepare(RecordSource source, int sampleRate, int channels,
     if (micRecorded && !systemRecorded && !loopbackFound) {
         options.echoCancel = false;
     }
+    // The echo is taken out of the microphone as captured, before its lane (CaptureEchoStage);
+    // the rest of the clean-up works here, on the time line.
+    echoCancel_ = micRecorded && options.echoCancel;
+    options.echoCancel = false;
     if (!cleanup_.Prepare(options, sampleRate, channels, micRecorded, systemRecorded)) {
         cleanup_.Release(); // the recording goes on as captured
     }
     // The echo reference is the whole system sound. A device side that reads it on a stream of
     // its own feeds the reference lane where the system lane does not hold it (chosen
     // applications, or the microphone recorded alone); another captures the system lane for it.
-    context_.wantsReference = cleanup_.WantsReference() && deviceReadsReference;
-    referenceOnly_ = cleanup_.WantsReference() && !systemRecorded && !context_.wantsReference;
+    context_.wantsReference = echoCancel_ && deviceReadsReference;
+    referenceOnly_ = echoCancel_ && !systemRecorded && !context_.wantsReference;
 }
 
 bool TimelineMixer::Build(const AVChannelLayout& layout, AVSampleFormat format, int frameSize,
@@ -56,9 +60,19 @@ void TimelineMixer::ChooseReference() {
     referenceLane_ = nullptr;
     if (context_.wantsReference && context_.reference.channels.load() > 0) {
         referenceLane_ = &context_.reference;
-    } else if (cleanup_.WantsReference() &&
+    } else if (echoCancel_ &&
                (referenceOnly_ || CaptureContext::Records(source_, CaptureLane::System))) {
         referenceLane_ = &context_.system;
+    }
+    // The microphone's stream is open and has handed over nothing yet: the echo stage starts
+    // for its format.
+    if (referenceLane_ != nullptr && context_.microphone.converter.InputRate() > 0 &&
+        context_.ArmEchoStage()) {
+        context_.echoReferenceOnly.store(referenceLane_ == &context_.reference ||
+                                         !CaptureContext::Records(source_, CaptureLane::System));
+        context_.echoReference.store(referenceLane_);
+    } else {
+        referenceLane_ = nullptr;
     }
 }
 
@@ -73,6 +87,10 @@ void TimelineMixer::Release() {
     referenceOnly_ = false;
     referenceLane_ = nullptr;
     context_.wantsReference = false;
+    context_.echoReference.store(nullptr);
+    context_.echoReferenceOnly.store(false);
+    context_.echoStage.Release();
+    echoCancel_ = false;
     graph_.Release();
     sides_ = nullptr;
     microphone_.reset();
@@ -93,17 +111,11 @@ void TimelineMixer::DropFrom(int64_t position) {
     for (CaptureLaneState* lane : RecordedLanes()) {
         lane->fifo.DropFrom(position);
     }
-    if (CaptureLaneState* reference = ReferenceApart()) {
-        reference->fifo.DropFrom(position);
-    }
 }
 
 void TimelineMixer::RestartLanes() {
     for (CaptureLaneState* lane : RecordedLanes()) {
         lane->fifo.Restart();
-    }
-    if (CaptureLaneState* reference = ReferenceApart()) {
-        reference->fifo.Restart();
     }
 }
 
@@ -126,18 +138,8 @@ int64_t TimelineMixer::HoldBackWindow() const {
 
 int64_t TimelineMixer::MixableEnd(int64_t now) const {
     int64_t end = INT64_MAX;
-    // The echo reference is waited for like a recorded source: a span mixed before it arrived
-    // would be cleaned without it.
-    std::array<const CaptureLaneState*, 3> lanes{};
-    size_t count = 0;
     for (const CaptureLaneState* lane : RecordedLanes()) {
-        lanes[count++] = lane;
-    }
-    if (CaptureLaneState* reference = ReferenceApart()) {
-        lanes[count++] = reference;
-    }
-    for (size_t i = 0; i < count; ++i) {
-        const SampleFifo* fifo = &lanes[i]->fifo;
+        const SampleFifo* fifo = &lane->fifo;
         int64_t sourceEnd = fifo->EndPosition();
         // A source that keeps time had its chance to deliver the span behind its window.
         const int64_t heldBack = now - HoldBackFrames(*fifo);
@@ -189,15 +191,8 @@ void TimelineMixer::Fill(int frames) {
         std::fill(system, system + samples, int16_t{0});
     }
     if (cleanup_.Active()) {
-        const int16_t* reference = nullptr;
-        if (CaptureLaneState* lane = ReferenceApart()) {
-            // The reference lane's span for the echo canceller; it is not written anywhere.
-            reference_.resize(samples);
-            lane->fifo.ReadSpan(reference_.data(), frames, mixPosition_);
-            reference = reference_.data();
-        }
         cleanup_.Process(micRecorded ? microphone : nullptr, systemRecorded ? system : nullptr,
-                         frames, reference);
+                         frames);
     }
     mixPosition_ += frames;
     Push(frames);

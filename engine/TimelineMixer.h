@@ -1,7 +1,8 @@
 #pragma once
 // The recording's time line, mixed. The lanes of the capture record (CaptureContext) are read by
-// their role: the microphone lane and the system lane, each when the recording records it, and
-// the reference lane for the echo canceller alone. Span by span, at the same position of the time
+// their role: the microphone lane and the system lane, each when the recording records it (the
+// microphone's already cleaned of the echo on its way in: the mixer chooses the echo reference's
+// lane and starts the capture record's echo stage). Span by span, at the same position of the time
 // line (silence where a lane has nothing there), they pass the call's sound clean-up (CallCleanup)
 // and go into the two-input mixer (MixGraph); out come mixed frames in the encoder's format and
 // frame size (Pull), and each side's span exactly as the mix takes it (to an ISideSpans: the side
@@ -62,9 +63,10 @@ public:
     // What the device side opens: the recorded source, or both when the system lane is
     // captured for the echo reference alone.
     RecordSource CaptureSource() const { return referenceOnly_ ? RecordSource::Both : source_; }
-    // Once the streams are open: the lane the echo canceller's reference is read from; none
-    // when the device side could not open the reference stream (the recording goes on, its
-    // echo kept).
+    // Once the streams are open, before they start: the lane the echo canceller's reference is
+    // read from, and the echo stage started for the microphone's stream; none when the device
+    // side could not open the reference stream or the stage cannot work at the microphone's
+    // rate (the recording goes on, its echo kept).
     void ChooseReference();
     // The time line starts at position 0.
     void Begin();
@@ -81,7 +83,7 @@ public:
 
     // --- Worker only. ---
     // How far the time line can be mixed with the clock at time-line position `now`: as far as
-    // every lane read (the echo reference included) has delivered, and for a lane that keeps
+    // every recorded lane has delivered, and for a lane that keeps
     // time, at least up to its hold-back window behind the clock.
     int64_t MixableEnd(int64_t now) const;
     // The longest hold-back window of the recorded lanes, in frames.
@@ -107,13 +109,6 @@ private:
     std::span<CaptureLaneState* const> RecordedLanes() const {
         return {recordedLanes_.data(), recordedLaneCount_};
     }
-    // The reference's lane when it is read for the canceller alone (not recorded).
-    CaptureLaneState* ReferenceApart() const {
-        return referenceLane_ != nullptr && (referenceLane_ == &context_.reference ||
-                                             !CaptureContext::Records(source_, CaptureLane::System))
-                   ? referenceLane_
-                   : nullptr;
-    }
     // How far behind the clock the mixer waits for `fifo`'s lane.
     int64_t HoldBackFrames(const SampleFifo& fifo) const;
     bool PrepareFrame(AVFrame* frame, int frames) const;
@@ -134,13 +129,13 @@ private:
     // Before the worker (ChooseReference): the lane the echo canceller's reference is read
     // from (nullptr when none): the system lane, or the reference lane fed by the device side.
     CaptureLaneState* referenceLane_ = nullptr;
-    CallCleanup cleanup_;            // prepared before the worker, then worker only
-    MixGraph graph_;                 // built before the worker, then worker only
-    FramePtr microphone_;            // allocated before the worker, then worker only
-    FramePtr system_;                // allocated before the worker, then worker only
-    FramePtr mixed_;                 // allocated before the worker, then worker only
-    std::vector<int16_t> reference_; // worker only: the reference's span
-    int64_t graphPts_ = 0;           // zeroed before the worker (Begin), then worker only
+    bool echoCancel_ = false;  // before the worker (Prepare): the echo is taken out
+    CallCleanup cleanup_;      // prepared before the worker, then worker only
+    MixGraph graph_;           // built before the worker, then worker only
+    FramePtr microphone_;      // allocated before the worker, then worker only
+    FramePtr system_;          // allocated before the worker, then worker only
+    FramePtr mixed_;           // allocated before the worker, then worker only
+    int64_t graphPts_ = 0;     // zeroed before the worker (Begin), then worker only
     int64_t mixPosition_ = 0;  // zeroed before the worker, then worker only: mixing stands here
     int64_t mixedSamples_ = 0; // zeroed before the worker, then worker only: mixed since Begin
 };

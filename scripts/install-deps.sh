@@ -5,7 +5,7 @@ set -eu
 PACKAGES="build-essential cmake ninja-build pkg-config git clang-format
 qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-tools-dev-tools qt6-l10n-tools libqt6svg6 qt6-qpa-plugins
 libavformat-dev libavcodec-dev libavfilter-dev libswresample-dev libavutil-dev ffmpeg
-libpulse-dev libwebrtc-audio-processing-dev libebur128-dev espeak-ng
+libpulse-dev libwebrtc-audio-processing-dev libspeexdsp-dev libebur128-dev espeak-ng
 libx11-dev libxcb1-dev libxcb-keysyms1-dev libgl-dev
 libgtest-dev libgmock-dev googletest libbenchmark-dev
 pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber xvfb xdotool trayer x11-utils xauth

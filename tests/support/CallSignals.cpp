@@ -142,6 +142,50 @@ std::vector<float> Convolve(const std::vector<float>& signal,
     return out;
 }
 
+Conversation MakeConversation(int rate, double seconds, unsigned seed, double farRms,
+                              double nearRms, double leadIn) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> turnLength(4.0, 9.0);
+    std::uniform_real_distribution<double> pauseLength(0.3, 1.5);
+    std::uniform_real_distribution<double> overlapLength(1.5, 2.5);
+    std::uniform_real_distribution<double> chance(0.0, 1.0);
+    Conversation talk;
+    talk.seconds = seconds;
+    const auto total = static_cast<size_t>(seconds * rate);
+    talk.far.assign(total, 0.0f);
+    talk.near.assign(total, 0.0f);
+    const std::vector<float> farVoice = TalkBursts(rate, seconds, seed * 2 + 1, farRms);
+    const std::vector<float> nearVoice = TalkBursts(rate, seconds, seed * 2 + 2, nearRms);
+    auto copySpan = [&](std::vector<float>& to, const std::vector<float>& from, double a,
+                        double b) {
+        const auto begin = std::min(total, static_cast<size_t>(a * rate));
+        const auto end = std::min(total, static_cast<size_t>(b * rate));
+        std::copy(from.begin() + static_cast<long>(begin), from.begin() + static_cast<long>(end),
+                  to.begin() + static_cast<long>(begin));
+    };
+    double at = leadIn;
+    bool farTurn = true;
+    while (at + 4.0 < seconds) {
+        const double end = std::min(seconds - 0.5, at + turnLength(random));
+        if (farTurn) {
+            talk.turns.push_back({ConversationTurn::Who::Far, at, end});
+            copySpan(talk.far, farVoice, at, end);
+            // Every third far-side turn or so, the user talks over its end.
+            if (chance(random) < 0.35 && end - at > 4.0) {
+                const double overlap = overlapLength(random);
+                talk.turns.push_back({ConversationTurn::Who::Both, end - overlap, end});
+                copySpan(talk.near, nearVoice, end - overlap, end);
+            }
+        } else {
+            talk.turns.push_back({ConversationTurn::Who::Near, at, end});
+            copySpan(talk.near, nearVoice, at, end);
+        }
+        at = end + (chance(random) < 0.7 ? pauseLength(random) : 0.0);
+        farTurn = !farTurn;
+    }
+    return talk;
+}
+
 std::vector<float> Hum(int rate, double seconds, int mainsHz, double rms) {
     const auto total = static_cast<size_t>(seconds * rate);
     std::vector<float> out(total, 0.0f);

@@ -27,6 +27,27 @@ std::vector<std::pair<size_t, float>> RoomResponse(int rate, int delayMs, unsign
 std::vector<float> Convolve(const std::vector<float>& signal,
                             const std::vector<std::pair<size_t, float>>& response);
 
+// A conversation as people hold it: the far side's turns (4-9 s) and the user's (4-9 s) in
+// turn, a pause (0.3-1.5 s) between most turns, and now and then the user talking over the end
+// of a far-side turn (double talk, 1.5-2.5 s). While the user talks alone the speakers play
+// nothing. `far` goes to the speakers, `near` is the user's own voice at the microphone.
+struct ConversationTurn {
+    enum class Who { Far, Near, Both };
+    Who who;
+    double from; // seconds
+    double to;
+};
+struct Conversation {
+    std::vector<float> far;
+    std::vector<float> near;
+    std::vector<ConversationTurn> turns; // in time order; Both marks the double talk inside a
+                                         // far-side turn, which is also listed as Far
+    double seconds = 0.0;
+};
+// Starts with `leadIn` seconds of silence, then the far side's first turn.
+Conversation MakeConversation(int rate, double seconds, unsigned seed, double farRms,
+                              double nearRms, double leadIn = 0.5);
+
 // Mains hum: `mainsHz` and its harmonics up to 1 kHz, falling off with the harmonic's number,
 // with RMS `rms`.
 std::vector<float> Hum(int rate, double seconds, int mainsHz, double rms);

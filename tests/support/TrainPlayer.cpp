@@ -1,5 +1,8 @@
 #include "tests/support/TrainPlayer.h"
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
@@ -70,6 +73,12 @@ bool TrainPlayer::WaitDone(double seconds) {
 }
 
 void TrainPlayer::Run() {
+    if (realtime_) {
+        // Refused without the right to: the player then runs at the normal priority.
+        sched_param priority{};
+        priority.sched_priority = 10;
+        pthread_setschedparam(pthread_self(), SCHED_FIFO, &priority);
+    }
     // One plain main loop iterated on this thread: callbacks run here, nothing needs a lock.
     std::unique_ptr<pa_mainloop, MainloopFree> loop(pa_mainloop_new());
     std::unique_ptr<pa_context, ContextFree> context(

@@ -23,6 +23,10 @@ public:
     TrainPlayer(const TrainPlayer&) = delete;
     TrainPlayer& operator=(const TrainPlayer&) = delete;
 
+    // The player's thread runs at a real-time priority, as a call program's sound thread does
+    // (it asks the system for one), so that a busy machine does not make it run dry. Before
+    // Start.
+    void SetRealtime(bool realtime) { realtime_ = realtime; }
     // Starts playing; false when the server refused the stream.
     bool Start();
     // Starts both players in the same instant: each connects corked and fills its buffer, then
@@ -50,6 +54,7 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<bool> holdCorked_{false}; // connect corked, fill, wait for release_
     std::atomic<bool> release_{false};
+    bool realtime_ = false;
     std::thread thread_;
 };
 

@@ -9,14 +9,17 @@
 // mains hum and hiss under the user's voice.
 #include "engine/SideLeveller.h"
 #include "engine/TrackFileName.h"
+#include "tests/engine/callsound/ConversationFigures.h"
 #include "tests/engine/callsound/Loudness.h"
 #include "tests/engine/capture/LiveRecording.h"
 #include "tests/support/AppPlayer.h"
 #include "tests/support/CallSignals.h"
+#include "tests/support/TrainPlayer.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <numbers>
@@ -115,6 +118,40 @@ long MicrophoneSceneStart(const std::vector<float>& microphone) {
     return -1;
 }
 
+// The players' buffers. A call's program asks for 20 ms, but a 20 ms player runs dry now and
+// then on the test's null sink, even alone on an idle server; each time, the far side in the
+// speakers slips against its echo, which the scene's microphone has baked in (in a room the
+// echo follows what the speakers play). Both players keep the same deeper buffer, so that they
+// are heard from the same instant and the scene stays whole.
+constexpr int kPlayerLatencyMs = 100;
+
+std::vector<int16_t> Stereo(const std::vector<float>& mono) {
+    std::vector<int16_t> out(mono.size() * 2);
+    for (size_t i = 0; i < mono.size(); ++i) {
+        out[2 * i] = out[2 * i + 1] =
+            static_cast<int16_t>(std::clamp(std::lround(mono[i] * 32767.0f), -32768L, 32767L));
+    }
+    return out;
+}
+
+// Plays the call: the far side into the speakers and what the microphone hears into its sink,
+// started in the same instant, each from a real-time thread as a call's program plays (the
+// microphone's player stands for a sound card's capture, which never runs dry). Returns whether
+// both played whole: a player that ran dry slipped the echo in the scene against what the
+// speakers played, which no room does, and the figures would judge the scene, not the canceller.
+bool PlayCall(const std::vector<float>& far, const std::vector<float>& microphone) {
+    const double seconds = static_cast<double>(std::max(far.size(), microphone.size())) / kRate;
+    testsupport::TrainPlayer farPlayer("speakers", Stereo(far), kPlayerLatencyMs, kRate);
+    testsupport::TrainPlayer micPlayer("micsink", Stereo(microphone), kPlayerLatencyMs, kRate);
+    farPlayer.SetRealtime(true);
+    micPlayer.SetRealtime(true);
+    if (!testsupport::TrainPlayer::StartTogether(farPlayer, micPlayer)) {
+        return false;
+    }
+    const bool done = farPlayer.WaitDone(seconds + 10.0) && micPlayer.WaitDone(5.0);
+    return done && !farPlayer.Underran() && !micPlayer.Underran();
+}
+
 // Records `scene` with the clean-up's echo removal; returns the microphone track and the
 // system track (or the file alone for the microphone recorded alone), from the scene's start.
 // With `chosenApps` the program records those applications as the system side, and one of
@@ -143,8 +180,7 @@ Recorded RecordScene(const Scene& scene, RecordSource source,
     params.echoCancel = true;
     EXPECT_EQ(rig.Begin(params, "call.wav"), StartResult::Ok);
     Sleep(0.5);
-    EXPECT_TRUE(testsupport::PlayTogether(
-        {{"speakers", scene.far}, {"micsink", MicrophoneSound(scene)}}, kRate));
+    EXPECT_TRUE(PlayCall(scene.far, MicrophoneSound(scene))) << "a player ran dry";
     Sleep(0.3);
     rig.Engine().Stop();
     const std::string path = rig.PathFor("call.wav");
@@ -268,9 +304,7 @@ TEST(CallEchoTest, MicrophoneAloneHasItsEchoTakenOutAgainAfterTheServerRestarts)
     ASSERT_EQ(rig.Begin(params, "call.wav"), StartResult::Ok);
     Sleep(0.5);
     ASSERT_TRUE(
-        testsupport::PlayTogether({{"speakers", head(scene.far, kBeforeSeconds)},
-                                   {"micsink", head(MicrophoneSound(scene), kBeforeSeconds)}},
-                                  kRate));
+        PlayCall(head(scene.far, kBeforeSeconds), head(MicrophoneSound(scene), kBeforeSeconds)));
     rig.Server().Kill();
     Sleep(1.0);
     ASSERT_TRUE(rig.Server().Restart());
@@ -281,8 +315,7 @@ TEST(CallEchoTest, MicrophoneAloneHasItsEchoTakenOutAgainAfterTheServerRestarts)
         Sleep(0.1);
     }
     ASSERT_FALSE(rig.Devices().IsMicrophoneLost());
-    ASSERT_TRUE(testsupport::PlayTogether(
-        {{"speakers", head(after.far, kAfterSeconds)}, {"micsink", afterMicrophone}}, kRate));
+    ASSERT_TRUE(PlayCall(head(after.far, kAfterSeconds), afterMicrophone));
     Sleep(0.3);
     rig.Engine().Stop();
 
@@ -324,10 +357,7 @@ TEST(CallEchoTest, StaysLockedThroughAPauseAndASplit) {
     ASSERT_EQ(rig.Begin(params, "call.wav"), StartResult::Ok);
     Sleep(0.5);
     bool played = false;
-    std::thread player([&] {
-        played = testsupport::PlayTogether(
-            {{"speakers", scene.far}, {"micsink", MicrophoneSound(scene)}}, kRate);
-    });
+    std::thread player([&] { played = PlayCall(scene.far, MicrophoneSound(scene)); });
     // The far side talks from the scene's first second to its eighth: the pause and the split
     // (six recorded seconds, about seven after the start) both fall inside its talk.
     Sleep(3.0);
@@ -378,6 +408,153 @@ INSTANTIATE_TEST_SUITE_P(Sources, CallEchoChosenApps,
                                            ChosenAppsCase{"MicrophoneAlone",
                                                           RecordSource::Microphone}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- A whole conversation ----
+
+// The far side and the user take turns for `seconds`; the microphone hears the far side
+// through a room (70 ms late, decaying over about 100 ms, 6 dB under the user's voice). Each
+// far-side turn after the first 10 s must have its echo down from its first syllable on, the
+// user's voice kept while both talk; `busy` runs another real-time recorder of the speakers and
+// a busy process beside the recording, as on a working machine.
+struct ConversationCase {
+    const char* name;
+    RecordSource source;
+    bool chosenApps;
+    bool busy;
+    double seconds;
+    unsigned seed;
+    // The user wears a headset: the microphone hears no echo, and its voice must come out as
+    // it went in through the whole call.
+    bool headset = false;
+};
+
+class CallEchoConversation : public ::testing::TestWithParam<ConversationCase> {};
+
+TEST_P(CallEchoConversation, EveryFarSideTurnHasItsEchoTakenOutFromItsStart) {
+    const ConversationCase& c = GetParam();
+    const testsupport::Conversation talk =
+        testsupport::MakeConversation(kRate, c.seconds, c.seed, 0.12, 0.12, 1.0);
+    const std::vector<float> echo =
+        c.headset
+            ? std::vector<float>(talk.far.size(), 0.0f)
+            : testsupport::Convolve(talk.far, testsupport::RoomResponse(kRate, 70, c.seed, 0.45));
+    std::vector<float> microphone = talk.near;
+    for (size_t i = 0; i < microphone.size(); ++i) {
+        microphone[i] += echo[i];
+    }
+    LiveRig rig;
+    ASSERT_TRUE(rig.ServerOk());
+    testsupport::AppPlayer chosen("callbox");
+    if (c.chosenApps) {
+        // The chosen application plays faintly: the scene's microphone hears only the far side
+        // through the room, and a loud sound from the speakers with no echo is none a room makes.
+        ASSERT_TRUE(chosen.Play("speakers", 300.0, c.seconds + 5.0, 0.002));
+        rig.Plan().captureApps = {"callbox"};
+    }
+    testsupport::AppPlayer otherRecorder("otherrec");
+    std::atomic<bool> busyRuns{c.busy};
+    std::thread busyLoop;
+    if (c.busy) {
+        ASSERT_TRUE(otherRecorder.Record("speakers.monitor"));
+        // Half a core of work in 10 ms slices.
+        busyLoop = std::thread([&] {
+            while (busyRuns) {
+                const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(5);
+                while (std::chrono::steady_clock::now() < until) {
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+    }
+    RecordParams params = Params(c.source, kRate, 1);
+    params.tracks = c.source == RecordSource::Both;
+    params.echoCancel = true;
+    ASSERT_EQ(rig.Begin(params, "call.wav"), StartResult::Ok);
+    Sleep(0.5);
+    EXPECT_TRUE(PlayCall(talk.far, microphone)) << "a player ran dry";
+    Sleep(0.3);
+    rig.Engine().Stop();
+    busyRuns = false;
+    if (busyLoop.joinable()) {
+        busyLoop.join();
+    }
+    const std::string path = rig.PathFor("call.wav");
+    std::vector<float> recorded;
+    long start = -1;
+    double scale = 1.0;
+    if (c.source == RecordSource::Both) {
+        const DecodedAudio mic =
+            DecodeAudioFile(WideToUtf8(TrackFileName(Utf8ToWide(path), TrackSide::Microphone)));
+        const DecodedAudio system =
+            DecodeAudioFile(WideToUtf8(TrackFileName(Utf8ToWide(path), TrackSide::System)));
+        ASSERT_TRUE(mic.ok && system.ok);
+        recorded = mic.samples;
+        if (c.chosenApps) {
+            start = FirstAbove(mic.samples, 0.003f) - FirstAbove(echo, 0.003f);
+        } else {
+            // The system track holds the far side as played: it sets the scale the microphone
+            // was recorded at (both sides at the same gain). The microphone's scene is placed
+            // by its own first sound (the echo, before the canceller knows it), as the players
+            // are heard within a few milliseconds of each other.
+            const long systemStart =
+                FirstAbove(system.samples, 0.003f) - FirstAbove(talk.far, 0.003f);
+            ASSERT_GE(systemStart, 0);
+            const std::vector<float> far = FromScene(system.samples, systemStart);
+            scale = std::sqrt(Power(talk.far, 0.0, c.seconds) / Power(far, 0.0, c.seconds));
+            start =
+                FirstAbove(mic.samples, 0.003f) - FirstAbove(c.headset ? talk.near : echo, 0.003f);
+        }
+    } else {
+        const DecodedAudio file = DecodeAudioFile(path);
+        ASSERT_TRUE(file.ok);
+        recorded = file.samples;
+        start = FirstAbove(file.samples, 0.003f) - FirstAbove(echo, 0.003f);
+    }
+    ASSERT_GE(start, 0);
+    std::vector<float> out = FromScene(recorded, start);
+    if (c.source != RecordSource::Both || c.chosenApps) {
+        // No track holds the far side as played: the user's voice alone sets the scale.
+        double nearIn = 0.0;
+        double nearOut = 0.0;
+        for (const auto& turn : talk.turns) {
+            if (turn.who == testsupport::ConversationTurn::Who::Near) {
+                nearIn += Power(talk.near, turn.from, turn.to);
+                nearOut += Power(out, turn.from, turn.to);
+            }
+        }
+        scale = std::sqrt(nearIn / nearOut);
+    }
+    for (float& v : out) {
+        v = static_cast<float>(v * scale);
+    }
+    const callsoundtest::TurnFigures f = callsoundtest::Measure(talk, echo, out);
+    if (c.headset) {
+        std::printf("%s: voice alone %.2f dB, while both talk worst %.2f dB\n", c.name,
+                    f.voiceAlone, f.voiceBothWorst);
+        EXPECT_NEAR(f.voiceAlone, 0.0, 1.0);
+        EXPECT_GE(f.voiceBothWorst, -1.0);
+        return;
+    }
+    callsoundtest::Print(c.name, f);
+    ASSERT_GE(f.wholeTurn.size(), 3u);
+    for (size_t i = 0; i < f.wholeTurn.size(); ++i) {
+        EXPECT_GE(f.wholeTurn[i], 25.0) << "far-side turn " << i;
+        EXPECT_GE(f.firstPart[i], 20.0) << "far-side turn " << i << ", its first 1.5 s";
+    }
+    EXPECT_GE(callsoundtest::Median(f.wholeTurn), 35.0);
+    EXPECT_NEAR(f.voiceAlone, 0.0, 1.0);
+    EXPECT_GE(f.voiceBothWorst, -3.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, CallEchoConversation,
+    ::testing::Values(
+        ConversationCase{"Both", RecordSource::Both, false, false, 90.0, 11},
+        ConversationCase{"BothBesideABusyRecorder", RecordSource::Both, false, true, 60.0, 12},
+        ConversationCase{"MicrophoneAlone", RecordSource::Microphone, false, false, 60.0, 13},
+        ConversationCase{"ChosenApplications", RecordSource::Both, true, false, 60.0, 14},
+        ConversationCase{"Headset", RecordSource::Both, false, false, 60.0, 15, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Levelling and noise reduction on spoken sound ----
 
@@ -441,7 +618,7 @@ Sides RecordSides(RecordParams params, const std::vector<float>& speakers,
     params.tracks = true;
     EXPECT_EQ(rig.Begin(params, "call.wav"), StartResult::Ok);
     Sleep(0.5);
-    EXPECT_TRUE(testsupport::PlayTogether({{"speakers", speakers}, {"micsink", micsink}}, kRate));
+    EXPECT_TRUE(PlayCall(speakers, micsink));
     Sleep(0.3);
     rig.Engine().Stop();
     const std::string path = rig.PathFor("call.wav");
