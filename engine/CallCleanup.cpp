@@ -310,29 +310,6 @@ CallCleanup::EchoPeak CallCleanup::RefineDelay(double roughMs, double reachMs) c
     return EchoPeak{frames, bestValue};
 }
 
-void CallCleanup::FollowMovedEcho(double foundMs) {
-    // The finder sees a new delay. The echo has really moved (a stream moved to another
-    // device, a player that skipped) only when the microphone matches the system sound clearly
-    // better at the new delay than where the echo was expected. A stretch of double talk or a
-    // talker's repetition can make the finder's coarse correlation wander, and following it would
-    // throw away a working model.
-    const double expected = echoDelayFrames_;
-    if (std::fabs(foundMs - expected * 1000.0 / rate_) <= kMovedEchoLeastMs) {
-        return; // within the finder's own wander
-    }
-    // The finder's own figure is coarse (its analysis rate): the moved echo is looked for
-    // over a few milliseconds around it.
-    const EchoPeak moved = RefineDelay(foundMs, kMovedEchoReachMs);
-    const EchoPeak staying = RefineDelay(expected * 1000.0 / rate_, 0.1);
-    const bool clearlyBetter = moved.value > kMovedEchoMargin * staying.value;
-    const bool apart = std::fabs(moved.frames - expected) > rate_ / 1000.0;
-    if (clearlyBetter && apart) {
-        // Streams move by whole frames: the room the canceller learned stays where it was
-        // against the echo's direct path, to the fraction it had.
-        echoDelayFrames_ += std::round(moved.frames - expected);
-    }
-}
-
 void CallCleanup::CleanMicrophone(float* mono) {
     if (canceller_) {
         DownMix(echoBlock_.data(), block_, channels_, systemMono_.data());
@@ -347,17 +324,16 @@ void CallCleanup::CleanMicrophone(float* mono) {
         micRingPos_ = (micRingPos_ + static_cast<size_t>(block_)) % micRing_.size();
         ++blocksSeen_;
         // The reference is the system sound placed shortly before where the echo was found,
-        // so the canceller's filter covers the room's response from its start. When the echo
-        // moves, the reference follows it to the sample, so the room the canceller learned
-        // still fits and nothing is learned anew.
+        // so the canceller's filter covers the room's response from its start. The streams
+        // keep the echo a fixed number of frames late (the engine aligns them, and starts the
+        // stage afresh when a stream moves), so once found the delay stays: the finder's later
+        // wandering over double talk or a talker's repetitions would only throw a working
+        // model away.
         const std::optional<double> foundMs = finder_->PreciseDelayMs();
         if (foundMs && !cancellingAtMs_) {
             cancellingAtMs_ = foundMs;
             echoDelayFrames_ = RefineDelay(*foundMs).frames;
             StartCanceller(ReferenceLag(echoDelayFrames_));
-        } else if (foundMs && *foundMs != *cancellingAtMs_) {
-            cancellingAtMs_ = foundMs;
-            FollowMovedEcho(*foundMs);
         }
         if (cancellingAtMs_) {
             referenceLag_ = ReferenceLag(echoDelayFrames_);

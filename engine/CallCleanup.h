@@ -40,12 +40,6 @@ public:
     // How many times it goes over that past: more passes bring the model closer to the room
     // before the far side's next words.
     static constexpr int kReplayPasses = 3;
-    // A new delay the finder reports further than this from where the echo is expected is
-    // checked at full rate; the echo is taken as moved there only when the microphone matches
-    // the system sound this much better there than at the expected delay.
-    static constexpr double kMovedEchoLeastMs = 1.0;
-    static constexpr double kMovedEchoMargin = 1.5;
-    static constexpr double kMovedEchoReachMs = 3.0;
 
     // For one recording: spans of `channels` interleaved samples at `sampleRate` Hz.
     // `microphone`, `system`: whether each side is recorded. Echo removal and noise reduction
@@ -100,8 +94,6 @@ private:
     EchoPeak RefineDelay(double roughMs, double reachMs = 1.0) const;
     // How much of the past RefineDelay measures over, in frames.
     size_t RefineWindowFrames() const;
-    // The finder reports the echo at `foundMs`: follows it there if it really moved.
-    void FollowMovedEcho(double foundMs);
 
     bool active_ = false;
     int rate_ = 0;

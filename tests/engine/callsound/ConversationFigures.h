@@ -17,6 +17,11 @@ using testsupport::Db;
 
 // Turns that start before this are the canceller's first adaptation and are not judged.
 inline constexpr double kJudgedFromSeconds = 10.0;
+// A far-side turn the user joins in is judged up to this long before the user's first word: a
+// recording keeps each side to its capture times within some milliseconds, so the first word
+// may sit a little earlier than the scene has it, and a few milliseconds of the user's voice
+// in the far side's stretch would be counted as echo left in.
+inline constexpr double kBeforeTheUserJoinsSeconds = 0.2;
 
 inline double PowerAt48k(const std::vector<float>& s, double from, double to) {
     return testsupport::PowerBetween(s, 48000, from, to);
@@ -59,7 +64,7 @@ inline TurnFigures Measure(const Conversation& talk, const std::vector<float>& e
         // The far side alone: up to where the user joins in, if they do.
         double end = turn.to;
         if (i + 1 < talk.turns.size() && talk.turns[i + 1].who == ConversationTurn::Who::Both) {
-            end = talk.turns[i + 1].from;
+            end = talk.turns[i + 1].from - kBeforeTheUserJoinsSeconds;
         }
         figures.wholeTurn.push_back(
             Db(PowerAt48k(echo, turn.from, end) / PowerAt48k(out, turn.from, end)));
